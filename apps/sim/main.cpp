@@ -1,0 +1,144 @@
+// race: the headless game. Plays scenes at a fixed frame time with a scripted
+// input and prints the log; validates scene files.
+//
+//   race play SCENE_OR_LEVELS [--level N] [--frames N | --seconds T] [--seed S]
+//             [--frame-time DT] [--input FILE] [--settings FILE]
+//   race validate FILE_OR_LEVELS...
+//
+// Exit codes: 0 success, 1 a failure while running, 2 bad arguments or files.
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "apps/sim/CommandLine.h"
+#include "apps/sim/session/GameSession.h"
+#include "platform/core/Log.h"
+#include "platform/core/SceneLoader.h"
+
+namespace {
+
+constexpr int kOk = 0;
+constexpr int kRuntimeFailure = 1;
+constexpr int kBadInput = 2;
+
+const char* const kUsage =
+    "usage:\n"
+    "  race play SCENE_OR_LEVELS [--level N] [--frames N | --seconds T] [--seed S]\n"
+    "            [--frame-time DT] [--input FILE] [--settings FILE]\n"
+    "  race validate FILE_OR_LEVELS...\n";
+
+int badInput(const std::string& message) {
+    std::cerr << "race: " << message << "\n";
+    return kBadInput;
+}
+
+/// Prints every log line as it is written; remembers whether an error came.
+class ConsoleLog {
+public:
+    ConsoleLog()
+        : id_(engine::Log::attach([this](std::string_view line, bool isError) {
+              std::fwrite(line.data(), 1, line.size(), stdout);
+              std::fputc('\n', stdout);
+              if (isError) sawError_ = true;
+          })) {}
+    ~ConsoleLog() {
+        engine::Log::detach(id_);
+        std::fflush(stdout);
+    }
+    [[nodiscard]] bool sawError() const noexcept { return sawError_; }
+
+private:
+    bool sawError_ = false;
+    int id_;
+};
+
+int play(const std::vector<std::string>& args) {
+    std::string error;
+    const auto line = race_app::CommandLine::parse(
+        args, {"level", "frames", "seconds", "seed", "frame-time", "input", "settings"}, {}, error);
+    if (!line) return badInput(error);
+    if (line->positional().size() != 1) return badInput("play takes one scene file or levels folder");
+    if (line->has("frames") && line->has("seconds"))
+        return badInput("give --frames or --seconds, not both");
+    const auto frameTime = line->number("frame-time", 1.0 / 60.0, 1e-4, 1.0, error);
+    const auto frames = line->integer("frames", -1, 0, 100'000'000, error);
+    const auto seconds = line->number("seconds", 10.0, 0.0, 1e7, error);
+    const auto seed = line->integer("seed", 1, 0, 1LL << 62, error);
+    const auto level = line->integer("level", 0, 0, 1'000'000, error);
+    if (!frameTime || !frames || !seconds || !seed || !level) return badInput(error);
+
+    std::shared_ptr<engine::ScriptedInput> script;
+    if (line->has("input")) {
+        const auto text = engine::readTextFile(line->text("input"));
+        if (!text) return badInput("cannot read input script " + line->text("input"));
+        auto parsed = engine::ScriptedInput::parse(*text, error);
+        if (!parsed) return badInput(line->text("input") + ": " + error);
+        script = std::make_shared<engine::ScriptedInput>(std::move(*parsed));
+    }
+
+    ConsoleLog console;
+    race_app::GameSession session({line->text("settings"), static_cast<std::uint64_t>(*seed)});
+    if (auto openError = session.open(line->positional().front(), static_cast<int>(*level)))
+        return badInput(*openError);
+    engine::World& world = session.world();
+    if (script) world.input().setSource(script);
+
+    const long long frameCount =
+        *frames >= 0 ? *frames : static_cast<long long>(*seconds / *frameTime + 0.5);
+    for (long long i = 0; i < frameCount; ++i) world.step(static_cast<float>(*frameTime));
+    return console.sawError() ? kRuntimeFailure : kOk;
+}
+
+/// Checks one scene file, or every scene of a levels folder.
+bool validateTarget(const std::string& target) {
+    race_app::GameSession session({});
+    std::vector<std::pair<std::string, std::string>> files;  // scene file, prefab folder
+    if (race_app::isLevelsFolder(target)) {
+        std::string error;
+        const auto catalog = engine::SceneCatalog::load(target + "/scenes.json", error);
+        if (!catalog) {
+            std::cerr << error << "\n";
+            return false;
+        }
+        for (const auto& entry : catalog->entries()) files.emplace_back(entry.path, catalog->prefabFolder());
+    } else {
+        files.emplace_back(target, engine::joinPath(engine::folderOf(target), "prefabs"));
+    }
+    bool allGood = true;
+    for (const auto& [file, prefabs] : files) {
+        engine::SceneLoader loader(session.world(), prefabs);
+        engine::LoadedScene scene;
+        if (auto error = loader.loadFile(file, scene)) {
+            std::cerr << *error << "\n";
+            allGood = false;
+        } else {
+            std::cout << "ok " << file << "\n";
+        }
+    }
+    return allGood;
+}
+
+int validate(const std::vector<std::string>& args) {
+    if (args.empty()) return badInput("validate takes one or more files or levels folders");
+    bool allGood = true;
+    for (const auto& target : args) allGood = validateTarget(target) && allGood;
+    return allGood ? kOk : kBadInput;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty() || args.front() == "--help" || args.front() == "help") {
+        std::cout << kUsage;
+        return args.empty() ? kBadInput : kOk;
+    }
+    const std::string command = args.front();
+    args.erase(args.begin());
+    if (command == "play") return play(args);
+    if (command == "validate") return validate(args);
+    std::cerr << "race: unknown command \"" << command << "\"\n" << kUsage;
+    return kBadInput;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/core/TypeRegistry.h"
+#include "platform/core/World.h"
+#include "platform/settings/SettingsStore.h"
+
+namespace race_app {
+
+/// How a game world is set up, by either front end.
+struct SessionOptions {
+    std::string settingsPath;  ///< empty: settings kept in memory for this run
+    std::uint64_t seed = 1;
+};
+
+/// A game world with every component class registered and the platform
+/// services in place. What it opens is up to the caller.
+class GameSession {
+public:
+    explicit GameSession(const SessionOptions& options);
+    ~GameSession();
+
+    [[nodiscard]] engine::World& world() noexcept { return *world_; }
+    [[nodiscard]] engine::TypeRegistry& registry() noexcept { return registry_; }
+    [[nodiscard]] engine::SettingsStore& settings() noexcept { return *settings_; }
+
+    /// Opens a levels folder (its scenes.json) at scene `index`, or a single
+    /// scene file. Returns an error message.
+    [[nodiscard]] std::optional<std::string> open(const std::string& sceneOrLevels, int index);
+
+private:
+    engine::TypeRegistry registry_;
+    std::unique_ptr<engine::SettingsStore> settings_;
+    std::unique_ptr<engine::World> world_;
+};
+
+/// True when the path names a levels folder (one holding scenes.json).
+[[nodiscard]] bool isLevelsFolder(const std::string& path);
+
+}  // namespace race_app

@@ -1,0 +1,140 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "platform/core/Ref.h"
+#include "platform/core/Sequence.h"
+
+namespace engine {
+
+class Object;
+class World;
+class Collider;
+class TypeInfo;
+struct GameTime;
+class Input;
+class Random;
+struct OperationArg;
+
+/// Which engine calls a component class overrides; the world keeps per-hook
+/// lists so that nothing is called for components that have no such hook.
+enum Hook : std::uint32_t {
+    HookFrame = 1u << 0,
+    HookPhysicsTick = 1u << 1,
+    HookLateFrame = 1u << 2,
+};
+
+/// A field of a component that failed validation after loading.
+struct FieldError {
+    std::string field;
+    std::string message;
+};
+
+/// Base of every behaviour and platform component attached to a scene object.
+///
+/// Call order, per component: onCreate once when its object is first active
+/// in the scene (also while the component is disabled); onStart once, when it
+/// is enabled and its object active, before its first tick; then the ticks;
+/// onDestroy when it or its object is destroyed.
+class Component : public Living {
+public:
+    Component() = default;
+    ~Component() override;
+
+    // --- engine calls (override what the behaviour needs) ---------------------
+    /// Creation call.
+    virtual void onCreate() {}
+    /// Before-first-frame call.
+    virtual void onStart() {}
+    /// Frame tick.
+    virtual void onFrame() {}
+    /// Physics tick (fixed step).
+    virtual void onPhysicsTick() {}
+    /// Late frame tick.
+    virtual void onLateFrame() {}
+    /// Another collider entered a trigger of this object, or this object's
+    /// collider entered another's trigger.
+    virtual void onTriggerEnter(Collider& /*other*/) {}
+    /// A solid contact began with another collider.
+    virtual void onCollisionEnter(Collider& /*other*/) {}
+    virtual void onDestroy() {}
+    /// Checks the loaded field values; an error refuses the scene.
+    [[nodiscard]] virtual std::optional<FieldError> validate() const { return std::nullopt; }
+
+    // --- state ---------------------------------------------------------------
+    [[nodiscard]] Object& object() const noexcept { return *object_; }
+    [[nodiscard]] World& world() const noexcept;
+    [[nodiscard]] bool enabled() const noexcept { return enabled_; }
+    void setEnabled(bool enabled);
+    [[nodiscard]] bool isActiveAndEnabled() const noexcept;
+    [[nodiscard]] bool created() const noexcept { return created_; }
+    [[nodiscard]] bool started() const noexcept { return started_; }
+    [[nodiscard]] const TypeInfo* typeInfo() const noexcept { return typeInfo_; }
+    /// The registered type name, or an empty string for unregistered ones.
+    [[nodiscard]] std::string_view typeName() const noexcept;
+
+    // --- conveniences that behaviours use all the time -----------------------
+    [[nodiscard]] const GameTime& time() const noexcept;
+    [[nodiscard]] float deltaTime() const noexcept;
+    [[nodiscard]] Input& input() const noexcept;
+    [[nodiscard]] Random& random() const noexcept;
+
+    // --- sequences and delayed calls ------------------------------------------
+    /// Starts a sequence: it runs at once up to its first wait, and is owned by
+    /// this component (it ends when the component or its object is destroyed).
+    void startSequence(Sequence sequence);
+    /// Stops every sequence of this component (delayed calls are kept).
+    void stopAllSequences();
+    /// Calls the named operation of this component after a delay of game time.
+    void invoke(std::string_view operation, float delaySeconds);
+    /// Cancels this component's pending delayed calls.
+    void cancelInvoke();
+    /// Calls a registered operation of this component by name; false when the
+    /// component's type has no such operation or the argument does not fit.
+    bool callOperation(std::string_view operation, const OperationArg& arg);
+    bool callOperation(std::string_view operation);
+
+    // --- world internals ------------------------------------------------------
+    [[nodiscard]] std::uint32_t hooks() const noexcept { return hooks_; }
+    void setHooks(std::uint32_t hooks) noexcept { hooks_ = hooks; }
+    void setTypeInfo(const TypeInfo* info) noexcept { typeInfo_ = info; }
+
+private:
+    friend class World;
+    friend class Object;
+    friend class Scheduler;
+    friend class SceneLoader;
+
+    void endAll();
+
+    Object* object_ = nullptr;
+    const TypeInfo* typeInfo_ = nullptr;
+    std::uint32_t hooks_ = 0;
+    bool enabled_ = true;
+    bool created_ = false;
+    bool started_ = false;
+    bool startQueued_ = false;
+    bool destroyed_ = false;
+    std::vector<std::shared_ptr<TaskState>> tasks_;
+};
+
+/// The hook mask of a component class, found at compile time: a hook counts
+/// when the class (or a base between it and Component) declares it.
+template <class T>
+constexpr std::uint32_t hookMaskOf() {
+    std::uint32_t mask = 0;
+    if constexpr (!std::is_same_v<decltype(&T::onFrame), void (Component::*)()>) mask |= HookFrame;
+    if constexpr (!std::is_same_v<decltype(&T::onPhysicsTick), void (Component::*)()>)
+        mask |= HookPhysicsTick;
+    if constexpr (!std::is_same_v<decltype(&T::onLateFrame), void (Component::*)()>)
+        mask |= HookLateFrame;
+    return mask;
+}
+
+}  // namespace engine

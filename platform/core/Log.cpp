@@ -1,0 +1,57 @@
+#include "platform/core/Log.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace engine {
+
+namespace {
+
+struct SinkEntry {
+    int id;
+    Log::Sink sink;
+};
+
+std::vector<SinkEntry>& sinks() {
+    static std::vector<SinkEntry> all;
+    return all;
+}
+
+int nextSinkId = 1;
+
+}  // namespace
+
+void Log::write(std::string_view line) { dispatch(line, false); }
+
+void Log::error(std::string_view line) { dispatch(line, true); }
+
+int Log::attach(Sink sink) {
+    const int id = nextSinkId++;
+    sinks().push_back({id, std::move(sink)});
+    return id;
+}
+
+void Log::detach(int id) {
+    auto& all = sinks();
+    all.erase(std::remove_if(all.begin(), all.end(), [id](const SinkEntry& e) { return e.id == id; }),
+              all.end());
+}
+
+void Log::dispatch(std::string_view line, bool isError) {
+    // A sink may attach or detach another while we write: iterate over a copy.
+    const auto current = sinks();
+    for (const auto& entry : current) entry.sink(line, isError);
+}
+
+LogCapture::LogCapture()
+    : id_(Log::attach([this](std::string_view line, bool) { lines_.emplace_back(line); })) {}
+
+LogCapture::~LogCapture() { Log::detach(id_); }
+
+bool LogCapture::contains(std::string_view line) const { return count(line) > 0; }
+
+std::size_t LogCapture::count(std::string_view line) const {
+    return static_cast<std::size_t>(std::count(lines_.begin(), lines_.end(), line));
+}
+
+}  // namespace engine

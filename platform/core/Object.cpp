@@ -1,0 +1,265 @@
+#include "platform/core/Object.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/core/OperationArg.h"
+#include "platform/core/World.h"
+
+namespace engine {
+
+Object::Object(World& world, std::string name) : world_(&world), name_(std::move(name)) {}
+
+Object::~Object() = default;
+
+// --- active flag ----------------------------------------------------------------
+
+void Object::setActive(bool active) {
+    if (activeSelf_ == active) return;
+    activeSelf_ = active;
+    if (!attached_) return;
+    const bool wasActive = activeInHierarchy_;
+    refreshActiveInHierarchy(parent_ == nullptr || parent_->activeInHierarchy_);
+    if (!wasActive && activeInHierarchy_) world_->objectActivated(*this);
+}
+
+void Object::refreshActiveInHierarchy(bool parentActive) {
+    activeInHierarchy_ = parentActive && activeSelf_;
+    for (Object* c : children_) c->refreshActiveInHierarchy(activeInHierarchy_);
+}
+
+// --- hierarchy --------------------------------------------------------------------
+
+Object* Object::child(std::size_t index) const noexcept {
+    return index < children_.size() ? children_[index] : nullptr;
+}
+
+int Object::siblingIndex() const noexcept {
+    const auto& siblings = parent_ ? parent_->children_ : world_->roots_;
+    const auto it = std::find(siblings.begin(), siblings.end(), this);
+    return it == siblings.end() ? 0 : static_cast<int>(it - siblings.begin());
+}
+
+void Object::setSiblingIndex(int index) {
+    auto& siblings = parent_ ? parent_->children_ : world_->roots_;
+    const auto it = std::find(siblings.begin(), siblings.end(), this);
+    if (it == siblings.end()) return;
+    siblings.erase(it);
+    const auto clamped = std::clamp<std::ptrdiff_t>(index, 0, static_cast<std::ptrdiff_t>(siblings.size()));
+    siblings.insert(siblings.begin() + clamped, this);
+}
+
+void Object::attachChild(Object* c, std::ptrdiff_t index) {
+    c->parent_ = this;
+    if (index < 0 || index > static_cast<std::ptrdiff_t>(children_.size())) {
+        children_.push_back(c);
+    } else {
+        children_.insert(children_.begin() + index, c);
+    }
+}
+
+void Object::detachFromParent() {
+    auto& siblings = parent_ ? parent_->children_ : world_->roots_;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    parent_ = nullptr;
+}
+
+void Object::setParent(Object* newParent, bool keepWorldPose) {
+    if (newParent == parent_ || newParent == this) return;
+    if (newParent != nullptr && newParent->isDescendantOf(*this)) return;  // would make a cycle
+    const glm::vec3 worldPosition = position();
+    const glm::quat worldRotation = rotation();
+    const glm::vec3 worldScale = lossyScale();
+    const bool wasActive = activeInHierarchy_;
+    if (attached_) {
+        detachFromParent();
+    } else {
+        parent_ = nullptr;
+    }
+    if (newParent != nullptr) {
+        newParent->attachChild(this);
+    } else if (attached_) {
+        world_->roots_.push_back(this);
+    }
+    if (keepWorldPose) {
+        setPosition(worldPosition);
+        setRotation(worldRotation);
+        const glm::vec3 parentScale = newParent ? newParent->lossyScale() : glm::vec3(1.0f);
+        for (int axis = 0; axis < 3; ++axis) {
+            // A parent scaled to zero on an axis leaves nothing to divide by: keep the value.
+            localScale_[axis] = std::abs(parentScale[axis]) > 1e-6f
+                                    ? worldScale[axis] / parentScale[axis]
+                                    : worldScale[axis];
+        }
+    }
+    if (attached_) {
+        refreshActiveInHierarchy(parent_ == nullptr || parent_->activeInHierarchy_);
+        if (!wasActive && activeInHierarchy_) world_->objectActivated(*this);
+    }
+}
+
+Object* Object::find(std::string_view path) const {
+    const Object* current = this;
+    while (!path.empty() && current != nullptr) {
+        const auto slash = path.find('/');
+        const std::string_view step = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+        const Object* next = nullptr;
+        for (const Object* c : current->children_) {
+            if (c->name_ == step && c->alive()) {
+                next = c;
+                break;
+            }
+        }
+        current = next;
+    }
+    return const_cast<Object*>(current);
+}
+
+bool Object::isDescendantOf(const Object& other) const noexcept {
+    for (const Object* p = parent_; p != nullptr; p = p->parent_)
+        if (p == &other) return true;
+    return false;
+}
+
+std::string Object::path() const {
+    std::string result = name_;
+    for (const Object* p = parent_; p != nullptr; p = p->parent_) result = p->name_ + "/" + result;
+    return result;
+}
+
+// --- transform ------------------------------------------------------------------
+
+glm::mat4 Object::localToWorld() const {
+    glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) *
+                      glm::mat4_cast(localRotation_) * glm::scale(glm::mat4(1.0f), localScale_);
+    return parent_ ? parent_->localToWorld() * local : local;
+}
+
+glm::vec3 Object::position() const {
+    if (parent_ == nullptr) return localPosition_;
+    return glm::vec3(parent_->localToWorld() * glm::vec4(localPosition_, 1.0f));
+}
+
+void Object::setPosition(glm::vec3 worldPosition) {
+    if (parent_ == nullptr) {
+        localPosition_ = worldPosition;
+        return;
+    }
+    localPosition_ = glm::vec3(glm::inverse(parent_->localToWorld()) * glm::vec4(worldPosition, 1.0f));
+}
+
+glm::quat Object::rotation() const {
+    return parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_;
+}
+
+void Object::setRotation(glm::quat worldRotation) {
+    worldRotation = glm::normalize(worldRotation);
+    localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * worldRotation)
+                             : worldRotation;
+}
+
+glm::vec3 Object::lossyScale() const {
+    return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
+}
+
+glm::vec3 Object::localEulerAngles() const { return quatToEuler(localRotation_); }
+void Object::setLocalEulerAngles(glm::vec3 degrees) { localRotation_ = eulerToQuat(degrees); }
+glm::vec3 Object::eulerAngles() const { return quatToEuler(rotation()); }
+void Object::setEulerAngles(glm::vec3 degrees) { setRotation(eulerToQuat(degrees)); }
+
+void Object::lookAt(glm::vec3 target, glm::vec3 worldUp) {
+    const glm::vec3 direction = target - position();
+    if (glm::dot(direction, direction) < 1e-12f) return;  // looking at itself: keep the rotation
+    setRotation(lookRotation(direction, worldUp));
+}
+
+void Object::rotate(glm::vec3 axis, float degrees) {
+    if (glm::dot(axis, axis) < 1e-12f) return;
+    setRotation(glm::angleAxis(glm::radians(degrees), glm::normalize(axis)) * rotation());
+}
+
+void Object::rotateAround(glm::vec3 point, glm::vec3 axis, float degrees) {
+    if (glm::dot(axis, axis) < 1e-12f) return;
+    const glm::quat turn = glm::angleAxis(glm::radians(degrees), glm::normalize(axis));
+    setPosition(point + turn * (position() - point));
+    setRotation(turn * rotation());
+}
+
+// --- components -------------------------------------------------------------------
+
+Component& Object::addComponent(std::unique_ptr<Component> component) {
+    Component& added = *component;
+    added.object_ = this;
+    components_.push_back(std::move(component));
+    world_->componentAdded(added);
+    return added;
+}
+
+int Object::sendMessage(std::string_view operation, const OperationArg& arg) {
+    int called = 0;
+    // A call may add or destroy components of this object: index, don't iterate.
+    for (std::size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i].get();
+        if (c->alive() && c->callOperation(operation, arg)) ++called;
+    }
+    return called;
+}
+
+int Object::sendMessage(std::string_view operation) { return sendMessage(operation, OperationArg::none()); }
+
+void Object::removeDeadComponents() {
+    components_.erase(std::remove_if(components_.begin(), components_.end(),
+                                     [](const auto& c) { return c == nullptr; }),
+                      components_.end());
+}
+
+// --- rotation helpers ---------------------------------------------------------------
+
+glm::quat eulerToQuat(glm::vec3 degrees) {
+    const glm::vec3 r = glm::radians(degrees);
+    const glm::quat qx = glm::angleAxis(r.x, glm::vec3(1, 0, 0));
+    const glm::quat qy = glm::angleAxis(r.y, glm::vec3(0, 1, 0));
+    const glm::quat qz = glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+    return glm::normalize(qy * qx * qz);
+}
+
+glm::vec3 quatToEuler(glm::quat q) {
+    // Inverse of R = Ry * Rx * Rz: m[2][1] (row 1, column 2 in math terms) = -sin(x).
+    const glm::mat3 m = glm::mat3_cast(glm::normalize(q));
+    const float sinX = std::clamp(-m[2][1], -1.0f, 1.0f);
+    float x = std::asin(sinX);
+    float y = 0.0f;
+    float z = 0.0f;
+    if (std::abs(sinX) < 0.99999f) {
+        y = std::atan2(m[2][0], m[2][2]);
+        z = std::atan2(m[0][1], m[1][1]);
+    } else {
+        // Gimbal lock: fold all of the turn into y.
+        y = std::atan2(-m[0][2], m[0][0]);
+    }
+    auto wrap = [](float radians) {
+        float d = glm::degrees(radians);
+        d = std::fmod(d, 360.0f);
+        if (d < 0.0f) d += 360.0f;
+        if (d >= 359.9999f) d = 0.0f;
+        return d;
+    };
+    return {wrap(x), wrap(y), wrap(z)};
+}
+
+glm::quat lookRotation(glm::vec3 direction, glm::vec3 up) {
+    const glm::vec3 z = glm::normalize(direction);
+    glm::vec3 x = glm::cross(up, z);
+    if (glm::dot(x, x) < 1e-12f) {
+        // Looking straight along up: any right axis perpendicular to it will do.
+        x = glm::cross(glm::vec3(0, 0, 1), z);
+        if (glm::dot(x, x) < 1e-12f) x = glm::cross(glm::vec3(1, 0, 0), z);
+    }
+    x = glm::normalize(x);
+    const glm::vec3 y = glm::cross(z, x);
+    return glm::normalize(glm::quat_cast(glm::mat3(x, y, z)));
+}
+
+}  // namespace engine

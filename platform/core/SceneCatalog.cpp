@@ -1,0 +1,72 @@
+#include "platform/core/SceneCatalog.h"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace engine {
+
+std::optional<std::string> readTextFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return text.str();
+}
+
+std::string folderOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string joinPath(const std::string& folder, const std::string& relative) {
+    if (folder.empty() || (!relative.empty() && relative.front() == '/')) return relative;
+    return folder + "/" + relative;
+}
+
+std::optional<SceneCatalog> SceneCatalog::load(const std::string& path, std::string& error) {
+    const auto text = readTextFile(path);
+    if (!text) {
+        error = path + ": cannot read the scene catalog";
+        return std::nullopt;
+    }
+    const auto doc = nlohmann::json::parse(*text, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object() || !doc.contains("scenes") ||
+        !doc["scenes"].is_array()) {
+        error = path + ": expected {\"scenes\": [{\"name\": ..., \"file\": ...}, ...]}";
+        return std::nullopt;
+    }
+    SceneCatalog catalog;
+    const std::string folder = folderOf(path);
+    catalog.prefabFolder_ = joinPath(folder, "prefabs");
+    int index = 0;
+    for (const auto& entry : doc["scenes"]) {
+        if (!entry.is_object() || !entry.contains("name") || !entry["name"].is_string() ||
+            !entry.contains("file") || !entry["file"].is_string()) {
+            error = path + ": scene " + std::to_string(index) + ": expected a name and a file";
+            return std::nullopt;
+        }
+        catalog.add(entry["name"].get<std::string>(),
+                    joinPath(folder, entry["file"].get<std::string>()));
+        ++index;
+    }
+    return catalog;
+}
+
+void SceneCatalog::add(std::string name, std::string path) {
+    entries_.push_back({std::move(name), std::move(path)});
+}
+
+const SceneCatalog::Entry* SceneCatalog::at(int index) const noexcept {
+    if (index < 0 || index >= size()) return nullptr;
+    return &entries_[static_cast<std::size_t>(index)];
+}
+
+int SceneCatalog::indexOf(std::string_view name) const noexcept {
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].name == name) return static_cast<int>(i);
+    return -1;
+}
+
+}  // namespace engine

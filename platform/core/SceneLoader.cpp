@@ -1,0 +1,335 @@
+#include "platform/core/SceneLoader.h"
+
+#include <set>
+
+#include "platform/core/JsonText.h"
+#include "platform/core/SceneCatalog.h"
+#include "platform/core/TypeRegistry.h"
+#include "platform/core/World.h"
+
+namespace engine {
+
+namespace {
+
+// Prefabs may hold prefabs; this deep means a prefab includes itself.
+constexpr int kMaxPrefabDepth = 16;
+
+const std::set<std::string, std::less<>> kObjectKeys = {
+    "name", "tag", "active", "position", "rotation", "scale", "components", "children", "prefab", "set"};
+
+std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+}  // namespace
+
+/// Collects reference fields while one field is being read.
+class SceneLoader::Context final : public LoadContext {
+public:
+    Context(SceneLoader& loader, Object& holder, std::string field)
+        : loader_(loader), holder_(holder), field_(std::move(field)) {}
+    void resolveLater(std::string path, Assign assign) override {
+        loader_.pending_.push_back({&holder_, std::move(path), field_, std::move(assign)});
+    }
+
+private:
+    SceneLoader& loader_;
+    Object& holder_;
+    std::string field_;
+};
+
+SceneLoader::SceneLoader(World& world, std::string prefabFolder)
+    : world_(world), prefabFolder_(std::move(prefabFolder)) {}
+
+std::optional<std::string> SceneLoader::loadFile(const std::string& path, LoadedScene& out) {
+    const auto text = readTextFile(path);
+    if (!text) return path + ": cannot read the file";
+    return loadText(*text, path, out);
+}
+
+std::optional<std::string> SceneLoader::loadText(const std::string& text, const std::string& label,
+                                                 LoadedScene& out) {
+    label_ = label;
+    std::string parseError;
+    const auto doc = parseJson(text, parseError);
+    if (!doc) return label_ + ": " + parseError;
+    return build(*doc, out, false);
+}
+
+std::optional<std::string> SceneLoader::loadPrefab(const std::string& path, LoadedScene& out) {
+    label_ = path;
+    const auto text = readTextFile(path);
+    if (!text) return path + ": cannot read the file";
+    std::string parseError;
+    const auto doc = parseJson(*text, parseError);
+    if (!doc) return label_ + ": " + parseError;
+    return build(*doc, out, true);
+}
+
+std::string SceneLoader::where(const Object& object) const {
+    return label_ + ": object " + inQuotes(object.path());
+}
+
+std::optional<std::string> SceneLoader::build(const Json& doc, LoadedScene& out, bool prefab) {
+    auto fail = [&](std::optional<std::string> error) {
+        // Nothing of a refused file may survive: drop every object built so far.
+        out.roots.clear();
+        out.objects.clear();
+        pending_.clear();
+        return error;
+    };
+    if (prefab) {
+        if (auto error = buildObject(doc, nullptr, out, 0)) return fail(error);
+    } else {
+        if (!doc.is_object()) return fail(label_ + ": expected a JSON object");
+        for (const auto& [key, value] : doc.items()) {
+            if (key != "name" && key != "objects")
+                return fail(label_ + ": unknown key " + inQuotes(key));
+        }
+        if (doc.contains("name")) {
+            if (!doc["name"].is_string()) return fail(label_ + ": \"name\" must be a string");
+            out.name = doc["name"].get<std::string>();
+        }
+        if (!doc.contains("objects") || !doc["objects"].is_array())
+            return fail(label_ + ": expected an \"objects\" array");
+        for (const Json& spec : doc["objects"])
+            if (auto error = buildObject(spec, nullptr, out, 0)) return fail(error);
+    }
+    if (auto error = resolveReferences(out)) return fail(error);
+    if (auto error = validateComponents(out)) return fail(error);
+    return std::nullopt;
+}
+
+std::optional<std::string> SceneLoader::buildObject(const Json& spec, Object* parent,
+                                                    LoadedScene& out, int prefabDepth) {
+    const std::string parentWhere = parent ? where(*parent) : label_;
+    if (!spec.is_object()) return parentWhere + ": an object must be a JSON object";
+    for (const auto& [key, value] : spec.items())
+        if (!kObjectKeys.contains(key)) return parentWhere + ": unknown object key " + inQuotes(key);
+
+    Object* object = nullptr;
+    if (spec.contains("prefab")) {
+        if (auto error = applyPrefab(spec, parent, out, prefabDepth, object)) return error;
+    } else {
+        if (spec.contains("set")) return parentWhere + ": \"set\" belongs to prefab instances";
+        if (!spec.contains("name") || !spec["name"].is_string())
+            return parentWhere + ": every object needs a \"name\" string";
+        auto owned = std::make_unique<Object>(world_, spec["name"].get<std::string>());
+        object = owned.get();
+        out.objects.push_back(std::move(owned));
+        if (parent != nullptr) {
+            parent->attachChild(object);
+        } else {
+            out.roots.push_back(object);
+        }
+    }
+    if (auto error = readTransform(spec, *object)) return error;
+    if (spec.contains("components")) {
+        if (!spec["components"].is_array()) return where(*object) + ": \"components\" must be an array";
+        for (const Json& c : spec["components"])
+            if (auto error = addComponent(c, *object)) return error;
+    }
+    if (spec.contains("children")) {
+        if (!spec["children"].is_array()) return where(*object) + ": \"children\" must be an array";
+        for (const Json& c : spec["children"])
+            if (auto error = buildObject(c, object, out, prefabDepth)) return error;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> SceneLoader::applyPrefab(const Json& spec, Object* parent,
+                                                    LoadedScene& out, int prefabDepth,
+                                                    Object*& created) {
+    const std::string parentWhere = parent ? where(*parent) : label_;
+    if (!spec["prefab"].is_string()) return parentWhere + ": \"prefab\" must be a prefab name";
+    const std::string name = spec["prefab"].get<std::string>();
+    if (prefabDepth >= kMaxPrefabDepth)
+        return parentWhere + ": prefab " + inQuotes(name) + " includes itself";
+    std::string error;
+    const Json* prefab = prefabJson(name, error);
+    if (prefab == nullptr) return parentWhere + ": " + error;
+
+    // The prefab's own objects report errors against the prefab file.
+    const std::string sceneLabel = label_;
+    label_ = joinPath(prefabFolder_, name + ".json");
+    const std::size_t firstNew = out.objects.size();
+    auto built = buildObject(*prefab, parent, out, prefabDepth + 1);
+    label_ = sceneLabel;
+    if (built) return built;
+    created = out.objects[firstNew].get();
+
+    if (spec.contains("name")) {
+        if (!spec["name"].is_string()) return where(*created) + ": \"name\" must be a string";
+        created->setName(spec["name"].get<std::string>());
+    }
+    if (spec.contains("set")) return applyOverrides(spec["set"], *created);
+    return std::nullopt;
+}
+
+const Json* SceneLoader::prefabJson(const std::string& name, std::string& error) {
+    if (auto it = prefabCache_.find(name); it != prefabCache_.end()) return &it->second;
+    // Prefab names are plain names inside the prefab folder, never paths out of it.
+    if (name.empty() || name.find("..") != std::string::npos || name.front() == '/') {
+        error = "prefab name " + inQuotes(name) + " is not a plain name";
+        return nullptr;
+    }
+    const std::string path = joinPath(prefabFolder_, name + ".json");
+    const auto text = readTextFile(path);
+    if (!text) {
+        error = "no prefab " + inQuotes(name) + " (cannot read " + path + ")";
+        return nullptr;
+    }
+    std::string parseError;
+    auto doc = parseJson(*text, parseError);
+    if (!doc) {
+        error = path + ": " + parseError;
+        return nullptr;
+    }
+    return &prefabCache_.emplace(name, std::move(*doc)).first->second;
+}
+
+std::optional<std::string> SceneLoader::readTransform(const Json& spec, Object& object) {
+    if (spec.contains("tag")) {
+        if (!spec["tag"].is_string()) return where(object) + ": \"tag\" must be a string";
+        object.setTag(spec["tag"].get<std::string>());
+    }
+    if (spec.contains("active")) {
+        if (!spec["active"].is_boolean()) return where(object) + ": \"active\" must be true or false";
+        object.activeSelf_ = spec["active"].get<bool>();
+    }
+    Context ctx(*this, object, "");
+    auto readVector = [&](const char* key, auto apply) -> std::optional<std::string> {
+        if (!spec.contains(key)) return std::nullopt;
+        glm::vec3 value;
+        if (auto error = FieldCodec<glm::vec3>::read(value, spec[key], ctx))
+            return where(object) + ": " + inQuotes(key) + ": " + *error;
+        apply(value);
+        return std::nullopt;
+    };
+    if (auto e = readVector("position", [&](glm::vec3 v) { object.setLocalPosition(v); })) return e;
+    if (auto e = readVector("rotation", [&](glm::vec3 v) { object.setLocalEulerAngles(v); })) return e;
+    if (auto e = readVector("scale", [&](glm::vec3 v) { object.setLocalScale(v); })) return e;
+    return std::nullopt;
+}
+
+std::optional<std::string> SceneLoader::addComponent(const Json& spec, Object& object) {
+    if (!spec.is_object() || !spec.contains("type") || !spec["type"].is_string())
+        return where(object) + ": a component needs a \"type\" string";
+    const std::string type = spec["type"].get<std::string>();
+    auto component = world_.registry().create(type);
+    if (!component) return where(object) + ": unknown component " + inQuotes(type);
+    Component& added = object.addComponent(std::move(component));
+    return setFields(spec, added, object, true);
+}
+
+std::optional<std::string> SceneLoader::setFields(const Json& fields, Component& component,
+                                                  Object& object, bool allowType) {
+    const std::string at = where(object) + ", component " + inQuotes(component.typeName());
+    if (!fields.is_object()) return at + ": expected an object of field values";
+    for (const auto& [key, value] : fields.items()) {
+        if (allowType && key == "type") continue;
+        if (key == "enabled") {
+            if (!value.is_boolean()) return at + ", field \"enabled\": expected true or false";
+            component.enabled_ = value.get<bool>();
+            continue;
+        }
+        const FieldInfo* field = component.typeInfo()->field(key);
+        if (field == nullptr) return at + ": unknown field " + inQuotes(key);
+        Context ctx(*this, object, key);
+        if (auto error = field->read(component, value, ctx))
+            return at + ", field " + inQuotes(key) + ": " + *error;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> SceneLoader::applyOverrides(const Json& set, Object& instance) {
+    if (!set.is_object()) return where(instance) + ": \"set\" must map \"[path:]Class\" to fields";
+    for (const auto& [key, fields] : set.items()) {
+        const auto colon = key.rfind(':');
+        const std::string path = colon == std::string::npos ? "" : key.substr(0, colon);
+        const std::string type = colon == std::string::npos ? key : key.substr(colon + 1);
+        Object* target = path.empty() ? &instance : instance.find(path);
+        if (target == nullptr)
+            return where(instance) + ": \"set\": no child at " + inQuotes(path) + " in the prefab";
+        Component* component = nullptr;
+        for (const auto& c : target->components())
+            if (c->typeName() == type) component = c.get();
+        if (component == nullptr)
+            return where(*target) + ": \"set\": no component " + inQuotes(type) + " to override";
+        if (auto error = setFields(fields, *component, *target, false)) return error;
+    }
+    return std::nullopt;
+}
+
+Object* SceneLoader::resolvePath(const std::string& path, Object& holder, const LoadedScene& scene,
+                                 std::string& error) const {
+    std::string_view rest = path;
+    Object* current = nullptr;
+    const std::vector<Object*>* candidates = &scene.roots;
+    const bool relative = path == "." || path.starts_with("./") || path.starts_with("../") || path == "..";
+    if (relative) current = &holder;
+    std::string walked;
+    while (!rest.empty()) {
+        const auto slash = rest.find('/');
+        const std::string_view step = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        if (step.empty()) {
+            error = "path " + inQuotes(path) + " has an empty step";
+            return nullptr;
+        }
+        if (relative && step == ".") continue;
+        if (relative && step == "..") {
+            if (current == nullptr || current->parent() == nullptr) {
+                error = "path " + inQuotes(path) + " goes above the scene's roots";
+                return nullptr;
+            }
+            current = current->parent();
+            continue;
+        }
+        if (current != nullptr) candidates = &current->children();
+        Object* match = nullptr;
+        int matches = 0;
+        for (Object* c : *candidates) {
+            if (c->name() == step) {
+                match = c;
+                ++matches;
+            }
+        }
+        walked += walked.empty() ? std::string(step) : "/" + std::string(step);
+        if (matches == 0) {
+            error = "no object at path " + inQuotes(path) + " (nothing named " + inQuotes(step) + ")";
+            return nullptr;
+        }
+        if (matches > 1) {
+            error = "path " + inQuotes(path) + " is ambiguous: " + std::to_string(matches) +
+                    " objects are named " + inQuotes(walked);
+            return nullptr;
+        }
+        current = match;
+    }
+    if (current == nullptr) error = "empty path";
+    return current;
+}
+
+std::optional<std::string> SceneLoader::resolveReferences(LoadedScene& out) {
+    for (Pending& p : pending_) {
+        std::string error;
+        Object* target = resolvePath(p.path, *p.holder, out, error);
+        if (target == nullptr) return where(*p.holder) + ", field " + inQuotes(p.field) + ": " + error;
+        if (auto assignError = p.assign(*target))
+            return where(*p.holder) + ", field " + inQuotes(p.field) + ": " + *assignError;
+    }
+    pending_.clear();
+    return std::nullopt;
+}
+
+std::optional<std::string> SceneLoader::validateComponents(LoadedScene& out) {
+    for (const auto& object : out.objects) {
+        for (const auto& c : object->components()) {
+            if (auto error = c->validate())
+                return where(*object) + ", component " + inQuotes(c->typeName()) + ", field " +
+                       inQuotes(error->field) + ": " + error->message;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace engine

@@ -1,0 +1,180 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <variant>
+#include <vector>
+
+#include "platform/core/GameTime.h"
+#include "platform/core/Input.h"
+#include "platform/core/MainThreadQueue.h"
+#include "platform/core/Object.h"
+#include "platform/core/Random.h"
+#include "platform/core/SceneCatalog.h"
+#include "platform/core/Scheduler.h"
+
+namespace engine {
+
+class TypeRegistry;
+struct LoadedScene;
+
+/// The running game: objects, lifecycle, the frame loop, scenes and services.
+///
+/// One frame, as step() runs it:
+///   input sampled, posted main-thread work run, pending before-first-frame calls;
+///   physics ticks from the accumulator (each: physics-tick calls, the physics
+///   step with its trigger and collision entries, sequences waiting for the tick);
+///   frame ticks; sequences and delayed calls that are due; late frame ticks;
+///   render; end-of-frame sequences; end-of-frame destroys; a requested scene load.
+/// Input is sampled before the physics ticks so that a physics tick sees the
+/// touch state of its own frame.
+class World {
+public:
+    explicit World(const TypeRegistry& registry);
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // --- objects --------------------------------------------------------------
+    /// A new live object (a root when parent is null), active.
+    Object& createObject(std::string name, Object* parent = nullptr);
+    /// Destroys at the end of the frame.
+    void destroy(Object& object);
+    void destroy(Component& component);
+    /// Destroys at once: gone from its parent's child list before this returns.
+    void destroyImmediate(Object& object);
+    void destroyImmediate(Component& component);
+    /// Keeps a root object (made a root if it is not) across scene loads.
+    void dontDestroyOnLoad(Object& object);
+
+    [[nodiscard]] const std::vector<Object*>& roots() const noexcept { return roots_; }
+    /// The first active object with this name, or the object at this path
+    /// ("a/b/c") when the text has a '/'.
+    [[nodiscard]] Object* find(std::string_view nameOrPath) const;
+    [[nodiscard]] Object* findWithTag(std::string_view tag) const;
+    [[nodiscard]] std::vector<Object*> findAllWithTag(std::string_view tag) const;
+    /// The first live component of a type on an active object.
+    template <class T>
+    [[nodiscard]] T* findComponent() const;
+    [[nodiscard]] std::size_t objectCount() const noexcept { return objects_.size(); }
+
+    // --- the frame --------------------------------------------------------------
+    /// Runs one frame of realDeltaTime seconds (capped, then scaled).
+    void step(float realDeltaTime);
+    [[nodiscard]] GameTime& time() noexcept { return time_; }
+    [[nodiscard]] const GameTime& time() const noexcept { return time_; }
+    void setTimeScale(float scale) noexcept { time_.timeScale = scale < 0.0f ? 0.0f : scale; }
+    [[nodiscard]] Input& input() noexcept { return input_; }
+    [[nodiscard]] Random& random() noexcept { return random_; }
+    [[nodiscard]] Scheduler& scheduler() noexcept { return scheduler_; }
+    [[nodiscard]] MainThreadQueue& mainThread() noexcept { return mainThread_; }
+    [[nodiscard]] const TypeRegistry& registry() const noexcept { return registry_; }
+
+    /// Called once per physics tick with the fixed step, after the physics-tick
+    /// calls; it integrates and dispatches trigger and collision entries.
+    void setPhysicsStep(std::function<void(float)> step) { physicsStep_ = std::move(step); }
+    /// Called once per frame after the late ticks.
+    void setRender(std::function<void()> render) { render_ = std::move(render); }
+
+    // --- scenes -----------------------------------------------------------------
+    void setCatalog(SceneCatalog catalog) { catalog_ = std::move(catalog); }
+    [[nodiscard]] const SceneCatalog& catalog() const noexcept { return catalog_; }
+    /// Requests a load; it takes effect after the current frame.
+    void loadScene(int index);
+    void loadScene(std::string_view name);
+    /// Loads at once (start-up, tests). Returns an error message; the current
+    /// scene stays when the new one cannot be loaded.
+    std::optional<std::string> openScene(int index);
+    std::optional<std::string> openScene(std::string_view name);
+    /// Loads a scene file that is not in the catalog, as scene index -1.
+    std::optional<std::string> openSceneFile(const std::string& path);
+    [[nodiscard]] int activeSceneIndex() const noexcept { return activeSceneIndex_; }
+    [[nodiscard]] const std::string& activeSceneName() const noexcept { return activeSceneName_; }
+    [[nodiscard]] bool loadPending() const noexcept { return pendingLoad_.has_value(); }
+    /// Builds a prefab file's objects under parent (or as a root), live at once.
+    std::optional<std::string> instantiate(const std::string& prefabPath, Object* parent,
+                                           Object** created = nullptr);
+
+    // --- services -------------------------------------------------------------
+    /// Platform services (settings store, device, physics, SDKs) by type.
+    /// The world does not own them.
+    template <class S>
+    void setService(S* service) {
+        services_[std::type_index(typeid(S))] = service;
+    }
+    template <class S>
+    [[nodiscard]] S* service() const {
+        const auto it = services_.find(std::type_index(typeid(S)));
+        return it == services_.end() ? nullptr : static_cast<S*>(it->second);
+    }
+
+    // --- internals used by Object and Component -------------------------------
+    void componentAdded(Component& component);
+    void objectActivated(Object& object);
+    void componentEnabled(Component& component);
+
+private:
+    friend class Object;
+
+    void runStarts();
+    void physicsTick();
+    template <class Call>
+    void tick(std::vector<Component*>& list, Call call);
+    void awake(Object& object);
+    void queueStart(Component& component);
+    void endComponent(Component& component);
+    void own(std::unique_ptr<Object> object);
+    void disown(Object& object);
+    void registerTicks(Component& component);
+    void registerSubtree(Object& root);
+    void applyEndOfFrameDestroys();
+    void collectGarbage();
+    void adoptScene(LoadedScene& scene);
+    std::optional<std::string> replaceScene(const std::string& path, int index, std::string name);
+    void unloadScene();
+    void performPendingLoad();
+    void release(Object& object);
+
+    const TypeRegistry& registry_;
+    GameTime time_;
+    Input input_;
+    Random random_;
+    Scheduler scheduler_;
+    MainThreadQueue mainThread_;
+    SceneCatalog catalog_;
+    std::function<void(float)> physicsStep_;
+    std::function<void()> render_;
+    std::map<std::type_index, void*> services_;
+
+    std::vector<std::unique_ptr<Object>> objects_;
+    std::vector<Object*> roots_;
+    std::vector<Component*> frameTicks_;
+    std::vector<Component*> physicsTicks_;
+    std::vector<Component*> lateTicks_;
+    std::vector<Component*> pendingStarts_;
+    std::vector<Ref<Object>> destroyAtEnd_;
+    std::vector<Ref<Component>> destroyComponentsAtEnd_;
+    std::vector<std::unique_ptr<Object>> deadObjects_;
+    std::vector<std::unique_ptr<Component>> deadComponents_;
+    bool listsDirty_ = false;
+    double physicsAccumulator_ = 0.0;
+
+    int activeSceneIndex_ = -1;
+    std::string activeSceneName_;
+    std::optional<std::variant<int, std::string>> pendingLoad_;
+};
+
+template <class T>
+T* World::findComponent() const {
+    for (Object* root : roots_) {
+        if (T* found = root->getComponentInChildren<T>()) return found;
+    }
+    return nullptr;
+}
+
+}  // namespace engine

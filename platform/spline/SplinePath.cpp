@@ -1,0 +1,380 @@
+#include "platform/spline/SplinePath.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+
+#include <glm/geometric.hpp>
+
+namespace engine {
+
+namespace {
+
+constexpr glm::dvec3 kWorldUp{0.0, 1.0, 0.0};
+constexpr glm::dvec3 kDefaultHeading{0.0, 0.0, 1.0};
+
+/// Below this horizontal share a unit tangent counts as vertical: its own
+/// heading would be rounding noise.
+constexpr double kVerticalTolerance = 1e-4;
+
+/// Below this horizontal share (about 75 degrees of slope) a direction counts
+/// as steep: a ladder. Its horizontal part then says little about which way
+/// the runner faces, since a rung that leans back a little reverses it.
+constexpr double kSteepShare = 0.25;
+
+/// Derivatives shorter than this share of the segment's chord count as zero
+/// (only at a 180-degree reversal of the course, A -> B -> A).
+constexpr double kStationaryTolerance = 1e-9;
+
+/// 5-point Gauss-Legendre nodes and weights on 0..1.
+constexpr std::array<double, 5> kGaussNodes{0.046910077030668, 0.230765344947158, 0.5,
+                                            0.769234655052842, 0.953089922969332};
+constexpr std::array<double, 5> kGaussWeights{0.118463442528095, 0.239314335249683,
+                                              0.284444444444444, 0.239314335249683,
+                                              0.118463442528095};
+
+/// Golden-section steps in nearest(): shrinks a two-interval bracket by 0.618^60.
+constexpr int kRefineSteps = 60;
+
+[[nodiscard]] bool isFinite(const glm::vec3& p) noexcept {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+void report(std::string* error, std::string message) {
+    if (error != nullptr) {
+        *error = std::move(message);
+    }
+}
+
+[[nodiscard]] std::vector<glm::vec3> withoutConsecutiveDuplicates(
+    const std::vector<glm::vec3>& points) {
+    std::vector<glm::vec3> kept;
+    kept.reserve(points.size());
+    for (const glm::vec3& p : points) {
+        if (kept.empty() ||
+            glm::distance(glm::dvec3(kept.back()), glm::dvec3(p)) >= SplinePath::kMinPointSpacing) {
+            kept.push_back(p);
+        }
+    }
+    return kept;
+}
+
+/// Share of an interval's arc length covered at parameter share w, with the
+/// speed running linearly from v0 to v1 across the interval.
+[[nodiscard]] double distanceShare(double v0, double v1, double w) noexcept {
+    const double mean = 0.5 * (v0 + v1);
+    return mean > 0.0 ? w * (v0 + 0.5 * (v1 - v0) * w) / mean : w;
+}
+
+/// Inverse of distanceShare: the parameter share that covers `share` of the
+/// interval's arc length. Written to stay exact when v0 is zero (a reversal).
+[[nodiscard]] double parameterShare(double v0, double v1, double share) noexcept {
+    const double sum = v0 + v1;
+    if (!(sum > 0.0)) {
+        return share;
+    }
+    const double root = std::sqrt(std::max(0.0, v0 * v0 + (v1 - v0) * share * sum));
+    const double denominator = v0 + root;
+    return denominator > 0.0 ? std::clamp(share * sum / denominator, 0.0, 1.0) : share;
+}
+
+[[nodiscard]] glm::dvec3 rightOf(const glm::dvec3& heading) noexcept {
+    return glm::normalize(glm::cross(heading, kWorldUp));
+}
+
+}  // namespace
+
+std::optional<SplinePath> SplinePath::create(std::vector<glm::vec3> points, std::string* error) {
+    if (points.size() < 2) {
+        report(error, "spline: a course needs at least two control points, got " +
+                          std::to_string(points.size()));
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (!isFinite(points[i])) {
+            report(error, "spline: control point " + std::to_string(i) +
+                              " has a non-finite coordinate");
+            return std::nullopt;
+        }
+    }
+    std::vector<glm::vec3> kept = withoutConsecutiveDuplicates(points);
+    if (kept.size() < 2) {
+        report(error, "spline: all control points coincide, the course has zero length");
+        return std::nullopt;
+    }
+    SplinePath path(std::move(kept));
+    if (!(path.length_ > 0.0) || !std::isfinite(path.length_)) {
+        report(error, "spline: the course length is not a finite positive number");
+        return std::nullopt;
+    }
+    return path;
+}
+
+SplinePath::SplinePath(std::vector<glm::vec3> points) : points_(std::move(points)) {
+    buildSegments();
+    buildHeadings();
+    buildTable();
+}
+
+// Each segment P1 -> P2 of a centripetal Catmull-Rom curve (knot steps
+// |P(i+1) - P(i)|^0.5) is the cubic Hermite whose end tangents are the
+// Barry-Goldman derivatives, rescaled to u in 0..1. Storing it as a polynomial
+// makes evaluation and its derivative a handful of multiply-adds.
+void SplinePath::buildSegments() {
+    const std::size_t n = points_.size();
+    auto point = [&](std::ptrdiff_t i) -> glm::dvec3 {
+        if (i < 0) {
+            return 2.0 * glm::dvec3(points_[0]) - glm::dvec3(points_[1]);
+        }
+        if (i >= static_cast<std::ptrdiff_t>(n)) {
+            return 2.0 * glm::dvec3(points_[n - 1]) - glm::dvec3(points_[n - 2]);
+        }
+        return glm::dvec3(points_[static_cast<std::size_t>(i)]);
+    };
+    segments_.reserve(n - 1);
+    for (std::size_t s = 0; s + 1 < n; ++s) {
+        const auto i = static_cast<std::ptrdiff_t>(s);
+        const glm::dvec3 p0 = point(i - 1), p1 = point(i), p2 = point(i + 1), p3 = point(i + 2);
+        const double k01 = std::sqrt(glm::distance(p0, p1));
+        const double k12 = std::sqrt(glm::distance(p1, p2));
+        const double k23 = std::sqrt(glm::distance(p2, p3));
+        const glm::dvec3 m1 = (p1 - p0) / k01 - (p2 - p0) / (k01 + k12) + (p2 - p1) / k12;
+        const glm::dvec3 m2 = (p2 - p1) / k12 - (p3 - p1) / (k12 + k23) + (p3 - p2) / k23;
+        const glm::dvec3 t1 = m1 * k12, t2 = m2 * k12;
+        segments_.push_back(Segment{p1, t1, 3.0 * (p2 - p1) - 2.0 * t1 - t2,
+                                    2.0 * (p1 - p2) + t1 + t2, kDefaultHeading});
+    }
+}
+
+// A steep segment (a ladder) takes the heading of the nearest segment before
+// it (the way the runner approached), or after it at the start of the course.
+// On a course that is steep throughout, each segment's own horizontal
+// direction is the best there is; a course of vertical segments only faces +Z.
+void SplinePath::buildHeadings() {
+    for (double threshold : {kSteepShare, kVerticalTolerance}) {
+        if (assignHeadings(threshold)) {
+            return;
+        }
+    }
+}
+
+bool SplinePath::assignHeadings(double steepShare) {
+    std::vector<bool> known(segments_.size(), false);
+    for (std::size_t s = 0; s < segments_.size(); ++s) {
+        const glm::dvec3 chord = glm::dvec3(points_[s + 1]) - glm::dvec3(points_[s]);
+        const glm::dvec3 flat{chord.x, 0.0, chord.z};
+        if (glm::length(flat) >= steepShare * glm::length(chord)) {
+            segments_[s].heading = glm::normalize(flat);
+            known[s] = true;
+        }
+    }
+    const auto first = std::find(known.begin(), known.end(), true);
+    if (first == known.end()) {
+        return false;
+    }
+    glm::dvec3 carried = segments_[static_cast<std::size_t>(first - known.begin())].heading;
+    for (std::size_t s = 0; s < segments_.size(); ++s) {
+        if (known[s]) {
+            carried = segments_[s].heading;
+        } else {
+            segments_[s].heading = carried;
+        }
+    }
+    return true;
+}
+
+void SplinePath::buildTable() {
+    const std::size_t entries = segments_.size() * kSamplesPerSegment + 1;
+    distances_.reserve(entries);
+    samplePoints_.reserve(entries);
+    speeds_.reserve(entries - 1);
+    distances_.push_back(0.0);
+    samplePoints_.push_back(points_.front());
+    for (std::size_t s = 0; s < segments_.size(); ++s) {
+        for (int k = 0; k < kSamplesPerSegment; ++k) {
+            const double u0 = static_cast<double>(k) / kSamplesPerSegment;
+            const double u1 = static_cast<double>(k + 1) / kSamplesPerSegment;
+            distances_.push_back(distances_.back() + intervalLength(segments_[s], u0, u1));
+            samplePoints_.push_back(glm::vec3(evaluate(Location{s, u1})));
+            speeds_.push_back(Speeds{speed(Location{s, u0}), speed(Location{s, u1})});
+        }
+    }
+    length_ = distances_.back();
+}
+
+double SplinePath::intervalLength(const Segment& segment, double u0, double u1) noexcept {
+    const double width = u1 - u0;
+    double sum = 0.0;
+    for (std::size_t i = 0; i < kGaussNodes.size(); ++i) {
+        sum += kGaussWeights[i] * glm::length(derivative(segment, u0 + width * kGaussNodes[i]));
+    }
+    return sum * width;
+}
+
+glm::dvec3 SplinePath::derivative(const Segment& segment, double u) noexcept {
+    return segment.b + u * (2.0 * segment.c + u * 3.0 * segment.d);
+}
+
+double SplinePath::speed(Location at) const noexcept {
+    return glm::length(derivative(segments_[at.segment], at.u));
+}
+
+glm::vec3 SplinePath::position(double t) const noexcept {
+    return glm::vec3(evaluate(locate(t)));
+}
+
+glm::vec3 SplinePath::tangent(double t) const noexcept {
+    return glm::vec3(direction(locate(t)));
+}
+
+SplineFrame SplinePath::frame(double t) const noexcept {
+    const Location at = locate(t);
+    const glm::dvec3 forward = direction(at);
+    const glm::dvec3 right = rightAt(forward, segments_[at.segment].heading);
+    const glm::dvec3 up = glm::cross(right, forward);
+    return SplineFrame{glm::vec3(evaluate(at)), glm::vec3(forward), glm::vec3(right),
+                       glm::vec3(glm::normalize(up))};
+}
+
+// Right is fixed by the tangent up to its sign. On steep ground the sign
+// follows the segment's heading, so a climber keeps facing the ladder even
+// where the rungs lean back and the tangent's horizontal part turns around
+// (up then points away from the ladder, as a climber's back does).
+glm::dvec3 SplinePath::rightAt(const glm::dvec3& forward, const glm::dvec3& heading) noexcept {
+    const glm::dvec3 flat{forward.x, 0.0, forward.z};
+    const double share = glm::length(flat);
+    const glm::dvec3 headingRight = rightOf(heading);
+    if (share <= kVerticalTolerance) {
+        return headingRight;
+    }
+    const glm::dvec3 right = rightOf(flat);
+    return share < kSteepShare && glm::dot(right, headingRight) < 0.0 ? -right : right;
+}
+
+glm::vec3 SplinePath::offsetPosition(double t, glm::vec2 offset) const noexcept {
+    const SplineFrame f = frame(t);
+    return f.position + f.right * offset.x + glm::vec3(kWorldUp) * offset.y;
+}
+
+double SplinePath::nearest(glm::vec3 point) const noexcept {
+    if (!isFinite(point)) {
+        return 0.0;
+    }
+    return distanceAtSample(closestSample(glm::dvec3(point))) / length_;
+}
+
+// Coarse pass over the table's points, then a golden-section search on the
+// exact curve across the intervals either side of the closest entry.
+double SplinePath::closestSample(glm::dvec3 point) const noexcept {
+    std::size_t best = 0;
+    double bestDistance = glm::distance(glm::dvec3(samplePoints_[0]), point);
+    for (std::size_t i = 1; i < samplePoints_.size(); ++i) {
+        const double d = glm::distance(glm::dvec3(samplePoints_[i]), point);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = i;
+        }
+    }
+    const double last = static_cast<double>(samplePoints_.size() - 1);
+    double lo = std::max(0.0, static_cast<double>(best) - 1.0);
+    double hi = std::min(last, static_cast<double>(best) + 1.0);
+    auto cost = [&](double sample) {
+        return glm::distance(evaluate(locateSample(sample)), point);
+    };
+    constexpr double kRatio = 0.6180339887498949;
+    double x1 = hi - kRatio * (hi - lo), x2 = lo + kRatio * (hi - lo);
+    double f1 = cost(x1), f2 = cost(x2);
+    for (int step = 0; step < kRefineSteps; ++step) {
+        if (f1 <= f2) {
+            hi = x2;
+            x2 = x1;
+            f2 = f1;
+            x1 = hi - kRatio * (hi - lo);
+            f1 = cost(x1);
+        } else {
+            lo = x1;
+            x1 = x2;
+            f1 = f2;
+            x2 = lo + kRatio * (hi - lo);
+            f2 = cost(x2);
+        }
+    }
+    // The bracket ends are candidates too: the minimum may sit on a course end.
+    double bestSample = 0.5 * (lo + hi);
+    double bestCost = cost(bestSample);
+    for (double candidate : {std::max(0.0, static_cast<double>(best) - 1.0),
+                             std::min(last, static_cast<double>(best) + 1.0)}) {
+        if (const double c = cost(candidate); c < bestCost) {
+            bestCost = c;
+            bestSample = candidate;
+        }
+    }
+    return bestSample;
+}
+
+// A fractional table index names a curve point: whole part the entry, fraction
+// the share of that entry's parameter step.
+SplinePath::Location SplinePath::locateSample(double sample) const noexcept {
+    const double perSegment = sample / kSamplesPerSegment;
+    const std::size_t segment =
+        std::min(static_cast<std::size_t>(std::max(0.0, perSegment)), segments_.size() - 1);
+    return Location{segment, std::clamp(perSegment - static_cast<double>(segment), 0.0, 1.0)};
+}
+
+// Inside one table interval the parametric speed is taken as linear in u, from
+// its values at the two entries: arc length is then quadratic in u and both
+// directions of the mapping are closed-form. This is exact to third order in
+// the interval width, where a straight proportion would be second order only.
+double SplinePath::sampleAtDistance(double distance) const noexcept {
+    const auto upper = std::upper_bound(distances_.begin(), distances_.end(), distance);
+    const std::size_t last = distances_.size() - 2;
+    const std::size_t i = std::min(
+        static_cast<std::size_t>(std::max<std::ptrdiff_t>(upper - distances_.begin() - 1, 0)),
+        last);
+    const double span = distances_[i + 1] - distances_[i];
+    const double share = span > 0.0 ? std::clamp((distance - distances_[i]) / span, 0.0, 1.0)
+                                    : 0.0;
+    return static_cast<double>(i) + parameterShare(speeds_[i].start, speeds_[i].end, share);
+}
+
+double SplinePath::distanceAtSample(double sample) const noexcept {
+    const std::size_t last = distances_.size() - 2;
+    const std::size_t i = std::min(static_cast<std::size_t>(std::max(0.0, sample)), last);
+    const double w = std::clamp(sample - static_cast<double>(i), 0.0, 1.0);
+    return distances_[i] + distanceShare(speeds_[i].start, speeds_[i].end, w) *
+                               (distances_[i + 1] - distances_[i]);
+}
+
+SplinePath::Location SplinePath::locate(double t) const noexcept {
+    const double clamped = t >= 0.0 ? std::min(t, 1.0) : 0.0;  // NaN fails t >= 0
+    return locateSample(sampleAtDistance(clamped * length_));
+}
+
+glm::dvec3 SplinePath::evaluate(Location at) const noexcept {
+    const Segment& s = segments_[at.segment];
+    const double u = at.u;
+    return s.a + u * (s.b + u * (s.c + u * s.d));
+}
+
+// Forward unit tangent. At a full reversal the first derivative vanishes; the
+// curve then leaves along +c'' (at the segment's start) and arrives along -c''
+// (at its end), and the chord is the last resort.
+glm::dvec3 SplinePath::direction(Location at) const noexcept {
+    const Segment& s = segments_[at.segment];
+    const double u = at.u;
+    const double scale = glm::length(glm::dvec3(points_[at.segment + 1]) -
+                                     glm::dvec3(points_[at.segment]));
+    const double tiny = kStationaryTolerance * scale;
+    const glm::dvec3 first = derivative(s, u);
+    if (glm::length(first) > tiny) {
+        return glm::normalize(first);
+    }
+    const glm::dvec3 second = (u < 0.5 ? 1.0 : -1.0) * (2.0 * s.c + 6.0 * u * s.d);
+    if (glm::length(second) > tiny) {
+        return glm::normalize(second);
+    }
+    return glm::normalize(glm::dvec3(points_[at.segment + 1]) - glm::dvec3(points_[at.segment]));
+}
+
+}  // namespace engine

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include "platform/spline/SplineFrame.h"
+
+namespace engine {
+
+/// A race course: a centripetal Catmull-Rom curve (alpha 0.5) through its control
+/// points, addressed by course position t, the fraction 0..1 of its arc length.
+///
+/// Centripetal knots keep the curve free of loops and cusps however unevenly the
+/// points are spaced; the ends get tangents from phantom points reflected through
+/// the first and last point, so a two-point course is a straight line.
+///
+/// Because t is an arc-length fraction, a follower moving at v units per second
+/// advances t by v * dt / length() and really covers v units of curve per second.
+/// An arc-length table, built once by create(), makes position(t) a binary search
+/// plus one cubic evaluation: O(log n) in the number of control points.
+///
+/// Immutable after creation; every query is const and allocation-free.
+class SplinePath {
+public:
+    /// Table intervals per segment, equal steps of the segment's own parameter.
+    /// Each interval's length is integrated with 5-point Gauss-Legendre (exact to
+    /// ~1e-10 of the length), and position() inverts inside an interval with the
+    /// speed taken as linear, whose error falls with the cube of the step. At 16
+    /// the worst position error measured against a dense independent evaluation
+    /// was 3e-5 of the course length (hairpins, 1:40 point spacing, a reversal),
+    /// 30 times inside the 1e-3 a follower could notice, for 16 table entries
+    /// (about 0.6 KiB) per segment.
+    static constexpr int kSamplesPerSegment = 16;
+
+    /// Consecutive points closer than this (world units) count as one point.
+    static constexpr float kMinPointSpacing = 1e-4f;
+
+    /// Builds a course through `points`. Consecutive duplicates are dropped.
+    /// Refuses fewer than two points, a non-finite coordinate, and a course whose
+    /// points all coincide; the reason goes to `*error` when it is not null.
+    [[nodiscard]] static std::optional<SplinePath> create(std::vector<glm::vec3> points,
+                                                          std::string* error = nullptr);
+
+    /// Total arc length in world units (> 0).
+    [[nodiscard]] double length() const noexcept { return length_; }
+
+    /// The control points the curve passes through, duplicates dropped.
+    [[nodiscard]] const std::vector<glm::vec3>& controlPoints() const noexcept {
+        return points_;
+    }
+
+    /// Point at arc-length fraction t; t is clamped to 0..1 (NaN counts as 0).
+    [[nodiscard]] glm::vec3 position(double t) const noexcept;
+
+    /// Unit tangent at t, pointing forward along the course.
+    [[nodiscard]] glm::vec3 tangent(double t) const noexcept;
+
+    /// Position and orthonormal basis at t: forward is the tangent, right is
+    /// forward x world up normalised (horizontal; -X when facing +Z), up = right x
+    /// forward. On steep parts (a ladder, over ~75 degrees) right keeps the side
+    /// of the segment's heading (its chord's; for a steep chord, the nearest less
+    /// steep segment's, the approach first), so a climber keeps facing the ladder
+    /// and up may lean back past horizontal. An all-vertical course faces +Z.
+    [[nodiscard]] SplineFrame frame(double t) const noexcept;
+
+    /// A runner's point: position(t) + right * offset.x + world up * offset.y.
+    [[nodiscard]] glm::vec3 offsetPosition(double t, glm::vec2 offset) const noexcept;
+
+    /// Course position (0..1) of the curve point closest to `point`; 0 for a
+    /// non-finite point.
+    [[nodiscard]] double nearest(glm::vec3 point) const noexcept;
+
+private:
+    /// One span between two control points: c(u) = a + b u + c u^2 + d u^3, u in 0..1.
+    struct Segment {
+        glm::dvec3 a, b, c, d;
+        /// Horizontal unit heading that picks right's side where the course is steep.
+        glm::dvec3 heading;
+    };
+
+    /// A point on the curve by segment and local parameter.
+    struct Location {
+        std::size_t segment;
+        double u;
+    };
+
+    struct Speeds {
+        double start, end;
+    };
+
+    explicit SplinePath(std::vector<glm::vec3> points);
+
+    void buildSegments();
+    void buildHeadings();
+    [[nodiscard]] bool assignHeadings(double steepShare);
+    void buildTable();
+
+    [[nodiscard]] Location locateSample(double sample) const noexcept;
+    [[nodiscard]] double sampleAtDistance(double distance) const noexcept;
+    [[nodiscard]] double distanceAtSample(double sample) const noexcept;
+    [[nodiscard]] Location locate(double t) const noexcept;
+    [[nodiscard]] glm::dvec3 evaluate(Location at) const noexcept;
+    [[nodiscard]] glm::dvec3 direction(Location at) const noexcept;
+    [[nodiscard]] static double intervalLength(const Segment& segment, double u0,
+                                               double u1) noexcept;
+    [[nodiscard]] static glm::dvec3 derivative(const Segment& segment, double u) noexcept;
+    [[nodiscard]] double speed(Location at) const noexcept;
+    [[nodiscard]] static glm::dvec3 rightAt(const glm::dvec3& forward,
+                                            const glm::dvec3& heading) noexcept;
+    [[nodiscard]] double closestSample(glm::dvec3 point) const noexcept;
+
+    std::vector<glm::vec3> points_;
+    std::vector<Segment> segments_;
+    /// Arc length from the start to table entry i; entry i sits at segment
+    /// i / kSamplesPerSegment, u = (i % kSamplesPerSegment) / kSamplesPerSegment
+    /// (the last entry at the end of the last segment).
+    std::vector<double> distances_;
+    /// Curve point at each table entry, for the coarse pass of nearest().
+    std::vector<glm::vec3> samplePoints_;
+    /// Parametric speed |dc/du| at both ends of each table interval (the two
+    /// segments meeting at a control point have different speeds there).
+    std::vector<Speeds> speeds_;
+    double length_ = 0.0;
+};
+
+}  // namespace engine
