@@ -16,6 +16,7 @@ namespace engine {
 class Object;
 class World;
 class Collider;
+class DebugDraw;
 class TypeInfo;
 struct GameTime;
 class Input;
@@ -28,6 +29,7 @@ enum Hook : std::uint32_t {
     HookFrame = 1u << 0,
     HookPhysicsTick = 1u << 1,
     HookLateFrame = 1u << 2,
+    HookPreview = 1u << 3,
 };
 
 /// A field of a component that failed validation after loading.
@@ -64,6 +66,10 @@ public:
     /// A solid contact began with another collider.
     virtual void onCollisionEnter(Collider& /*other*/) {}
     virtual void onDestroy() {}
+    /// Editing only: a field was changed by the authoring tool.
+    virtual void onFieldsEdited() {}
+    /// Editing only: draw the behaviour's preview (lines and cubes).
+    virtual void onDrawPreview(DebugDraw& /*draw*/) {}
     /// Checks the loaded field values; an error refuses the scene.
     [[nodiscard]] virtual std::optional<FieldError> validate() const { return std::nullopt; }
 
@@ -134,6 +140,8 @@ constexpr std::uint32_t hookMaskOf() {
         mask |= HookPhysicsTick;
     if constexpr (!std::is_same_v<decltype(&T::onLateFrame), void (Component::*)()>)
         mask |= HookLateFrame;
+    if constexpr (!std::is_same_v<decltype(&T::onDrawPreview), void (Component::*)(DebugDraw&)>)
+        mask |= HookPreview;
     return mask;
 }
 

@@ -14,7 +14,8 @@ constexpr double kDueTolerance = 1e-7;
 
 void WaitAwaiter::await_suspend(coro::coroutine_handle<Sequence::promise_type> h) const {
     const auto& task = h.promise().state;
-    task->scheduler->enqueue(task, kind, seconds);
+    // A kept sequence that nobody started is stepped by hand: it just stays suspended.
+    if (task->scheduler != nullptr) task->scheduler->enqueue(task, kind, seconds);
 }
 
 Scheduler::~Scheduler() { clear(); }

@@ -44,11 +44,28 @@ public:
     };
 
     Sequence(Sequence&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
-    Sequence& operator=(Sequence&&) = delete;
+    Sequence& operator=(Sequence&& other) noexcept {
+        if (this != &other) {
+            if (handle_) handle_.destroy();
+            handle_ = other.handle_;
+            other.handle_ = nullptr;
+        }
+        return *this;
+    }
     Sequence(const Sequence&) = delete;
     ~Sequence() {
         if (handle_) handle_.destroy();
     }
+
+    /// Runs a sequence that was kept rather than started, up to its next wait,
+    /// without honouring the wait (editing tools step sequences this way).
+    /// Returns false once it has ended.
+    bool advance() {
+        if (!handle_ || handle_.done()) return false;
+        handle_.resume();
+        return !handle_.done();
+    }
+    [[nodiscard]] bool done() const noexcept { return !handle_ || handle_.done(); }
 
     /// Hands the frame over (to the scheduler); the Sequence is empty after.
     [[nodiscard]] coro::coroutine_handle<promise_type> release() noexcept {

@@ -50,6 +50,7 @@ void World::registerTicks(Component& component) {
     if (component.hooks_ & HookFrame) frameTicks_.push_back(&component);
     if (component.hooks_ & HookPhysicsTick) physicsTicks_.push_back(&component);
     if (component.hooks_ & HookLateFrame) lateTicks_.push_back(&component);
+    if (component.hooks_ & HookPreview) previews_.push_back(&component);
 }
 
 void World::registerSubtree(Object& root) {
@@ -226,7 +227,40 @@ Object* World::findWithTag(std::string_view tag) const {
 
 // --- the frame ----------------------------------------------------------------------
 
+void World::editorRefresh() {
+    runStarts();
+    debugDraw_.clear();
+    for (std::size_t i = 0; i < previews_.size(); ++i) {
+        Component* c = previews_[i];
+        if (c == nullptr || c->destroyed_ || !c->object().activeInHierarchy()) continue;
+        c->onDrawPreview(debugDraw_);
+    }
+    applyEndOfFrameDestroys();
+    collectGarbage();
+}
+
+std::optional<std::string> World::editField(Component& component, std::string_view field,
+                                            const nlohmann::json& value) {
+    const TypeInfo* type = component.typeInfo();
+    const FieldInfo* info = type ? type->field(field) : nullptr;
+    if (info == nullptr) return "no field \"" + std::string(field) + "\" on this component";
+    // Editing sets plain values; references are chosen in the scene file.
+    class NoReferences final : public LoadContext {
+    public:
+        void resolveLater(std::string, Assign) override { refused = true; }
+        bool refused = false;
+    } context;
+    if (auto error = info->read(component, value, context)) return error;
+    if (context.refused) return "references cannot be edited this way";
+    component.onFieldsEdited();
+    return std::nullopt;
+}
+
 void World::step(float realDeltaTime) {
+    if (!playing_) {  // the game is not running: nothing ticks, previews are redrawn
+        editorRefresh();
+        return;
+    }
     const float real = std::clamp(realDeltaTime, 0.0f, time_.maximumDeltaTime);
     time_.unscaledDeltaTime = real;
     time_.realTime += real;
@@ -307,6 +341,7 @@ void World::collectGarbage() {
         prune(frameTicks_);
         prune(physicsTicks_);
         prune(lateTicks_);
+        prune(previews_);
         prune(pendingStarts_);
         listsDirty_ = false;
     }

@@ -10,6 +10,9 @@
 #include <variant>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "platform/core/DebugDraw.h"
 #include "platform/core/GameTime.h"
 #include "platform/core/Input.h"
 #include "platform/core/MainThreadQueue.h"
@@ -80,6 +83,20 @@ public:
     void setPhysicsStep(std::function<void(float)> step) { physicsStep_ = std::move(step); }
     /// Called once per frame after the late ticks.
     void setRender(std::function<void()> render) { render_ = std::move(render); }
+
+    // --- editing ------------------------------------------------------------------
+    /// False while the authoring tool edits the scene: no ticks run, behaviours
+    /// get their creation, before-first-frame, field-edit, preview and
+    /// destruction calls only.
+    [[nodiscard]] bool isPlaying() const noexcept { return playing_; }
+    void setPlaying(bool playing) noexcept { playing_ = playing; }
+    /// Editing: runs pending before-first-frame calls and redraws every preview.
+    void editorRefresh();
+    /// Editing: sets a field by name from JSON and gives the behaviour its
+    /// field-edit call. Returns an error message.
+    std::optional<std::string> editField(Component& component, std::string_view field,
+                                         const nlohmann::json& value);
+    [[nodiscard]] const DebugDraw& debugDraw() const noexcept { return debugDraw_; }
 
     // --- scenes -----------------------------------------------------------------
     void setCatalog(SceneCatalog catalog) { catalog_ = std::move(catalog); }
@@ -156,6 +173,7 @@ private:
     std::vector<Component*> frameTicks_;
     std::vector<Component*> physicsTicks_;
     std::vector<Component*> lateTicks_;
+    std::vector<Component*> previews_;
     std::vector<Component*> pendingStarts_;
     std::vector<Ref<Object>> destroyAtEnd_;
     std::vector<Ref<Component>> destroyComponentsAtEnd_;
@@ -163,6 +181,8 @@ private:
     std::vector<std::unique_ptr<Component>> deadComponents_;
     bool listsDirty_ = false;
     double physicsAccumulator_ = 0.0;
+    bool playing_ = true;
+    DebugDraw debugDraw_;
 
     int activeSceneIndex_ = -1;
     std::string activeSceneName_;
