@@ -10,7 +10,7 @@ namespace engine {
 struct SplineFrame {
     glm::vec3 position{0.0f};
     glm::vec3 forward{0.0f, 0.0f, 1.0f};
-    glm::vec3 right{-1.0f, 0.0f, 0.0f};
+    glm::vec3 right{1.0f, 0.0f, 0.0f};
     glm::vec3 up{0.0f, 1.0f, 0.0f};
 };
 

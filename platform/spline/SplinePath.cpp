@@ -80,7 +80,7 @@ void report(std::string* error, std::string message) {
 }
 
 [[nodiscard]] glm::dvec3 rightOf(const glm::dvec3& heading) noexcept {
-    return glm::normalize(glm::cross(heading, kWorldUp));
+    return glm::normalize(glm::cross(kWorldUp, heading));
 }
 
 }  // namespace
@@ -232,7 +232,7 @@ SplineFrame SplinePath::frame(double t) const noexcept {
     const Location at = locate(t);
     const glm::dvec3 forward = direction(at);
     const glm::dvec3 right = rightAt(forward, segments_[at.segment].heading);
-    const glm::dvec3 up = glm::cross(right, forward);
+    const glm::dvec3 up = glm::cross(forward, right);
     return SplineFrame{glm::vec3(evaluate(at)), glm::vec3(forward), glm::vec3(right),
                        glm::vec3(glm::normalize(up))};
 }

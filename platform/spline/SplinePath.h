@@ -61,8 +61,8 @@ public:
     [[nodiscard]] glm::vec3 tangent(double t) const noexcept;
 
     /// Position and orthonormal basis at t: forward is the tangent, right is
-    /// forward x world up normalised (horizontal; -X when facing +Z), up = right x
-    /// forward. On steep parts (a ladder, over ~75 degrees) right keeps the side
+    /// world up x forward normalised (horizontal; +X when facing +Z, as for scene
+    /// objects), up = forward x right. On steep parts (a ladder, over ~75 degrees) right keeps the side
     /// of the segment's heading (its chord's; for a steep chord, the nearest less
     /// steep segment's, the approach first), so a climber keeps facing the ladder
     /// and up may lean back past horizontal. An all-vertical course faces +Z.

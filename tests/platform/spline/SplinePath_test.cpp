@@ -124,9 +124,9 @@ TEST(SplinePathStraight, TwoPointsGiveAnExactLine) {
         expectNear(path.tangent(t), {0, 0, 1}, 1e-6f, "tangent t=" + std::to_string(t));
     }
     const SplineFrame f = path.frame(0.5);
-    expectNear(f.right, {-1, 0, 0}, 1e-6f, "right of +Z");
+    expectNear(f.right, {1, 0, 0}, 1e-6f, "right of +Z");
     expectNear(f.up, {0, 1, 0}, 1e-6f, "up on level ground");
-    expectNear(path.offsetPosition(0.5, {2.0f, 1.0f}), {-2, 1, 5}, 1e-5f, "offset runner");
+    expectNear(path.offsetPosition(0.5, {2.0f, 1.0f}), {2, 1, 5}, 1e-5f, "offset runner");
 }
 
 TEST(SplinePathStraight, SlopedLineKeepsWorldUpForHeightOffset) {
@@ -134,7 +134,7 @@ TEST(SplinePathStraight, SlopedLineKeepsWorldUpForHeightOffset) {
     EXPECT_NEAR(path.length(), 5.0, 1e-9);
     expectNear(path.position(0.2), {0.6f, 0.8f, 0}, 1e-5f, "t=0.2");
     const SplineFrame f = path.frame(0.2);
-    expectNear(f.right, {0, 0, 1}, 1e-6f, "right of +X");
+    expectNear(f.right, {0, 0, -1}, 1e-6f, "right of +X");
     expectNear(f.up, {-0.8f, 0.6f, 0}, 1e-6f, "up leans with the slope");
     expectNear(path.offsetPosition(0.2, {0.0f, 2.0f}), {0.6f, 2.8f, 0}, 1e-5f,
                "height offset is along world up");
@@ -297,7 +297,7 @@ TEST(SplinePathFrame, IsOrthonormalWithHorizontalRight) {
             EXPECT_NEAR(glm::dot(f.right, f.up), 0.0f, 1e-5f);
             EXPECT_NEAR(f.right.y, 0.0f, 1e-6f);
             EXPECT_GT(f.up.y, 0.0f);
-            expectNear(glm::cross(f.right, f.forward), f.up, 1e-5f, "right-handed");
+            expectNear(glm::cross(f.forward, f.right), f.up, 1e-5f, "basis");
             const glm::vec3 ahead = path.position(std::min(t + 1e-3, 1.0)) -
                                     path.position(std::max(t - 1e-3, 0.0));
             EXPECT_GT(glm::dot(f.forward, ahead), 0.0f) << "forward points along the course";
@@ -320,8 +320,8 @@ TEST(SplinePathFrame, VerticalCoursesKeepAFiniteSensibleFrame) {
             ASSERT_TRUE(isFinite(f.position) && isFinite(f.forward) && isFinite(f.right) &&
                         isFinite(f.up));
             // Every part of these courses heads along +Z or straight up: the
-            // runner's right stays -X, on the rungs too.
-            expectNear(f.right, {-1, 0, 0}, 1e-4f, "right");
+            // runner's right stays +X, on the rungs too.
+            expectNear(f.right, {1, 0, 0}, 1e-4f, "right");
             EXPECT_NEAR(glm::length(f.up), 1.0f, 1e-5f);
             EXPECT_NEAR(glm::dot(f.forward, f.up), 0.0f, 1e-5f);
         }
