@@ -30,6 +30,8 @@ enum Hook : std::uint32_t {
     HookPhysicsTick = 1u << 1,
     HookLateFrame = 1u << 2,
     HookPreview = 1u << 3,
+    HookTrigger = 1u << 4,
+    HookCollision = 1u << 5,
 };
 
 /// A field of a component that failed validation after loading.
@@ -142,6 +144,10 @@ constexpr std::uint32_t hookMaskOf() {
         mask |= HookLateFrame;
     if constexpr (!std::is_same_v<decltype(&T::onDrawPreview), void (Component::*)(DebugDraw&)>)
         mask |= HookPreview;
+    if constexpr (!std::is_same_v<decltype(&T::onTriggerEnter), void (Component::*)(Collider&)>)
+        mask |= HookTrigger;
+    if constexpr (!std::is_same_v<decltype(&T::onCollisionEnter), void (Component::*)(Collider&)>)
+        mask |= HookCollision;
     return mask;
 }
 

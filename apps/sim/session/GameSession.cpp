@@ -13,10 +13,13 @@ GameSession::GameSession(const SessionOptions& options)
     world_ = std::make_unique<engine::World>(registry_);
     world_->random().setSeed(options.seed);
     world_->setService<engine::SettingsStore>(settings_.get());
+    physics_ = std::make_unique<engine::PhysicsSystem>(*world_);
 }
 
 GameSession::~GameSession() {
-    // The world's behaviours may use the services in their destruction calls.
+    // Services go first and tell the components; then the world's behaviours
+    // get their destruction calls with no dangling service behind them.
+    physics_.reset();
     world_.reset();
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/core/TypeRegistry.h"
 #include "platform/core/World.h"
+#include "platform/physics/PhysicsSystem.h"
 #include "platform/settings/SettingsStore.h"
 
 namespace race_app {
@@ -35,6 +36,7 @@ private:
     engine::TypeRegistry registry_;
     std::unique_ptr<engine::SettingsStore> settings_;
     std::unique_ptr<engine::World> world_;
+    std::unique_ptr<engine::PhysicsSystem> physics_;
 };
 
 /// True when the path names a levels folder (one holding scenes.json).

@@ -1,0 +1,101 @@
+#include "platform/physics/BroadPhase.h"
+
+#include <algorithm>
+
+namespace engine::physics {
+
+namespace {
+
+[[nodiscard]] glm::vec3 center(const Aabb& box) noexcept { return 0.5f * (box.min + box.max); }
+
+}  // namespace
+
+void BroadPhase::setStatics(std::vector<Proxy> statics) {
+    statics_ = std::move(statics);
+    staticCenterSum_ = glm::vec3(0.0f);
+    staticCenterSquares_ = glm::vec3(0.0f);
+    for (const Proxy& p : statics_) {
+        const glm::vec3 c = center(p.box);
+        staticCenterSum_ += c;
+        staticCenterSquares_ += c * c;
+    }
+    staticsSorted_ = false;
+}
+
+void BroadPhase::findPairs(std::vector<Proxy> moving, std::vector<Pair>& out) {
+    chooseAxis(moving);
+    if (!staticsSorted_) {
+        sortByAxis(statics_);
+        staticsSorted_ = true;
+    }
+    sortByAxis(moving);
+    sweep(moving, out);
+}
+
+void BroadPhase::chooseAxis(const std::vector<Proxy>& moving) {
+    glm::vec3 sum = staticCenterSum_;
+    glm::vec3 squares = staticCenterSquares_;
+    for (const Proxy& p : moving) {
+        const glm::vec3 c = center(p.box);
+        sum += c;
+        squares += c * c;
+    }
+    const float count = static_cast<float>(statics_.size() + moving.size());
+    if (count < 1.0f) return;
+    const glm::vec3 mean = sum / count;
+    const glm::vec3 variance = squares / count - mean * mean;
+    int axis = 0;
+    if (variance.y > variance[axis]) axis = 1;
+    if (variance.z > variance[axis]) axis = 2;
+    // A small lead is not worth re-sorting the statics for.
+    if (axis != axis_ && variance[axis] > 1.2f * variance[axis_]) {
+        axis_ = axis;
+        staticsSorted_ = false;
+    }
+}
+
+void BroadPhase::sortByAxis(std::vector<Proxy>& proxies) const {
+    const int axis = axis_;
+    std::sort(proxies.begin(), proxies.end(), [axis](const Proxy& a, const Proxy& b) {
+        return a.box.min[axis] < b.box.min[axis];
+    });
+}
+
+void BroadPhase::sweep(const std::vector<Proxy>& moving, std::vector<Pair>& out) {
+    // Walks both sorted lists in order of their lower bounds. Each list keeps the proxies
+    // whose interval is still open; expired ones are dropped when next scanned.
+    const int axis = axis_;
+    activeStatics_.clear();
+    activeMoving_.clear();
+    const auto scan = [&](std::vector<std::uint32_t>& active, const std::vector<Proxy>& list,
+                          const Proxy& entering, bool enteringMoves) {
+        const float start = entering.box.min[axis];
+        for (std::size_t k = 0; k < active.size();) {
+            const Proxy& open = list[active[k]];
+            if (open.box.max[axis] < start) {
+                active[k] = active.back();
+                active.pop_back();
+                continue;
+            }
+            if (open.box.overlaps(entering.box)) {
+                out.push_back(enteringMoves ? Pair{entering.shape, open.shape}
+                                            : Pair{open.shape, entering.shape});
+            }
+            ++k;
+        }
+    };
+    std::size_t s = 0;
+    std::size_t m = 0;
+    while (m < moving.size() || (s < statics_.size() && !activeMoving_.empty())) {
+        if (s < statics_.size() && (m == moving.size() || statics_[s].box.min[axis] < moving[m].box.min[axis])) {
+            scan(activeMoving_, moving, statics_[s], false);
+            activeStatics_.push_back(static_cast<std::uint32_t>(s++));
+        } else {
+            scan(activeStatics_, statics_, moving[m], true);
+            scan(activeMoving_, moving, moving[m], true);
+            activeMoving_.push_back(static_cast<std::uint32_t>(m++));
+        }
+    }
+}
+
+}  // namespace engine::physics

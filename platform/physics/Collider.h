@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <glm/glm.hpp>
+#include <optional>
+
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+#include "platform/physics/ShapeDef.h"
+
+namespace engine {
+
+class RigidBody;
+class PhysicsSystem;
+
+/// A physics shape on a scene object. It belongs to the nearest rigid body on
+/// its object or an ancestor; without one it is static (moving its object
+/// moves it). A trigger lets others pass and reports trigger entry.
+class Collider : public Component {
+public:
+    bool isTrigger = false;
+    glm::vec3 center{0.0f};  ///< offset from the object's origin, in its local frame
+
+    void onCreate() override;
+    void onDestroy() override;
+
+    /// Switches between trigger and solid at run time.
+    void setTrigger(bool trigger);
+    /// The body this shape moves with, or nullptr for a static shape.
+    [[nodiscard]] RigidBody* attachedRigidbody() const;
+
+    /// The shape in the object's local frame, sizes scaled by `scale`.
+    [[nodiscard]] virtual physics::ShapeDef shapeDef(glm::vec3 scale) const = 0;
+
+private:
+    friend class PhysicsSystem;
+    physics::ShapeId shape_;
+    Ref<RigidBody> body_;  // the body the shape was made for
+    std::uint64_t serial_ = 0;
+    physics::Pose lastPose_;
+};
+
+/// A box of `size` (full edge lengths).
+class BoxCollider final : public Collider {
+public:
+    glm::vec3 size{1.0f};
+    [[nodiscard]] physics::ShapeDef shapeDef(glm::vec3 scale) const override;
+    [[nodiscard]] std::optional<FieldError> validate() const override;
+};
+
+/// A sphere of `radius`.
+class SphereCollider final : public Collider {
+public:
+    float radius = 0.5f;
+    [[nodiscard]] physics::ShapeDef shapeDef(glm::vec3 scale) const override;
+    [[nodiscard]] std::optional<FieldError> validate() const override;
+};
+
+/// A capsule along the local Y axis: `height` from end to end, `radius`.
+class CapsuleCollider final : public Collider {
+public:
+    float radius = 0.5f;
+    float height = 2.0f;
+    [[nodiscard]] physics::ShapeDef shapeDef(glm::vec3 scale) const override;
+    [[nodiscard]] std::optional<FieldError> validate() const override;
+};
+
+}  // namespace engine

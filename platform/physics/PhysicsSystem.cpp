@@ -1,0 +1,288 @@
+#include "platform/physics/PhysicsSystem.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/core/Log.h"
+#include "platform/core/Object.h"
+#include "platform/core/World.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/RigidBody.h"
+
+namespace engine {
+
+namespace {
+
+physics::BodyType typeOf(const RigidBody& body) {
+    return body.isKinematic ? physics::BodyType::Kinematic : physics::BodyType::Dynamic;
+}
+
+bool samePose(const physics::Pose& a, const physics::Pose& b) {
+    return a.position == b.position && a.rotation == b.rotation;
+}
+
+template <class T>
+void prune(std::vector<Ref<T>>& list) {
+    list.erase(std::remove_if(list.begin(), list.end(), [](const Ref<T>& r) { return !r; }),
+               list.end());
+}
+
+}  // namespace
+
+PhysicsSystem::PhysicsSystem(World& world, const physics::WorldDef& def)
+    : world_(world), physics_(def) {
+    world_.setService<PhysicsSystem>(this);
+    world_.setPhysicsStep([this](float dt) { step(dt); });
+}
+
+PhysicsSystem::~PhysicsSystem() {
+    world_.setPhysicsStep(nullptr);
+    world_.setService<PhysicsSystem>(nullptr);
+    for (auto& ref : bodies_)
+        if (RigidBody* body = ref.get()) {
+            body->system_ = nullptr;
+            body->body_ = {};
+        }
+    for (auto& ref : colliders_)
+        if (Collider* collider = ref.get()) collider->shape_ = {};
+}
+
+// --- registration -------------------------------------------------------------------
+
+void PhysicsSystem::add(RigidBody& body) {
+    body.system_ = this;
+    bodies_.emplace_back(&body);
+    realise(body);
+}
+
+void PhysicsSystem::realise(RigidBody& rb) {
+    if (physics_.isValid(rb.body_) || !rb.object().activeInHierarchy()) return;
+    physics::BodyDef def;
+    def.type = typeOf(rb);
+    def.position = rb.object().position();
+    def.rotation = rb.object().rotation();
+    def.velocity = rb.velocity_;
+    def.angularVelocity = rb.angularVelocity_;
+    def.mass = rb.mass;
+    def.linearDrag = rb.drag;
+    def.angularDrag = rb.angularDrag;
+    def.useGravity = rb.useGravity;
+    def.freezeRotation = glm::bvec3(rb.freezeRotation);
+    rb.body_ = physics_.createBody(def);
+    if (rb.body_.isNull()) {
+        Log::error("physics: body of " + rb.object().path() + " refused: " +
+                   std::string(physics_.lastError()));
+        return;
+    }
+    rb.lastPosition_ = def.position;
+    rb.lastRotation_ = def.rotation;
+}
+
+void PhysicsSystem::remove(RigidBody& rb) {
+    if (physics_.isValid(rb.body_)) {
+        rb.velocity_ = physics_.velocity(rb.body_);
+        rb.angularVelocity_ = physics_.angularVelocity(rb.body_);
+        physics_.destroyBody(rb.body_);  // its shapes go with it
+    }
+    rb.body_ = {};
+    for (auto& ref : colliders_)
+        if (Collider* c = ref.get(); c != nullptr && c->body_.get() == &rb) c->shape_ = {};
+}
+
+void PhysicsSystem::add(Collider& collider) {
+    collider.serial_ = nextSerial_++;
+    colliders_.emplace_back(&collider);
+    bySerial_[collider.serial_] = Ref<Collider>(&collider);
+}
+
+void PhysicsSystem::remove(Collider& collider) {
+    destroyShape(collider);
+    bySerial_.erase(collider.serial_);
+}
+
+void PhysicsSystem::refreshTrigger(Collider& collider) {
+    if (physics_.isValid(collider.shape_)) physics_.setTrigger(collider.shape_, collider.isTrigger);
+}
+
+// --- the step -------------------------------------------------------------------------
+
+void PhysicsSystem::step(float dt) {
+    syncBodies();
+    syncColliders();
+    physics_.step(dt);
+    writeBack();
+    dispatchEvents();
+}
+
+void PhysicsSystem::syncBodies() {
+    prune(bodies_);
+    for (auto& ref : bodies_) syncBody(*ref);
+}
+
+void PhysicsSystem::syncBody(RigidBody& rb) {
+    if (!rb.object().activeInHierarchy()) {
+        if (physics_.isValid(rb.body_)) remove(rb);
+        return;
+    }
+    if (!physics_.isValid(rb.body_)) realise(rb);
+    if (!physics_.isValid(rb.body_)) return;
+    // Code may have moved the object or changed the fields since the last step.
+    const glm::vec3 position = rb.object().position();
+    const glm::quat rotation = rb.object().rotation();
+    if (position != rb.lastPosition_) physics_.setPosition(rb.body_, position);
+    if (rotation != rb.lastRotation_) physics_.setRotation(rb.body_, rotation);
+    rb.lastPosition_ = position;
+    rb.lastRotation_ = rotation;
+    physics_.setBodyType(rb.body_, typeOf(rb));
+    physics_.setMass(rb.body_, rb.mass);
+    physics_.setLinearDrag(rb.body_, rb.drag);
+    physics_.setAngularDrag(rb.body_, rb.angularDrag);
+    physics_.setUseGravity(rb.body_, rb.useGravity);
+    physics_.setFreezeRotation(rb.body_, glm::bvec3(rb.freezeRotation));
+}
+
+RigidBody* PhysicsSystem::findBody(const Collider& collider) const {
+    RigidBody* body = collider.attachedRigidbody();
+    return body != nullptr && physics_.isValid(body->body_) ? body : nullptr;
+}
+
+physics::Pose PhysicsSystem::shapePose(const Collider& collider, const RigidBody* body) const {
+    const Object& object = collider.object();
+    physics::Pose pose;
+    pose.position = glm::vec3(object.localToWorld() * glm::vec4(collider.center, 1.0f));
+    pose.rotation = object.rotation();
+    if (body != nullptr) {
+        const Object& owner = body->object();
+        const glm::quat inverse = glm::inverse(owner.rotation());
+        pose.position = inverse * (pose.position - owner.position());
+        pose.rotation = glm::normalize(inverse * pose.rotation);
+    }
+    return pose;
+}
+
+void PhysicsSystem::syncColliders() {
+    prune(colliders_);
+    for (auto& ref : colliders_) {
+        Collider& c = *ref;
+        if (!c.isActiveAndEnabled()) {
+            destroyShape(c);
+            continue;
+        }
+        RigidBody* body = findBody(c);
+        const bool bodyChanged = c.body_.get() != body;
+        if (!physics_.isValid(c.shape_) || bodyChanged) {
+            destroyShape(c);
+            createShape(c, body);
+            continue;
+        }
+        const physics::Pose pose = shapePose(c, body);
+        if (!samePose(pose, c.lastPose_)) {
+            physics_.setShapeTransform(c.shape_, pose.position, pose.rotation);
+            c.lastPose_ = pose;
+        }
+    }
+}
+
+void PhysicsSystem::createShape(Collider& collider, RigidBody* body) {
+    physics::ShapeDef def = collider.shapeDef(glm::abs(collider.object().lossyScale()));
+    const physics::Pose pose = shapePose(collider, body);
+    def.position = pose.position;
+    def.rotation = pose.rotation;
+    def.isTrigger = collider.isTrigger;
+    def.userId = collider.serial_;
+    collider.shape_ = body != nullptr ? physics_.createShape(body->body_, def)
+                                      : physics_.createStaticShape(def);
+    collider.body_.reset(body);
+    collider.lastPose_ = pose;
+    if (collider.shape_.isNull())
+        Log::error("physics: collider of " + collider.object().path() + " refused: " +
+                   std::string(physics_.lastError()));
+}
+
+void PhysicsSystem::destroyShape(Collider& collider) {
+    if (physics_.isValid(collider.shape_)) physics_.destroyShape(collider.shape_);
+    collider.shape_ = {};
+    collider.body_.reset();
+}
+
+void PhysicsSystem::writeBack() {
+    for (auto& ref : bodies_) {
+        RigidBody* rb = ref.get();
+        if (rb == nullptr || !physics_.isValid(rb->body_)) continue;
+        rb->lastPosition_ = physics_.position(rb->body_);
+        rb->lastRotation_ = physics_.rotation(rb->body_);
+        rb->object().setPosition(rb->lastPosition_);
+        rb->object().setRotation(rb->lastRotation_);
+        // setPosition goes through the parent's matrix: read back what the object holds.
+        rb->lastPosition_ = rb->object().position();
+        rb->lastRotation_ = rb->object().rotation();
+    }
+}
+
+// --- events ---------------------------------------------------------------------------
+
+Collider* PhysicsSystem::colliderOf(physics::ShapeId shape) const {
+    if (!physics_.isValid(shape)) return nullptr;
+    const auto it = bySerial_.find(physics_.shapeUserId(shape));
+    return it == bySerial_.end() ? nullptr : it->second.get();
+}
+
+template <class Call>
+void PhysicsSystem::deliver(Collider& receiver, Collider& other, std::uint32_t hook, Call call) {
+    Ref<Collider> otherRef(&other);
+    std::vector<Object*> targets{&receiver.object()};
+    if (RigidBody* body = receiver.body_.get(); body != nullptr && &body->object() != targets[0])
+        targets.push_back(&body->object());
+    for (Object* target : targets) {
+        std::vector<Ref<Component>> components;
+        for (const auto& c : target->components())
+            if (c->hooks() & hook) components.emplace_back(c.get());
+        for (auto& ref : components) {
+            Component* c = ref.get();
+            if (c == nullptr || !c->created()) continue;
+            if (!otherRef) return;  // a handler destroyed the other side
+            call(*c, other);
+        }
+    }
+}
+
+void PhysicsSystem::dispatchEvents() {
+    // Handlers may destroy colliders or change the world: work from copies and
+    // look every collider up again before each delivery.
+    const std::vector<physics::TriggerBeginEvent> triggers(physics_.triggerBeginEvents().begin(),
+                                                           physics_.triggerBeginEvents().end());
+    const std::vector<physics::CollisionBeginEvent> collisions(
+        physics_.collisionBeginEvents().begin(), physics_.collisionBeginEvents().end());
+    const auto onTrigger = [](Component& c, Collider& other) { c.onTriggerEnter(other); };
+    const auto onCollision = [](Component& c, Collider& other) { c.onCollisionEnter(other); };
+    for (const auto& e : triggers) {
+        Ref<Collider> a(colliderOf(e.shapeA));
+        Ref<Collider> b(colliderOf(e.shapeB));
+        if (a && b) deliver(*a, *b, HookTrigger, onTrigger);
+        if (a && b) deliver(*b, *a, HookTrigger, onTrigger);
+    }
+    for (const auto& e : collisions) {
+        Ref<Collider> a(colliderOf(e.shapeA));
+        Ref<Collider> b(colliderOf(e.shapeB));
+        if (a && b) deliver(*a, *b, HookCollision, onCollision);
+        if (a && b) deliver(*b, *a, HookCollision, onCollision);
+    }
+}
+
+// --- queries ----------------------------------------------------------------------------
+
+std::optional<RaycastHit> PhysicsSystem::raycast(glm::vec3 origin, glm::vec3 direction,
+                                                 float maxDistance, const RigidBody* ignore) {
+    // Shapes must stand where their objects are now, not where the last tick left them.
+    syncBodies();
+    syncColliders();
+    physics::RayFilter filter;
+    if (ignore != nullptr) filter.ignoreBody = ignore->body_;
+    const auto hit = physics_.raycast(origin, direction, maxDistance, filter);
+    if (!hit) return std::nullopt;
+    Collider* collider = colliderOf(hit->shape);
+    if (collider == nullptr) return std::nullopt;
+    return RaycastHit{collider, hit->point, hit->normal, hit->distance};
+}
+
+}  // namespace engine

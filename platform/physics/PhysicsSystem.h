@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+#include <glm/glm.hpp>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/Ref.h"
+#include "platform/physics/PhysicsWorld.h"
+
+namespace engine {
+
+class World;
+class Collider;
+class RigidBody;
+
+/// What a ray met.
+struct RaycastHit {
+    Collider* collider = nullptr;  ///< valid during this frame
+    glm::vec3 point{0.0f};
+    glm::vec3 normal{0.0f};
+    float distance = 0.0f;
+};
+
+/// The bridge between scene objects and the physics world. It is a world
+/// service; rigid bodies and colliders register with it when they are created.
+///
+/// Each physics tick: bodies and shapes follow their objects' activity and any
+/// pose that code set since the last tick; the world steps; bodies write their
+/// poses back to their objects; then trigger and collision entries are
+/// dispatched, each once, to the behaviours of the collider's object and of
+/// its body's object, with the other collider. As the engine the game was
+/// written for does, entries reach disabled behaviours too (a behaviour may
+/// switch itself on in answer to a contact).
+class PhysicsSystem {
+public:
+    explicit PhysicsSystem(World& world, const physics::WorldDef& def = {});
+    ~PhysicsSystem();
+    PhysicsSystem(const PhysicsSystem&) = delete;
+    PhysicsSystem& operator=(const PhysicsSystem&) = delete;
+
+    /// The nearest collider the ray enters within maxDistance (+infinity for no
+    /// limit); triggers count. A ray starting inside a collider does not hit it;
+    /// the colliders of `ignore` are skipped.
+    [[nodiscard]] std::optional<RaycastHit> raycast(glm::vec3 origin, glm::vec3 direction,
+                                                    float maxDistance,
+                                                    const RigidBody* ignore = nullptr);
+    [[nodiscard]] physics::PhysicsWorld& physicsWorld() noexcept { return physics_; }
+
+    // Called by the components.
+    void add(RigidBody& body);
+    void remove(RigidBody& body);
+    void add(Collider& collider);
+    void remove(Collider& collider);
+    void refreshTrigger(Collider& collider);
+    /// Makes sure the body exists in the simulation if its object is active.
+    void realise(RigidBody& body);
+    /// Brings the simulated body in line with its object and its fields.
+    void syncBody(RigidBody& body);
+
+private:
+    void step(float dt);
+    void syncBodies();
+    void syncColliders();
+    void writeBack();
+    void dispatchEvents();
+    void createShape(Collider& collider, RigidBody* body);
+    void destroyShape(Collider& collider);
+    [[nodiscard]] RigidBody* findBody(const Collider& collider) const;
+    [[nodiscard]] physics::Pose shapePose(const Collider& collider, const RigidBody* body) const;
+    [[nodiscard]] Collider* colliderOf(physics::ShapeId shape) const;
+    template <class Call>
+    void deliver(Collider& receiver, Collider& other, std::uint32_t hook, Call call);
+
+    World& world_;
+    physics::PhysicsWorld physics_;
+    std::vector<Ref<RigidBody>> bodies_;
+    std::vector<Ref<Collider>> colliders_;
+    std::unordered_map<std::uint64_t, Ref<Collider>> bySerial_;
+    std::uint64_t nextSerial_ = 1;
+};
+
+}  // namespace engine

@@ -1,0 +1,694 @@
+#include "platform/physics/PhysicsWorld.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include <glm/geometric.hpp>
+
+#include "platform/physics/Raycast.h"
+#include "platform/physics/Validation.h"
+
+namespace engine::physics {
+
+namespace {
+
+/// Contacts are found up to this gap plus the pair's closing distance this step.
+constexpr float kSpeculativeDistance = 0.02f;
+/// Overlap tolerated without correction, and the gap still counted as touching.
+constexpr float kLinearSlop = 0.005f;
+/// A gap this small always constrains velocity, so a body resting exactly on a surface stays
+/// there instead of sinking by one step of gravity first. Kept tiny because a wider band
+/// lets the edge of a neighbouring floor box bump runners crossing the seam.
+constexpr float kRestingGap = 1e-4f;
+/// Share of the remaining overlap removed per position pass, and its cap per pass.
+constexpr float kCorrectionFactor = 0.5f;
+constexpr float kMaxCorrection = 0.2f;
+/// Slower impacts never bounce, so resting contacts stay at rest.
+constexpr float kBounceThreshold = 1.0f;
+
+[[nodiscard]] std::uint32_t nextGeneration(std::uint32_t generation) noexcept {
+    return generation + 1 == 0 ? 1 : generation + 1;
+}
+
+[[nodiscard]] std::uint64_t pairKey(std::uint32_t a, std::uint32_t b) noexcept {
+    const auto lo = static_cast<std::uint64_t>(std::min(a, b));
+    const auto hi = static_cast<std::uint64_t>(std::max(a, b));
+    return lo << 32 | hi;
+}
+
+[[nodiscard]] bool containsKey(const std::vector<std::uint64_t>& sorted, std::uint64_t key) noexcept {
+    return std::binary_search(sorted.begin(), sorted.end(), key);
+}
+
+[[nodiscard]] float dragFactor(float drag, float dt) noexcept { return std::max(0.0f, 1.0f - drag * dt); }
+
+[[nodiscard]] glm::vec3 frozen(glm::vec3 angular, glm::bvec3 freeze) noexcept {
+    for (int i = 0; i < 3; ++i) {
+        if (freeze[i]) angular[i] = 0.0f;
+    }
+    return angular;
+}
+
+/// Furthest any point of the shape lies from its body's origin.
+[[nodiscard]] float reachFromBody(const ShapeGeometry& g, const Pose& local) noexcept {
+    const float own = g.type == ShapeType::Box ? glm::length(g.halfExtents)
+                                               : g.radius + (g.type == ShapeType::Capsule ? g.halfHeight : 0.0f);
+    return glm::length(local.position) + own;
+}
+
+}  // namespace
+
+PhysicsWorld::PhysicsWorld(const WorldDef& def)
+    : gravity_(isFinite(def.gravity) ? def.gravity : WorldDef{}.gravity),
+      velocityIterations_(std::max(1, def.velocityIterations)),
+      positionIterations_(std::max(0, def.positionIterations)) {}
+
+// --- Lookup ---------------------------------------------------------------------------
+
+const PhysicsWorld::Body* PhysicsWorld::findBody(BodyId id) const noexcept {
+    if (id.isNull() || id.index >= bodies_.size()) return nullptr;
+    const Body& body = bodies_[id.index];
+    return body.alive && body.generation == id.generation ? &body : nullptr;
+}
+
+PhysicsWorld::Body* PhysicsWorld::findBody(BodyId id) noexcept {
+    return const_cast<Body*>(std::as_const(*this).findBody(id));
+}
+
+const PhysicsWorld::Shape* PhysicsWorld::findShape(ShapeId id) const noexcept {
+    if (id.isNull() || id.index >= shapes_.size()) return nullptr;
+    const Shape& shape = shapes_[id.index];
+    return shape.alive && shape.generation == id.generation ? &shape : nullptr;
+}
+
+PhysicsWorld::Shape* PhysicsWorld::findShape(ShapeId id) noexcept {
+    return const_cast<Shape*>(std::as_const(*this).findShape(id));
+}
+
+ShapeId PhysicsWorld::shapeHandle(std::uint32_t index) const noexcept {
+    return {index, shapes_[index].generation};
+}
+
+bool PhysicsWorld::isValid(BodyId id) const noexcept { return findBody(id) != nullptr; }
+bool PhysicsWorld::isValid(ShapeId id) const noexcept { return findShape(id) != nullptr; }
+
+// --- Bodies -----------------------------------------------------------------------------
+
+BodyId PhysicsWorld::createBody(const BodyDef& def) {
+    if (auto error = validateBodyDef(def)) {
+        lastError_ = std::move(*error);
+        return {};
+    }
+    std::uint32_t index;
+    if (!freeBodies_.empty()) {
+        index = freeBodies_.back();
+        freeBodies_.pop_back();
+    } else {
+        index = static_cast<std::uint32_t>(bodies_.size());
+        bodies_.emplace_back();
+    }
+    Body& body = bodies_[index];
+    const std::uint32_t generation = nextGeneration(body.generation);
+    body = Body{};
+    body.generation = generation;
+    body.alive = true;
+    body.type = def.type;
+    body.mass = def.mass;
+    body.invMass = def.type == BodyType::Dynamic ? 1.0f / def.mass : 0.0f;
+    body.linearDrag = def.linearDrag;
+    body.angularDrag = def.angularDrag;
+    body.useGravity = def.useGravity;
+    body.freezeRotation = def.freezeRotation;
+    body.position = def.position;
+    body.rotation = glm::normalize(def.rotation);
+    body.velocity = def.velocity;
+    body.angularVelocity = def.angularVelocity;
+    body.userId = def.userId;
+    ++liveBodies_;
+    return {index, generation};
+}
+
+void PhysicsWorld::destroyBody(BodyId id) {
+    Body* body = findBody(id);
+    if (body == nullptr) return;
+    const std::vector<std::uint32_t> owned = std::move(body->shapes);
+    for (const std::uint32_t shape : owned) destroyShape(shapeHandle(shape));
+    body->alive = false;
+    body->shapes.clear();
+    freeBodies_.push_back(id.index);
+    --liveBodies_;
+}
+
+BodyType PhysicsWorld::bodyType(BodyId id) const noexcept {
+    const Body* body = findBody(id);
+    return body != nullptr ? body->type : BodyType::Dynamic;
+}
+
+bool PhysicsWorld::setBodyType(BodyId id, BodyType type) noexcept {
+    Body* body = findBody(id);
+    if (body == nullptr || (type != BodyType::Dynamic && type != BodyType::Kinematic)) return false;
+    body->type = type;
+    body->invMass = type == BodyType::Dynamic ? 1.0f / body->mass : 0.0f;
+    body->force = glm::vec3(0.0f);
+    return true;
+}
+
+glm::vec3 PhysicsWorld::position(BodyId id) const noexcept {
+    const Body* body = findBody(id);
+    return body != nullptr ? body->position : glm::vec3(0.0f);
+}
+
+bool PhysicsWorld::setPosition(BodyId id, const glm::vec3& position) noexcept {
+    Body* body = findBody(id);
+    if (body == nullptr || !isFinite(position)) return false;
+    body->position = position;
+    refreshBodyShapes(*body);
+    return true;
+}
+
+glm::quat PhysicsWorld::rotation(BodyId id) const noexcept {
+    const Body* body = findBody(id);
+    return body != nullptr ? body->rotation : glm::identity<glm::quat>();
+}
+
+bool PhysicsWorld::setRotation(BodyId id, const glm::quat& rotation) noexcept {
+    Body* body = findBody(id);
+    if (body == nullptr || !isUsableRotation(rotation)) return false;
+    body->rotation = glm::normalize(rotation);
+    refreshBodyShapes(*body);
+    return true;
+}
+
+glm::vec3 PhysicsWorld::velocity(BodyId id) const noexcept {
+    const Body* body = findBody(id);
+    return body != nullptr ? body->velocity : glm::vec3(0.0f);
+}
+
+bool PhysicsWorld::setVelocity(BodyId id, const glm::vec3& velocity) noexcept {
+    Body* body = findBody(id);
+    if (body == nullptr || !isFinite(velocity)) return false;
+    body->velocity = velocity;
+    return true;
+}
+
+glm::vec3 PhysicsWorld::angularVelocity(BodyId id) const noexcept {
+    const Body* body = findBody(id);
+    return body != nullptr ? body->angularVelocity : glm::vec3(0.0f);
+}
+
+bool PhysicsWorld::setAngularVelocity(BodyId id, const glm::vec3& angularVelocity) noexcept {
+    Body* body = findBody(id);
+    if (body == nullptr || !isFinite(angularVelocity)) return false;
+    body->angularVelocity = angularVelocity;
+    return true;
+}
+
+float PhysicsWorld::mass(BodyId id) const noexcept {
+    const Body* body = findBody(id);
+    return body != nullptr ? body->mass : 0.0f;
+}
+
+bool PhysicsWorld::setMass(BodyId id, float mass) noexcept {
+    Body* body = findBody(id);
+    if (body == nullptr || !isPositive(mass)) return false;
+    body->mass = mass;
+    body->invMass = body->type == BodyType::Dynamic ? 1.0f / mass : 0.0f;
+    return true;
+}
+
+bool PhysicsWorld::setLinearDrag(BodyId id, float drag) noexcept {
+    Body* body = findBody(id);
+    if (body == nullptr || !isNonNegative(drag)) return false;
+    body->linearDrag = drag;
+    return true;
+}
+
+bool PhysicsWorld::setAngularDrag(BodyId id, float drag) noexcept {
+    Body* body = findBody(id);
+    if (body == nullptr || !isNonNegative(drag)) return false;
+    body->angularDrag = drag;
+    return true;
+}
+
+bool PhysicsWorld::setUseGravity(BodyId id, bool useGravity) noexcept {
+    Body* body = findBody(id);
+    if (body == nullptr) return false;
+    body->useGravity = useGravity;
+    return true;
+}
+
+bool PhysicsWorld::setFreezeRotation(BodyId id, glm::bvec3 freeze) noexcept {
+    Body* body = findBody(id);
+    if (body == nullptr) return false;
+    body->freezeRotation = freeze;
+    return true;
+}
+
+std::uint64_t PhysicsWorld::bodyUserId(BodyId id) const noexcept {
+    const Body* body = findBody(id);
+    return body != nullptr ? body->userId : 0;
+}
+
+bool PhysicsWorld::applyImpulse(BodyId id, const glm::vec3& impulse) noexcept {
+    Body* body = findBody(id);
+    if (body == nullptr || body->type != BodyType::Dynamic || !isFinite(impulse)) return false;
+    body->velocity += impulse * body->invMass;
+    return true;
+}
+
+bool PhysicsWorld::addForce(BodyId id, const glm::vec3& force) noexcept {
+    Body* body = findBody(id);
+    if (body == nullptr || body->type != BodyType::Dynamic || !isFinite(force)) return false;
+    body->force += force;
+    return true;
+}
+
+// --- Shapes -----------------------------------------------------------------------------
+
+ShapeId PhysicsWorld::createShape(BodyId body, const ShapeDef& def) {
+    if (findBody(body) == nullptr) {
+        lastError_ = "shape: the body handle is null or dead";
+        return {};
+    }
+    return addShape(body.index, def);
+}
+
+ShapeId PhysicsWorld::createStaticShape(const ShapeDef& def) { return addShape(kNone, def); }
+
+ShapeId PhysicsWorld::addShape(std::uint32_t body, const ShapeDef& def) {
+    if (auto error = validateShapeDef(def)) {
+        lastError_ = std::move(*error);
+        return {};
+    }
+    std::uint32_t index;
+    if (!freeShapes_.empty()) {
+        index = freeShapes_.back();
+        freeShapes_.pop_back();
+    } else {
+        index = static_cast<std::uint32_t>(shapes_.size());
+        shapes_.emplace_back();
+    }
+    Shape& shape = shapes_[index];
+    const std::uint32_t generation = nextGeneration(shape.generation);
+    shape = Shape{};
+    shape.generation = generation;
+    shape.alive = true;
+    shape.geometry = def.geometry();
+    shape.local = {def.position, glm::normalize(def.rotation)};
+    shape.body = body;
+    shape.trigger = def.isTrigger;
+    shape.friction = def.friction;
+    shape.restitution = def.restitution;
+    shape.userId = def.userId;
+    refreshShape(shape);
+    if (body != kNone) bodies_[body].shapes.push_back(index);
+    ++liveShapes_;
+    return {index, generation};
+}
+
+void PhysicsWorld::destroyShape(ShapeId id) {
+    Shape* shape = findShape(id);
+    if (shape == nullptr) return;
+    if (shape->body != kNone) {
+        auto& owned = bodies_[shape->body].shapes;
+        owned.erase(std::remove(owned.begin(), owned.end(), id.index), owned.end());
+    }
+    shape->alive = false;
+    markMoved(*shape);
+    forgetTouches(id.index);
+    freeShapes_.push_back(id.index);
+    --liveShapes_;
+}
+
+void PhysicsWorld::forgetTouches(std::uint32_t shape) {
+    const auto involves = [shape](std::uint64_t key) {
+        return static_cast<std::uint32_t>(key >> 32) == shape || static_cast<std::uint32_t>(key) == shape;
+    };
+    std::erase_if(touchingContacts_, involves);
+    std::erase_if(touchingTriggers_, involves);
+}
+
+BodyId PhysicsWorld::shapeBody(ShapeId id) const noexcept {
+    const Shape* shape = findShape(id);
+    if (shape == nullptr || shape->body == kNone) return {};
+    return {shape->body, bodies_[shape->body].generation};
+}
+
+std::uint64_t PhysicsWorld::shapeUserId(ShapeId id) const noexcept {
+    const Shape* shape = findShape(id);
+    return shape != nullptr ? shape->userId : 0;
+}
+
+bool PhysicsWorld::setShapeUserId(ShapeId id, std::uint64_t userId) noexcept {
+    Shape* shape = findShape(id);
+    if (shape == nullptr) return false;
+    shape->userId = userId;
+    return true;
+}
+
+bool PhysicsWorld::isTrigger(ShapeId id) const noexcept {
+    const Shape* shape = findShape(id);
+    return shape != nullptr && shape->trigger;
+}
+
+bool PhysicsWorld::setTrigger(ShapeId id, bool isTrigger) noexcept {
+    Shape* shape = findShape(id);
+    if (shape == nullptr) return false;
+    shape->trigger = isTrigger;
+    return true;
+}
+
+bool PhysicsWorld::setShapeTransform(ShapeId id, const glm::vec3& position,
+                                     const glm::quat& rotation) noexcept {
+    Shape* shape = findShape(id);
+    if (shape == nullptr || !isFinite(position) || !isUsableRotation(rotation)) return false;
+    shape->local = {position, glm::normalize(rotation)};
+    refreshShape(*shape);
+    return true;
+}
+
+Pose PhysicsWorld::shapeWorldPose(ShapeId id) const noexcept {
+    const Shape* shape = findShape(id);
+    return shape != nullptr ? shape->world : Pose{};
+}
+
+std::optional<Aabb> PhysicsWorld::shapeBounds(ShapeId id) const noexcept {
+    const Shape* shape = findShape(id);
+    if (shape == nullptr) return std::nullopt;
+    return shape->bounds;
+}
+
+void PhysicsWorld::refreshShape(Shape& shape) noexcept {
+    if (shape.body == kNone) {
+        shape.world = shape.local;
+    } else {
+        const Body& body = bodies_[shape.body];
+        shape.world.position = body.position + body.rotation * shape.local.position;
+        shape.world.rotation = body.rotation * shape.local.rotation;
+    }
+    shape.bounds = computeAabb(shape.geometry, shape.world);
+    markMoved(shape);
+}
+
+void PhysicsWorld::markMoved(const Shape& shape) noexcept {
+    if (shape.body == kNone) {
+        staticsChanged_ = true;
+        staticTreeStale_ = true;
+    } else {
+        movingTreeStale_ = true;
+    }
+}
+
+void PhysicsWorld::refreshBodyShapes(const Body& body) noexcept {
+    for (const std::uint32_t shape : body.shapes) refreshShape(shapes_[shape]);
+}
+
+bool PhysicsWorld::setGravity(const glm::vec3& gravity) noexcept {
+    if (!isFinite(gravity)) return false;
+    gravity_ = gravity;
+    return true;
+}
+
+// --- Step ---------------------------------------------------------------------------------
+
+void PhysicsWorld::step(float dt) {
+    triggerEvents_.clear();
+    collisionEvents_.clear();
+    if (!isPositive(dt)) return;
+    integrateVelocities(dt);
+    findPairs(dt);
+    findContacts(dt);
+    solveVelocities();
+    integratePositions(dt);
+    correctPositions();
+    refreshMovingShapes();
+    collectEvents();
+}
+
+void PhysicsWorld::integrateVelocities(float dt) noexcept {
+    for (Body& body : bodies_) {
+        if (!body.alive) continue;
+        body.stepStart = body.position;
+        if (body.type == BodyType::Dynamic) {
+            const glm::vec3 accel = (body.useGravity ? gravity_ : glm::vec3(0.0f)) + body.force * body.invMass;
+            body.velocity = (body.velocity + accel * dt) * dragFactor(body.linearDrag, dt);
+            body.angularVelocity *= dragFactor(body.angularDrag, dt);
+        }
+        body.angularVelocity = frozen(body.angularVelocity, body.freezeRotation);
+        body.force = glm::vec3(0.0f);
+    }
+}
+
+void PhysicsWorld::findPairs(float dt) {
+    if (staticsChanged_) {
+        std::vector<BroadPhase::Proxy> statics;
+        for (std::uint32_t i = 0; i < shapes_.size(); ++i) {
+            if (shapes_[i].alive && shapes_[i].body == kNone) statics.push_back({shapes_[i].bounds, i});
+        }
+        broadPhase_.setStatics(std::move(statics));
+        staticsChanged_ = false;
+    }
+    // Moving bounds grow by this step's motion, so the same pairs serve the end-of-step
+    // trigger test, and by the speculative gap.
+    std::vector<BroadPhase::Proxy> moving;
+    for (const Body& body : bodies_) {
+        if (!body.alive) continue;
+        const float travel = glm::length(body.velocity) * dt;
+        const float spin = glm::length(body.angularVelocity) * dt;
+        for (const std::uint32_t index : body.shapes) {
+            const Shape& shape = shapes_[index];
+            const glm::vec3 grow(kSpeculativeDistance + travel + spin * reachFromBody(shape.geometry, shape.local));
+            moving.push_back({{shape.bounds.min - grow, shape.bounds.max + grow}, index});
+        }
+    }
+    pairs_.clear();
+    broadPhase_.findPairs(std::move(moving), pairs_);
+}
+
+bool PhysicsWorld::pairCollides(const Shape& a, const Shape& b) const noexcept {
+    const auto isDynamic = [this](std::uint32_t body) {
+        return body != kNone && bodies_[body].type == BodyType::Dynamic;
+    };
+    return isDynamic(a.body) || isDynamic(b.body);
+}
+
+bool PhysicsWorld::wouldOverlap(const Shape& a, const glm::vec3& velocityA, const Shape& b,
+                                const glm::vec3& velocityB, float dt) const noexcept {
+    const Pose endA{a.world.position + velocityA * dt, a.world.rotation};
+    const Pose endB{b.world.position + velocityB * dt, b.world.rotation};
+    return collide(a.geometry, endA, b.geometry, endB, -kLinearSlop).has_value();
+}
+
+void PhysicsWorld::findContacts(float dt) {
+    contacts_.clear();
+    triggerPairs_.clear();
+    for (const BroadPhase::Pair& pair : pairs_) {
+        const Shape& a = shapes_[pair.moving];
+        const Shape& b = shapes_[pair.other];
+        if (a.body == b.body) continue;
+        if (a.trigger || b.trigger) {
+            triggerPairs_.push_back(pair);
+            continue;
+        }
+        if (!pairCollides(a, b)) continue;
+        const glm::vec3 velocityA = bodyVelocity(a.body);
+        const glm::vec3 velocityB = bodyVelocity(b.body);
+        const float reach = kSpeculativeDistance + glm::length(velocityB - velocityA) * dt;
+        const auto found = collide(a.geometry, a.world, b.geometry, b.world, reach);
+        if (!found) continue;
+        // A gap only matters if the pair would close it this step; gaps being passed by (the
+        // edge of the next floor box at a seam) would otherwise bump bodies sideways, and
+        // their straight-line estimate would see overlap where an edge slides away.
+        if (found->separation > kRestingGap && !wouldOverlap(a, velocityA, b, velocityB, dt)) continue;
+        Contact c;
+        c.shapeA = pair.moving;
+        c.shapeB = pair.other;
+        c.bodyA = a.body;
+        c.bodyB = b.body;
+        c.invMassA = bodies_[a.body].invMass;
+        c.invMassB = b.body != kNone ? bodies_[b.body].invMass : 0.0f;
+        c.geometry = *found;
+        c.friction = std::sqrt(a.friction * b.friction);
+        c.restitution = std::max(a.restitution, b.restitution);
+        c.pairMass = 1.0f / (c.invMassA + c.invMassB);
+        c.allowedApproach = -std::max(found->separation, 0.0f) / dt;
+        c.approachSpeed = glm::dot(velocityB - velocityA, found->normal);
+        contacts_.push_back(c);
+    }
+}
+
+glm::vec3 PhysicsWorld::bodyVelocity(std::uint32_t body) const noexcept {
+    return body != kNone ? bodies_[body].velocity : glm::vec3(0.0f);
+}
+
+glm::vec3& PhysicsWorld::solverVelocity(std::uint32_t body) noexcept {
+    return velocities_[body != kNone ? body : bodies_.size()];
+}
+
+void PhysicsWorld::applyImpulsePair(const Contact& c, const glm::vec3& impulse) noexcept {
+    if (c.invMassA > 0.0f) solverVelocity(c.bodyA) -= impulse * c.invMassA;
+    if (c.invMassB > 0.0f) solverVelocity(c.bodyB) += impulse * c.invMassB;
+}
+
+void PhysicsWorld::solveVelocities() noexcept {
+    // The solver works on a packed copy of the velocities, with one zero slot for statics.
+    velocities_.resize(bodies_.size() + 1);
+    for (std::size_t i = 0; i < bodies_.size(); ++i) velocities_[i] = bodies_[i].velocity;
+    velocities_.back() = glm::vec3(0.0f);
+    for (int iteration = 0; iteration < velocityIterations_; ++iteration) {
+        for (Contact& c : contacts_) solveContact(c);
+    }
+    for (Contact& c : contacts_) applyRestitution(c);
+    for (std::size_t i = 0; i < bodies_.size(); ++i) {
+        if (bodies_[i].alive && bodies_[i].type == BodyType::Dynamic) bodies_[i].velocity = velocities_[i];
+    }
+}
+
+void PhysicsWorld::solveContact(Contact& c) noexcept {
+    // Sequential impulses. A contact still apart may close its gap this step but no more
+    // (allowedApproach), which stops bodies at the surface without tunnelling; overlap is
+    // left to correctPositions() so that the solver never adds energy.
+    const glm::vec3& n = c.geometry.normal;
+    const float vn = glm::dot(solverVelocity(c.bodyB) - solverVelocity(c.bodyA), n);
+    const float total = std::max(c.normalImpulse + (c.allowedApproach - vn) * c.pairMass, 0.0f);
+    applyImpulsePair(c, n * (total - c.normalImpulse));
+    c.normalImpulse = total;
+
+    const glm::vec3 rel = solverVelocity(c.bodyB) - solverVelocity(c.bodyA);
+    const glm::vec3 slide = rel - n * glm::dot(rel, n);
+    glm::vec3 tangent = c.tangentImpulse - slide * c.pairMass;
+    const float limit = c.friction * c.normalImpulse;
+    const float length = glm::length(tangent);
+    if (length > limit) tangent *= limit / length;
+    applyImpulsePair(c, tangent - c.tangentImpulse);
+    c.tangentImpulse = tangent;
+}
+
+void PhysicsWorld::applyRestitution(Contact& c) noexcept {
+    if (c.restitution <= 0.0f || c.approachSpeed > -kBounceThreshold || c.normalImpulse <= 0.0f) return;
+    const glm::vec3& n = c.geometry.normal;
+    const float vn = glm::dot(solverVelocity(c.bodyB) - solverVelocity(c.bodyA), n);
+    const float target = -c.restitution * c.approachSpeed;
+    const float total = std::max(c.normalImpulse + (target - vn) * c.pairMass, 0.0f);
+    applyImpulsePair(c, n * (total - c.normalImpulse));
+    c.normalImpulse = total;
+}
+
+void PhysicsWorld::integratePositions(float dt) noexcept {
+    for (Body& body : bodies_) {
+        if (!body.alive) continue;
+        body.position += body.velocity * dt;
+        const glm::vec3& w = body.angularVelocity;
+        if (w.x != 0.0f || w.y != 0.0f || w.z != 0.0f) {
+            const glm::quat spin(0.0f, w.x, w.y, w.z);
+            body.rotation = glm::normalize(body.rotation + (0.5f * dt) * (spin * body.rotation));
+        }
+    }
+}
+
+glm::vec3 PhysicsWorld::displacement(std::uint32_t body) const noexcept {
+    return body != kNone ? bodies_[body].position - bodies_[body].stepStart : glm::vec3(0.0f);
+}
+
+float PhysicsWorld::separationNow(const Contact& c) const noexcept {
+    return c.geometry.separation + glm::dot(displacement(c.bodyB) - displacement(c.bodyA), c.geometry.normal);
+}
+
+void PhysicsWorld::correctPositions() noexcept {
+    for (int iteration = 0; iteration < positionIterations_; ++iteration) {
+        for (const Contact& c : contacts_) {
+            const float overlap = -(separationNow(c) + kLinearSlop);
+            if (overlap <= 0.0f) continue;
+            const float push = std::min(kCorrectionFactor * overlap, kMaxCorrection) / (c.invMassA + c.invMassB);
+            const glm::vec3& n = c.geometry.normal;
+            if (c.invMassA > 0.0f) bodies_[c.bodyA].position -= n * (push * c.invMassA);
+            if (c.invMassB > 0.0f) bodies_[c.bodyB].position += n * (push * c.invMassB);
+        }
+    }
+}
+
+void PhysicsWorld::refreshMovingShapes() noexcept {
+    for (const Body& body : bodies_) {
+        if (body.alive) refreshBodyShapes(body);
+    }
+}
+
+void PhysicsWorld::collectEvents() {
+    scratchKeys_.clear();
+    for (const Contact& c : contacts_) {
+        if (separationNow(c) >= kLinearSlop) continue;
+        const std::uint64_t key = pairKey(c.shapeA, c.shapeB);
+        scratchKeys_.push_back(key);
+        if (!containsKey(touchingContacts_, key)) {
+            collisionEvents_.push_back({shapeHandle(c.shapeA), shapeHandle(c.shapeB),
+                                        c.geometry.point + 0.5f * (displacement(c.bodyA) + displacement(c.bodyB)),
+                                        c.geometry.normal});
+        }
+    }
+    std::sort(scratchKeys_.begin(), scratchKeys_.end());
+    touchingContacts_.swap(scratchKeys_);
+
+    scratchKeys_.clear();
+    for (const BroadPhase::Pair& pair : triggerPairs_) {
+        const Shape& a = shapes_[pair.moving];
+        const Shape& b = shapes_[pair.other];
+        const auto found = collide(a.geometry, a.world, b.geometry, b.world, 0.0f);
+        if (!found || found->separation >= 0.0f) continue;
+        const std::uint64_t key = pairKey(pair.moving, pair.other);
+        scratchKeys_.push_back(key);
+        if (containsKey(touchingTriggers_, key)) continue;
+        const bool aLeads = a.trigger && (!b.trigger || pair.moving < pair.other);
+        const std::uint32_t trigger = aLeads ? pair.moving : pair.other;
+        const std::uint32_t other = aLeads ? pair.other : pair.moving;
+        triggerEvents_.push_back({shapeHandle(trigger), shapeHandle(other)});
+    }
+    std::sort(scratchKeys_.begin(), scratchKeys_.end());
+    touchingTriggers_.swap(scratchKeys_);
+}
+
+// --- Queries ------------------------------------------------------------------------------
+
+std::optional<RayHit> PhysicsWorld::raycast(const glm::vec3& origin, const glm::vec3& direction,
+                                            float maxDistance, const RayFilter& filter) const {
+    if (!isFinite(origin) || !isFinite(direction) || std::isnan(maxDistance) || maxDistance < 0.0f) {
+        return std::nullopt;
+    }
+    const float length = glm::length(direction);
+    if (!(length > 1e-12f)) return std::nullopt;
+    const glm::vec3 dir = direction / length;
+    refreshRayTrees();
+    const std::uint32_t ignoredBody = findBody(filter.ignoreBody) != nullptr ? filter.ignoreBody.index : kNone;
+    std::optional<RayHit> best;
+    const auto visit = [&](std::uint32_t index, float nearest) {
+        const Shape& shape = shapes_[index];
+        if ((shape.trigger && !filter.includeTriggers) || (ignoredBody != kNone && shape.body == ignoredBody)) {
+            return nearest;
+        }
+        const auto hit = raycastShape(shape.geometry, shape.world, origin, dir, nearest);
+        if (!hit) return nearest;
+        best = RayHit{shapeHandle(index), origin + dir * hit->distance, hit->normal, hit->distance};
+        return hit->distance;
+    };
+    staticTree_.raycast(origin, dir, maxDistance, visit);
+    movingTree_.raycast(origin, dir, best ? best->distance : maxDistance, visit);
+    return best;
+}
+
+void PhysicsWorld::refreshRayTrees() const {
+    if (!staticTreeStale_ && !movingTreeStale_) return;
+    std::vector<AabbTree::Item> statics;
+    std::vector<AabbTree::Item> moving;
+    for (std::uint32_t i = 0; i < shapes_.size(); ++i) {
+        const Shape& shape = shapes_[i];
+        if (!shape.alive) continue;
+        (shape.body == kNone ? statics : moving).push_back({shape.bounds, i});
+    }
+    if (staticTreeStale_) staticTree_.build(std::move(statics));
+    if (movingTreeStale_) movingTree_.build(std::move(moving));
+    staticTreeStale_ = false;
+    movingTreeStale_ = false;
+}
+
+}  // namespace engine::physics

@@ -1,0 +1,247 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/physics/AabbTree.h"
+#include "platform/physics/BodyDef.h"
+#include "platform/physics/BroadPhase.h"
+#include "platform/physics/Collision.h"
+#include "platform/physics/PhysicsTypes.h"
+#include "platform/physics/ShapeDef.h"
+
+namespace engine::physics {
+
+/// World-wide settings.
+struct WorldDef {
+    glm::vec3 gravity{0.0f, -9.81f, 0.0f};  ///< m/s^2.
+    int velocityIterations = 8;             ///< Contact velocity passes per step, >= 1.
+    int positionIterations = 3;             ///< Overlap correction passes per step, >= 0.
+};
+
+/// A rigid-body world: bodies own shapes; shapes without a body are static. Handles of
+/// destroyed objects are refused everywhere (getters return neutral values, setters false).
+///
+/// Rotation is simplified: angular velocity only integrates orientation (there is no inertia
+/// tensor), and contacts push bodies linearly without inducing torque. That keeps upright
+/// runners upright and is all the game's obstacles need.
+///
+/// Each step: velocities integrate (gravity, forces, drag), the broad phase pairs shapes,
+/// the narrow phase finds contacts (speculatively, up to the gap a pair closes in one step
+/// so that runners and falling bodies stop at surfaces instead of sinking in), an iterative solver
+/// removes approaching velocity with friction, positions integrate, remaining overlaps are
+/// pushed apart (mass-weighted, beyond a small slop), then the begin events are collected.
+class PhysicsWorld {
+public:
+    explicit PhysicsWorld(const WorldDef& def = {});
+
+    // --- Bodies -----------------------------------------------------------------------
+
+    /// A new body, or a null handle when the definition is refused (see lastError()).
+    [[nodiscard]] BodyId createBody(const BodyDef& def);
+    /// Destroys the body and all its shapes. Ignores dead handles.
+    void destroyBody(BodyId id);
+    [[nodiscard]] bool isValid(BodyId id) const noexcept;
+
+    [[nodiscard]] BodyType bodyType(BodyId id) const noexcept;
+    /// Switches between dynamic and kinematic; velocity is kept.
+    bool setBodyType(BodyId id, BodyType type) noexcept;
+    [[nodiscard]] glm::vec3 position(BodyId id) const noexcept;
+    /// Teleports the body (its shapes follow at once, for ray queries too).
+    bool setPosition(BodyId id, const glm::vec3& position) noexcept;
+    [[nodiscard]] glm::quat rotation(BodyId id) const noexcept;
+    /// Sets the orientation (normalised); teleports like setPosition.
+    bool setRotation(BodyId id, const glm::quat& rotation) noexcept;
+    [[nodiscard]] glm::vec3 velocity(BodyId id) const noexcept;
+    bool setVelocity(BodyId id, const glm::vec3& velocity) noexcept;
+    [[nodiscard]] glm::vec3 angularVelocity(BodyId id) const noexcept;
+    bool setAngularVelocity(BodyId id, const glm::vec3& angularVelocity) noexcept;
+    [[nodiscard]] float mass(BodyId id) const noexcept;
+    /// Refused unless finite and > 0.
+    bool setMass(BodyId id, float mass) noexcept;
+    bool setLinearDrag(BodyId id, float drag) noexcept;
+    bool setAngularDrag(BodyId id, float drag) noexcept;
+    bool setUseGravity(BodyId id, bool useGravity) noexcept;
+    bool setFreezeRotation(BodyId id, glm::bvec3 freeze) noexcept;
+    [[nodiscard]] std::uint64_t bodyUserId(BodyId id) const noexcept;
+
+    /// Changes a dynamic body's velocity by impulse / mass (N*s). Returns false (and does
+    /// nothing) for kinematic bodies, dead handles and non-finite impulses.
+    bool applyImpulse(BodyId id, const glm::vec3& impulse) noexcept;
+    /// Adds a force (N) acting during the next step only. Kinematic bodies ignore it.
+    bool addForce(BodyId id, const glm::vec3& force) noexcept;
+
+    // --- Shapes -----------------------------------------------------------------------
+
+    /// A shape attached to a body (def pose relative to it), or null when the body is dead or
+    /// the definition is refused (see lastError()).
+    [[nodiscard]] ShapeId createShape(BodyId body, const ShapeDef& def);
+    /// A shape without a body (def pose in world space). It never moves by itself.
+    [[nodiscard]] ShapeId createStaticShape(const ShapeDef& def);
+    /// Destroys the shape; its contacts end without events. Ignores dead handles.
+    void destroyShape(ShapeId id);
+    [[nodiscard]] bool isValid(ShapeId id) const noexcept;
+
+    /// The owning body, or null for a static shape or a dead handle.
+    [[nodiscard]] BodyId shapeBody(ShapeId id) const noexcept;
+    [[nodiscard]] std::uint64_t shapeUserId(ShapeId id) const noexcept;
+    bool setShapeUserId(ShapeId id, std::uint64_t userId) noexcept;
+    [[nodiscard]] bool isTrigger(ShapeId id) const noexcept;
+    bool setTrigger(ShapeId id, bool isTrigger) noexcept;
+    /// Moves the shape: relative to its body, or in world space for a static shape.
+    bool setShapeTransform(ShapeId id, const glm::vec3& position, const glm::quat& rotation) noexcept;
+    /// The shape's current world pose.
+    [[nodiscard]] Pose shapeWorldPose(ShapeId id) const noexcept;
+    [[nodiscard]] std::optional<Aabb> shapeBounds(ShapeId id) const noexcept;
+
+    // --- Simulation and queries -------------------------------------------------------
+
+    /// Advances the world by dt seconds (the game uses 0.02). A non-finite or non-positive dt
+    /// does nothing. Clears and refills the event lists.
+    void step(float dt);
+
+    /// Trigger overlaps that began during the last step.
+    [[nodiscard]] std::span<const TriggerBeginEvent> triggerBeginEvents() const noexcept {
+        return triggerEvents_;
+    }
+    /// Solid contacts that began during the last step. Handles in either list may die if the
+    /// caller destroys things while iterating: check isValid() before using them.
+    [[nodiscard]] std::span<const CollisionBeginEvent> collisionBeginEvents() const noexcept {
+        return collisionEvents_;
+    }
+
+    /// The nearest shape the ray enters within maxDistance (may be +infinity). The direction
+    /// need not be unit length. Shapes containing the origin are not hit. Bad input: nothing.
+    [[nodiscard]] std::optional<RayHit> raycast(const glm::vec3& origin, const glm::vec3& direction,
+                                                float maxDistance, const RayFilter& filter = {}) const;
+
+    [[nodiscard]] glm::vec3 gravity() const noexcept { return gravity_; }
+    bool setGravity(const glm::vec3& gravity) noexcept;
+    [[nodiscard]] std::size_t bodyCount() const noexcept { return liveBodies_; }
+    [[nodiscard]] std::size_t shapeCount() const noexcept { return liveShapes_; }
+    /// Solid contacts the last step solved (touching or about to), for profiling.
+    [[nodiscard]] std::size_t contactCount() const noexcept { return contacts_.size(); }
+    /// Why the last create call returned a null handle.
+    [[nodiscard]] std::string_view lastError() const noexcept { return lastError_; }
+
+private:
+    static constexpr std::uint32_t kNone = 0xffffffffu;
+
+    struct Body {
+        BodyType type = BodyType::Dynamic;
+        float mass = 1.0f;
+        float invMass = 1.0f;  ///< 0 for kinematic bodies.
+        float linearDrag = 0.0f;
+        float angularDrag = 0.0f;
+        bool useGravity = true;
+        glm::bvec3 freezeRotation{false};
+        glm::vec3 position{0.0f};
+        glm::quat rotation = glm::identity<glm::quat>();
+        glm::vec3 velocity{0.0f};
+        glm::vec3 angularVelocity{0.0f};
+        glm::vec3 force{0.0f};
+        glm::vec3 stepStart{0.0f};  ///< Position when this step's contacts were found.
+        std::uint64_t userId = 0;
+        std::vector<std::uint32_t> shapes;
+        std::uint32_t generation = 0;
+        bool alive = false;
+    };
+
+    struct Shape {
+        ShapeGeometry geometry;
+        Pose local;  ///< Relative to the body, or the world pose when static.
+        Pose world;
+        Aabb bounds;
+        std::uint32_t body = kNone;
+        bool trigger = false;
+        float friction = 0.0f;
+        float restitution = 0.0f;
+        std::uint64_t userId = 0;
+        std::uint32_t generation = 0;
+        bool alive = false;
+    };
+
+    struct Contact {
+        std::uint32_t shapeA = 0;
+        std::uint32_t shapeB = 0;
+        std::uint32_t bodyA = kNone;
+        std::uint32_t bodyB = kNone;
+        float invMassA = 0.0f;
+        float invMassB = 0.0f;
+        ShapeContact geometry;
+        float friction = 0.0f;
+        float restitution = 0.0f;
+        float pairMass = 0.0f;         ///< 1 / (invMassA + invMassB).
+        float allowedApproach = 0.0f;  ///< Normal velocity that just closes the gap (<= 0).
+        float approachSpeed = 0.0f;    ///< Normal velocity before solving, for restitution.
+        float normalImpulse = 0.0f;
+        glm::vec3 tangentImpulse{0.0f};
+    };
+
+    [[nodiscard]] const Body* findBody(BodyId id) const noexcept;
+    [[nodiscard]] Body* findBody(BodyId id) noexcept;
+    [[nodiscard]] const Shape* findShape(ShapeId id) const noexcept;
+    [[nodiscard]] Shape* findShape(ShapeId id) noexcept;
+    [[nodiscard]] ShapeId shapeHandle(std::uint32_t index) const noexcept;
+    [[nodiscard]] ShapeId addShape(std::uint32_t body, const ShapeDef& def);
+    void refreshShape(Shape& shape) noexcept;
+    void markMoved(const Shape& shape) noexcept;
+    void refreshRayTrees() const;
+    void refreshBodyShapes(const Body& body) noexcept;
+    void forgetTouches(std::uint32_t shape);
+
+    void integrateVelocities(float dt) noexcept;
+    void findPairs(float dt);
+    [[nodiscard]] bool wouldOverlap(const Shape& a, const glm::vec3& velocityA, const Shape& b,
+                                    const glm::vec3& velocityB, float dt) const noexcept;
+    void findContacts(float dt);
+    void solveVelocities() noexcept;
+    void solveContact(Contact& c) noexcept;
+    void applyRestitution(Contact& c) noexcept;
+    void integratePositions(float dt) noexcept;
+    void correctPositions() noexcept;
+    void refreshMovingShapes() noexcept;
+    void collectEvents();
+
+    [[nodiscard]] glm::vec3 bodyVelocity(std::uint32_t body) const noexcept;
+    [[nodiscard]] glm::vec3 displacement(std::uint32_t body) const noexcept;
+    [[nodiscard]] float separationNow(const Contact& c) const noexcept;
+    [[nodiscard]] glm::vec3& solverVelocity(std::uint32_t body) noexcept;
+    void applyImpulsePair(const Contact& c, const glm::vec3& impulse) noexcept;
+    [[nodiscard]] bool pairCollides(const Shape& a, const Shape& b) const noexcept;
+
+    glm::vec3 gravity_;
+    int velocityIterations_;
+    int positionIterations_;
+    std::vector<Body> bodies_;
+    std::vector<std::uint32_t> freeBodies_;
+    std::vector<Shape> shapes_;
+    std::vector<std::uint32_t> freeShapes_;
+    std::size_t liveBodies_ = 0;
+    std::size_t liveShapes_ = 0;
+    bool staticsChanged_ = true;
+    // Ray query trees, rebuilt lazily by the first query after a change.
+    mutable AabbTree staticTree_;
+    mutable AabbTree movingTree_;
+    mutable bool staticTreeStale_ = true;
+    mutable bool movingTreeStale_ = true;
+    std::string lastError_;
+
+    BroadPhase broadPhase_;
+    std::vector<BroadPhase::Pair> pairs_;
+    std::vector<BroadPhase::Pair> triggerPairs_;
+    std::vector<Contact> contacts_;
+    std::vector<glm::vec3> velocities_;  ///< Solver copy of body velocities, plus a static slot.
+    /// Pairs touching after the last step, as sorted (low shape << 32 | high shape) keys.
+    std::vector<std::uint64_t> touchingContacts_;
+    std::vector<std::uint64_t> touchingTriggers_;
+    std::vector<std::uint64_t> scratchKeys_;
+    std::vector<TriggerBeginEvent> triggerEvents_;
+    std::vector<CollisionBeginEvent> collisionEvents_;
+};
+
+}  // namespace engine::physics

@@ -1,0 +1,77 @@
+#include "platform/physics/RigidBody.h"
+
+#include <cmath>
+
+#include "platform/core/Object.h"
+#include "platform/core/World.h"
+#include "platform/physics/PhysicsSystem.h"
+
+namespace engine {
+
+void RigidBody::onCreate() {
+    if (auto* system = world().service<PhysicsSystem>()) system->add(*this);
+}
+
+void RigidBody::onDestroy() {
+    if (system_ != nullptr) system_->remove(*this);
+}
+
+std::optional<FieldError> RigidBody::validate() const {
+    if (!std::isfinite(mass) || mass <= 0.0f) return FieldError{"mass", "must be greater than 0"};
+    if (drag < 0.0f) return FieldError{"drag", "must not be negative"};
+    if (angularDrag < 0.0f) return FieldError{"angularDrag", "must not be negative"};
+    return std::nullopt;
+}
+
+bool RigidBody::simulated() const {
+    return system_ != nullptr && system_->physicsWorld().isValid(body_);
+}
+
+void RigidBody::addImpulse(glm::vec3 impulse) {
+    if (isKinematic) return;
+    if (system_ != nullptr) system_->syncBody(*this);  // fields set by code since the last tick
+    if (simulated()) {
+        system_->physicsWorld().applyImpulse(body_, impulse);
+    } else {
+        velocity_ += impulse / mass;
+    }
+}
+
+void RigidBody::addForce(glm::vec3 force) {
+    if (isKinematic || system_ == nullptr) return;
+    system_->syncBody(*this);
+    if (simulated()) system_->physicsWorld().addForce(body_, force);
+}
+
+glm::vec3 RigidBody::velocity() const {
+    return simulated() ? system_->physicsWorld().velocity(body_) : velocity_;
+}
+
+void RigidBody::setVelocity(glm::vec3 velocity) {
+    velocity_ = velocity;
+    if (simulated()) system_->physicsWorld().setVelocity(body_, velocity);
+}
+
+glm::vec3 RigidBody::angularVelocity() const {
+    return simulated() ? system_->physicsWorld().angularVelocity(body_) : angularVelocity_;
+}
+
+void RigidBody::setAngularVelocity(glm::vec3 angularVelocity) {
+    angularVelocity_ = angularVelocity;
+    if (simulated()) system_->physicsWorld().setAngularVelocity(body_, angularVelocity);
+}
+
+void RigidBody::setKinematic(bool kinematic) {
+    isKinematic = kinematic;
+    if (simulated())
+        system_->physicsWorld().setBodyType(
+            body_, kinematic ? physics::BodyType::Kinematic : physics::BodyType::Dynamic);
+}
+
+void RigidBody::setMass(float newMass) {
+    if (!std::isfinite(newMass) || newMass <= 0.0f) return;
+    mass = newMass;
+    if (simulated()) system_->physicsWorld().setMass(body_, newMass);
+}
+
+}  // namespace engine

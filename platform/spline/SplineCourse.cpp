@@ -1,0 +1,59 @@
+#include "platform/spline/SplineCourse.h"
+
+#include <algorithm>
+
+#include "platform/core/Log.h"
+#include "platform/core/Object.h"
+
+namespace engine {
+
+std::optional<std::string> FieldCodec<CourseEvent>::read(CourseEvent& out, const Json& j,
+                                                         LoadContext& ctx) {
+    if (!j.is_object()) return detail::expected("{\"at\": 0..1, \"call\": [operations]}", j);
+    for (const auto& [key, value] : j.items())
+        if (key != "at" && key != "call" && key != "object")
+            return "unknown course event key \"" + key + "\"";
+    if (!j.contains("at") || !j["at"].is_number()) return "a course event needs \"at\", a number";
+    out.position = j["at"].get<double>();
+    if (!(out.position >= 0.0 && out.position <= 1.0))
+        return "course event \"at\" must be within 0..1, got " + detail::describe(j["at"]);
+    if (!j.contains("call")) return "a course event needs \"call\", the operations it calls";
+    if (j["call"].is_string()) {
+        out.operations = {j["call"].get<std::string>()};
+    } else if (auto error = FieldCodec<std::vector<std::string>>::read(out.operations, j["call"], ctx)) {
+        return "\"call\": " + *error;
+    }
+    if (out.operations.empty()) return "a course event must call at least one operation";
+    if (j.contains("object")) return FieldCodec<Ref<Object>>::read(out.object, j["object"], ctx);
+    return std::nullopt;
+}
+
+Json FieldCodec<CourseEvent>::write(const CourseEvent& e) {
+    Json j = {{"at", e.position}, {"call", e.operations}};
+    if (e.object) j["object"] = FieldCodec<Ref<Object>>::write(e.object);
+    return j;
+}
+
+void SplineCourse::onCreate() {
+    std::stable_sort(events.begin(), events.end(),
+                     [](const CourseEvent& a, const CourseEvent& b) { return a.position < b.position; });
+    rebuild();
+}
+
+void SplineCourse::rebuild() {
+    std::vector<glm::vec3> world;
+    world.reserve(points.size());
+    const glm::mat4 toWorld = object().localToWorld();
+    for (const glm::vec3& p : points) world.push_back(glm::vec3(toWorld * glm::vec4(p, 1.0f)));
+    std::string error;
+    path_ = SplinePath::create(std::move(world), &error);
+    if (!path_) Log::error(object().path() + ": course refused: " + error);
+}
+
+std::optional<FieldError> SplineCourse::validate() const {
+    std::string error;
+    if (!SplinePath::create(points, &error)) return FieldError{"points", error};
+    return std::nullopt;
+}
+
+}  // namespace engine

@@ -1,0 +1,103 @@
+#include "platform/spline/SplineFollower.h"
+
+#include <algorithm>
+
+#include "platform/core/Object.h"
+#include "platform/core/OperationArg.h"
+#include "platform/physics/RigidBody.h"
+
+namespace engine {
+
+namespace {
+// A body this close above the course counts as standing on it.
+constexpr float kLandingTolerance = 1e-3f;
+}  // namespace
+
+void SplineFollower::onStart() {
+    position_ = std::clamp(startPosition, 0.0, 1.0);
+    if (course && course->path()) object().setPosition(evaluatePosition(position_));
+}
+
+std::optional<FieldError> SplineFollower::validate() const {
+    if (!(followSpeed >= 0.0f)) return FieldError{"followSpeed", "must not be negative"};
+    if (!(startPosition >= 0.0 && startPosition <= 1.0))
+        return FieldError{"startPosition", "must be within 0..1"};
+    return std::nullopt;
+}
+
+void SplineFollower::setPosition(double position) noexcept {
+    position_ = std::clamp(position, 0.0, 1.0);
+}
+
+glm::vec3 SplineFollower::evaluatePosition(double position) const {
+    const SplinePath* path = course ? course->path() : nullptr;
+    if (path == nullptr) return object().position();
+    return path->offsetPosition(std::clamp(position, 0.0, 1.0), motionOffset);
+}
+
+void SplineFollower::onFrame() {
+    if (!course || course->path() == nullptr) return;
+    if (follow) advance();
+    place(follow);
+}
+
+void SplineFollower::advance() {
+    const double length = course->length();
+    if (length <= 0.0) return;
+    const double from = position_;
+    position_ = std::min(1.0, position_ + static_cast<double>(followSpeed) * deltaTime() / length);
+    if (position_ > from) fireEvents(from, position_);
+}
+
+void SplineFollower::fireEvents(double from, double to) {
+    // An event fires once as the runner passes it: after `from`, up to and with `to`.
+    // Handlers may switch this follower off or move it; the events of this
+    // stretch still fire, as the runner did pass them.
+    Ref<Object> runner(&object());
+    Ref<SplineCourse> events(course);
+    for (const CourseEvent& event : events->events) {
+        if (event.position <= from) continue;
+        if (event.position > to) break;
+        for (const std::string& operation : event.operations) {
+            if (!runner) return;
+            runner->sendMessage(operation, event.object ? OperationArg::transform(event.object.get())
+                                                        : OperationArg::none());
+        }
+        if (!events) return;
+    }
+}
+
+RigidBody* SplineFollower::dynamicBody() const {
+    RigidBody* body = object().getComponent<RigidBody>();
+    return body != nullptr && !body->isKinematic ? body : nullptr;
+}
+
+void SplineFollower::place(bool following) {
+    const SplinePath* path = course->path();
+    const glm::vec3 base = evaluatePosition(position_);
+    glm::vec3 at = object().position();
+    RigidBody* body = dynamicBody();
+    if (following) {
+        at.x = base.x;
+        at.z = base.z;
+        if (body == nullptr || at.y < base.y) at.y = base.y;
+        if (applyYaw) {
+            glm::vec3 ahead = path->tangent(position_);
+            ahead.y = 0.0f;
+            if (glm::dot(ahead, ahead) > 1e-8f) object().setRotation(lookRotation(ahead));
+        }
+    } else if (body != nullptr && at.y < base.y) {
+        at.y = base.y;
+    } else if (body == nullptr) {
+        return;  // nothing holds a bodiless runner that is not following
+    }
+    object().setPosition(at);
+    if (body != nullptr) {
+        glm::vec3 v = body->velocity();
+        if (following) v.x = v.z = 0.0f;  // the course, not the body, moves it sideways
+        if (at.y <= base.y + kLandingTolerance && v.y < 0.0f) v.y = 0.0f;  // landed
+        body->setVelocity(v);
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "PhysicsTestScene.h"
+
+namespace engine::physics {
+namespace {
+
+using test::addBody;
+using test::kDt;
+using test::run;
+
+void expectNear(const glm::vec3& actual, const glm::vec3& expected, float tolerance) {
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
+    EXPECT_NEAR(actual.z, expected.z, tolerance);
+}
+
+TEST(PhysicsDynamics, ImpulseChangesVelocityByImpulseOverMass) {
+    struct Case {
+        float mass;
+        glm::vec3 impulse;
+        glm::vec3 deltaV;
+    };
+    for (const Case& c : {Case{2.0f, {0, 0, 15}, {0, 0, 7.5f}}, Case{0.5f, {3, 0, -1}, {6, 0, -2}},
+                          Case{70.0f, {0, 140, 0}, {0, 2, 0}}}) {
+        PhysicsWorld world;
+        BodyDef def;
+        def.mass = c.mass;
+        def.velocity = {1, 1, 1};
+        const BodyId body = world.createBody(def);
+        ASSERT_TRUE(world.applyImpulse(body, c.impulse));
+        expectNear(world.velocity(body), glm::vec3(1.0f) + c.deltaV, 1e-5f);
+        ASSERT_TRUE(world.applyImpulse(body, c.impulse));  // impulses add up
+        expectNear(world.velocity(body), glm::vec3(1.0f) + 2.0f * c.deltaV, 1e-5f);
+    }
+}
+
+TEST(PhysicsDynamics, KinematicIgnoresImpulsesForcesAndGravity) {
+    PhysicsWorld world;
+    const BodyId body = addBody(world, {0, 5, 0}, BodyType::Kinematic);
+    ASSERT_TRUE(world.setVelocity(body, {1, 0, 0}));
+    EXPECT_FALSE(world.applyImpulse(body, {0, 100, 0}));
+    EXPECT_FALSE(world.addForce(body, {0, 100, 0}));
+    run(world, 50);
+    expectNear(world.velocity(body), {1, 0, 0}, 1e-6f);
+    expectNear(world.position(body), {1, 5, 0}, 1e-4f);
+}
+
+TEST(PhysicsDynamics, FallsUnderGravityAsExpectedAfterOneSecond) {
+    PhysicsWorld world;
+    const BodyId falling = addBody(world, {0, 100, 0});
+    const BodyId floating = addBody(world, {5, 100, 0}, BodyType::Dynamic, false);
+    run(world, 50);
+    EXPECT_NEAR(world.velocity(falling).y, -9.81f, 1e-3f);
+    EXPECT_NEAR(100.0f - world.position(falling).y, 0.5f * 9.81f, 0.15f);
+    expectNear(world.position(floating), {5, 100, 0}, 1e-6f);
+}
+
+TEST(PhysicsDynamics, LinearDragScalesVelocityPerStepAndNeverReverses) {
+    struct Case {
+        float drag;
+        float expected;
+    };
+    for (const Case& c : {Case{0.0f, 10.0f}, Case{2.0f, 9.6f}, Case{100.0f, 0.0f}}) {
+        PhysicsWorld world;
+        BodyDef def;
+        def.useGravity = false;
+        def.velocity = {0, 0, 10};
+        def.linearDrag = c.drag;
+        const BodyId body = world.createBody(def);
+        world.step(kDt);
+        EXPECT_NEAR(world.velocity(body).z, c.expected, 1e-5f) << "drag " << c.drag;
+    }
+}
+
+TEST(PhysicsDynamics, ForceActsForOneStepScaledByDt) {
+    PhysicsWorld world;
+    BodyDef def;
+    def.mass = 2.0f;
+    def.useGravity = false;
+    const BodyId body = world.createBody(def);
+    ASSERT_TRUE(world.addForce(body, {10, 0, 0}));
+    world.step(kDt);
+    EXPECT_NEAR(world.velocity(body).x, 10.0f / 2.0f * kDt, 1e-6f);
+    world.step(kDt);
+    EXPECT_NEAR(world.velocity(body).x, 10.0f / 2.0f * kDt, 1e-6f);
+}
+
+TEST(PhysicsDynamics, AngularVelocityTurnsBodyUnlessFrozen) {
+    struct Case {
+        glm::bvec3 freeze;
+        glm::vec3 expectedX;  // where the body's local +X points after half a turn about Y
+    };
+    for (const Case& c : {Case{glm::bvec3(false), {-1, 0, 0}}, Case{glm::bvec3(false, true, false), {1, 0, 0}}}) {
+        PhysicsWorld world;
+        BodyDef def;
+        def.useGravity = false;
+        def.angularDrag = 0.0f;
+        def.angularVelocity = {0, glm::pi<float>(), 0};
+        def.freezeRotation = c.freeze;
+        const BodyId body = world.createBody(def);
+        run(world, 50);
+        expectNear(world.rotation(body) * glm::vec3(1, 0, 0), c.expectedX, 0.02f);
+    }
+}
+
+TEST(PhysicsDynamics, KinematicPushesDynamicAndIsNeverPushed) {
+    PhysicsWorld world;
+    test::addFloor(world);
+    const BodyId pusher = addBody(world, {0, 0.5f, 0}, BodyType::Kinematic);
+    (void)world.createShape(pusher, ShapeDef::box({0.5f, 0.5f, 0.5f}));
+    ASSERT_TRUE(world.setVelocity(pusher, {0, 0, 2}));
+    const BodyId crate = addBody(world, {0, 0.5f, 1.5f});
+    (void)world.createShape(crate, ShapeDef::box({0.5f, 0.5f, 0.5f}));
+    run(world, 100);
+    expectNear(world.position(pusher), {0, 0.5f, 4.0f}, 1e-4f);
+    EXPECT_GE(world.position(crate).z - world.position(pusher).z, 1.0f - 0.01f);
+    EXPECT_NEAR(world.position(crate).y, 0.5f, 0.01f);
+}
+
+TEST(PhysicsDynamics, DynamicPairSharesMomentumByMass) {
+    PhysicsWorld world;
+    BodyDef heavy;
+    heavy.useGravity = false;
+    heavy.mass = 3.0f;
+    heavy.velocity = {0, 0, 4};
+    const BodyId a = world.createBody(heavy);
+    BodyDef light = heavy;
+    light.mass = 1.0f;
+    light.velocity = {0, 0, 0};
+    light.position = {0, 0, 2};
+    const BodyId b = world.createBody(light);
+    ShapeDef ball = ShapeDef::sphere(0.5f);
+    ball.friction = 0.0f;
+    (void)world.createShape(a, ball);
+    (void)world.createShape(b, ball);
+    run(world, 50);
+    // Perfectly inelastic: both continue at the shared speed, momentum 12 kg m/s kept.
+    EXPECT_NEAR(world.velocity(a).z, 3.0f, 1e-3f);
+    EXPECT_NEAR(world.velocity(b).z, 3.0f, 1e-3f);
+    EXPECT_GE(world.position(b).z - world.position(a).z, 1.0f - 0.01f);
+}
+
+TEST(PhysicsDynamics, SwitchingKinematicToDynamicAndBack) {
+    PhysicsWorld world;
+    test::addFloor(world);
+    const test::Runner runner = test::addRunner(world, {0, 3, 0});
+    ASSERT_TRUE(world.setBodyType(runner.body, BodyType::Kinematic));
+    run(world, 25);
+    EXPECT_FLOAT_EQ(world.position(runner.body).y, 3.0f);
+    EXPECT_FALSE(world.applyImpulse(runner.body, {0, 0, 70}));
+
+    ASSERT_TRUE(world.setBodyType(runner.body, BodyType::Dynamic));
+    EXPECT_EQ(world.bodyType(runner.body), BodyType::Dynamic);
+    run(world, 100);
+    EXPECT_NEAR(world.position(runner.body).y, test::kRunnerStandY, 0.01f);
+    EXPECT_TRUE(world.applyImpulse(runner.body, {0, 0, 70}));
+    EXPECT_NEAR(world.velocity(runner.body).z, 1.0f, 1e-5f);
+
+    ASSERT_TRUE(world.setBodyType(runner.body, BodyType::Kinematic));
+    ASSERT_TRUE(world.setVelocity(runner.body, glm::vec3(0.0f)));
+    ASSERT_TRUE(world.setPosition(runner.body, {0, 2, 0}));
+    run(world, 25);
+    EXPECT_FLOAT_EQ(world.position(runner.body).y, 2.0f);
+}
+
+}  // namespace
+}  // namespace engine::physics

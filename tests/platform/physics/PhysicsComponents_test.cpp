@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/core/TypeRegistry.h"
+#include "platform/core/World.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsSystem.h"
+#include "platform/physics/RegisterPhysics.h"
+#include "platform/physics/RigidBody.h"
+
+namespace engine {
+namespace {
+
+/// Counts the entries it is told about, by the other collider's object name.
+class ContactCounter : public Component {
+public:
+    void onTriggerEnter(Collider& other) override { triggers.push_back(other.object().name()); }
+    void onCollisionEnter(Collider& other) override { collisions.push_back(other.object().name()); }
+    std::vector<std::string> triggers;
+    std::vector<std::string> collisions;
+};
+
+class PhysicsComponents : public ::testing::Test {
+protected:
+    PhysicsComponents() : world(registry), physics(world) { registerPhysicsTypes(registry); }
+
+    Object& box(const std::string& name, glm::vec3 at, glm::vec3 size, bool trigger = false) {
+        Object& o = world.createObject(name);
+        o.setPosition(at);
+        auto& c = o.addComponent<BoxCollider>();
+        c.size = size;
+        c.isTrigger = trigger;
+        return o;
+    }
+
+    void run(float seconds) {
+        for (float t = 0; t < seconds; t += 0.02f) world.step(0.02f);
+    }
+
+    TypeRegistry registry;
+    World world;
+    PhysicsSystem physics;
+};
+
+TEST_F(PhysicsComponents, ImpulsesChangeVelocityByImpulseOverMassAndKinematicIgnoresThem) {
+    Object& o = world.createObject("o");
+    auto& body = o.addComponent<RigidBody>();
+    body.mass = 2.0f;
+    body.useGravity = false;
+    body.addImpulse({0, 15, 0});
+    EXPECT_NEAR(body.velocity().y, 7.5f, 1e-5f);
+    run(1.0f);
+    EXPECT_NEAR(o.position().y, 7.5f, 0.2f);
+
+    Object& k = world.createObject("k");
+    auto& kinematic = k.addComponent<RigidBody>();
+    kinematic.isKinematic = true;
+    kinematic.addImpulse({0, 15, 0});
+    run(1.0f);
+    EXPECT_EQ(kinematic.velocity(), glm::vec3(0));
+    EXPECT_EQ(k.position(), glm::vec3(0));
+    // Made dynamic by code, it falls.
+    kinematic.setKinematic(false);
+    run(0.5f);
+    EXPECT_LT(k.position().y, -0.5f);
+}
+
+TEST_F(PhysicsComponents, TriggerEntryReachesColliderAndBodyObjectsOnceAndAgainAfterLeaving) {
+    box("zone", {0, 0, 0}, {2, 2, 2}, true).addComponent<ContactCounter>();
+    Object& runner = world.createObject("runner");
+    runner.setPosition({-5, 0, 0});
+    auto& body = runner.addComponent<RigidBody>();
+    body.useGravity = false;
+    auto& onBody = runner.addComponent<ContactCounter>();
+    Object& model = world.createObject("model", &runner);
+    model.addComponent<CapsuleCollider>();
+    auto& onModel = model.addComponent<ContactCounter>();
+    auto* onZone = world.find("zone")->getComponent<ContactCounter>();
+
+    body.setVelocity({5, 0, 0});
+    run(2.0f);  // through the zone and out
+    EXPECT_EQ(onZone->triggers, std::vector<std::string>{"model"});
+    EXPECT_EQ(onBody.triggers, std::vector<std::string>{"zone"});
+    EXPECT_EQ(onModel.triggers, std::vector<std::string>{"zone"});
+    body.setVelocity({-5, 0, 0});
+    run(2.0f);  // and back through
+    EXPECT_EQ(onZone->triggers.size(), 2u);
+    EXPECT_TRUE(onBody.collisions.empty());
+}
+
+TEST_F(PhysicsComponents, CollisionEntryAndRestingOnAFloor) {
+    box("floor", {0, -0.5f, 0}, {20, 1, 20}).addComponent<ContactCounter>();
+    Object& ball = world.createObject("ball");
+    ball.setPosition({0, 3, 0});
+    ball.addComponent<RigidBody>().freezeRotation = true;
+    ball.addComponent<SphereCollider>();
+    auto& counter = ball.addComponent<ContactCounter>();
+    run(3.0f);
+    EXPECT_EQ(counter.collisions, std::vector<std::string>{"floor"});
+    EXPECT_NEAR(ball.position().y, 0.5f, 0.02f);
+}
+
+TEST_F(PhysicsComponents, RaysSeeCollidersWithinTheirLengthIncludingTriggers) {
+    box("near", {0, 0, 3.4f}, {1, 1, 1}, true);   // face at 2.9
+    box("far", {2, 0, 3.6f}, {1, 1, 1});          // face at 3.1
+    Object& caster = world.createObject("caster");
+    auto& body = caster.addComponent<RigidBody>();
+    body.isKinematic = true;
+    caster.addComponent<SphereCollider>();
+    auto hit = physics.raycast({0, 0, 0}, {0, 0, 1}, 3.0f, &body);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider->object().name(), "near");
+    EXPECT_NEAR(hit->distance, 2.9f, 1e-4f);
+    EXPECT_FALSE(physics.raycast({2, 0, 0}, {0, 0, 1}, 3.0f));
+    EXPECT_TRUE(physics.raycast({2, 0, 0}, {0, 0, 1}, INFINITY));
+    // An object moved by code is seen where it now is.
+    world.find("far")->setPosition({2, 0, 1.0f});
+    EXPECT_TRUE(physics.raycast({2, 0, 0}, {0, 0, 1}, 3.0f));
+}
+
+TEST_F(PhysicsComponents, InactiveObjectsLeaveTheSimulationAndKeepTheirVelocity) {
+    box("zone", {0, 0, 0}, {2, 2, 2}, true).addComponent<ContactCounter>();
+    Object& mover = world.createObject("mover");
+    mover.setPosition({-3, 0, 0});
+    auto& body = mover.addComponent<RigidBody>();
+    body.useGravity = false;
+    mover.addComponent<SphereCollider>();
+    body.setVelocity({2, 0, 0});
+    mover.setActive(false);
+    run(2.0f);
+    EXPECT_EQ(mover.position(), glm::vec3(-3, 0, 0));
+    EXPECT_TRUE(world.find("zone")->getComponent<ContactCounter>()->triggers.empty());
+    mover.setActive(true);
+    run(2.0f);
+    EXPECT_GT(mover.position().x, 0.5f);
+    EXPECT_EQ(world.find("zone")->getComponent<ContactCounter>()->triggers.size(), 1u);
+}
+
+TEST_F(PhysicsComponents, DestroyingInsideAnEntryIsSafe) {
+    class Destroyer : public Component {
+    public:
+        void onTriggerEnter(Collider& other) override { world().destroyImmediate(other.object()); }
+    };
+    box("zone", {0, 0, 0}, {2, 2, 2}, true).addComponent<Destroyer>();
+    Object& mover = world.createObject("mover");
+    mover.addComponent<RigidBody>().useGravity = false;
+    mover.addComponent<SphereCollider>();
+    auto& counter = mover.addComponent<ContactCounter>();
+    Ref<Object> ref(mover);
+    (void)counter;
+    run(0.1f);
+    EXPECT_FALSE(ref);
+}
+
+TEST_F(PhysicsComponents, SceneFilesRefuseBadBodiesAndShapes) {
+    const auto folder = std::filesystem::temp_directory_path() / "race-physics-scenes";
+    std::filesystem::create_directories(folder);
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"type": "RigidBody", "mass": -1})", "\"mass\""},
+        {R"({"type": "RigidBody", "mass": 0})", "\"mass\""},
+        {R"({"type": "BoxCollider", "size": [1, 0, 1]})", "\"size\""},
+        {R"({"type": "SphereCollider", "radius": 0})", "\"radius\""},
+        {R"({"type": "CapsuleCollider", "height": -2})", "\"height\""},
+    };
+    for (const auto& [component, field] : cases) {
+        const auto path = folder / "bad.json";
+        std::ofstream(path) << R"({"objects": [{"name": "thing", "components": [)" << component
+                            << "]}]}";
+        const auto error = world.openSceneFile(path.string());
+        ASSERT_TRUE(error) << component;
+        EXPECT_NE(error->find(field), std::string::npos) << *error;
+        EXPECT_NE(error->find("\"thing\""), std::string::npos) << *error;
+    }
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace engine
