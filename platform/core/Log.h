@@ -18,6 +18,8 @@ public:
     static void write(std::string_view line);
     /// Writes one error-level line to every sink.
     static void error(std::string_view line);
+    /// A value as the log shows it bare: bools as "True" and "False".
+    [[nodiscard]] static std::string_view text(bool value) noexcept { return value ? "True" : "False"; }
 
     /// Attaches a sink; returns its id for detach().
     static int attach(Sink sink);

@@ -64,6 +64,9 @@ public:
     /// The first live component of a type on an active object.
     template <class T>
     [[nodiscard]] T* findComponent() const;
+    /// Every live component of a type on active objects, in scene order.
+    template <class T>
+    [[nodiscard]] std::vector<T*> findComponents() const;
     [[nodiscard]] std::size_t objectCount() const noexcept { return objects_.size(); }
 
     // --- the frame --------------------------------------------------------------
@@ -195,6 +198,20 @@ T* World::findComponent() const {
         if (T* found = root->getComponentInChildren<T>()) return found;
     }
     return nullptr;
+}
+
+template <class T>
+std::vector<T*> World::findComponents() const {
+    std::vector<T*> found;
+    std::vector<Object*> stack(roots_.rbegin(), roots_.rend());
+    while (!stack.empty()) {
+        Object* o = stack.back();
+        stack.pop_back();
+        if (!o->alive() || !o->activeInHierarchy()) continue;
+        for (T* c : o->getComponents<T>()) found.push_back(c);
+        stack.insert(stack.end(), o->children().rbegin(), o->children().rend());
+    }
+    return found;
 }
 
 }  // namespace engine
