@@ -106,6 +106,12 @@ bool validateTarget(const std::string& target) {
     } else {
         files.emplace_back(target, engine::joinPath(engine::folderOf(target), "prefabs"));
     }
+    const std::string dataFolder =
+        race_app::isLevelsFolder(target) ? target : engine::folderOf(target);
+    if (auto error = session.loadGameData(dataFolder)) {
+        std::cerr << *error << "\n";
+        return false;
+    }
     bool allGood = true;
     for (const auto& [file, prefabs] : files) {
         engine::SceneLoader loader(session.world(), prefabs);

@@ -11,12 +11,20 @@ std::optional<std::string> FieldCodec<CourseEvent>::read(CourseEvent& out, const
                                                          LoadContext& ctx) {
     if (!j.is_object()) return detail::expected("{\"at\": 0..1, \"call\": [operations]}", j);
     for (const auto& [key, value] : j.items())
-        if (key != "at" && key != "call" && key != "object")
+        if (key != "at" && key != "near" && key != "call" && key != "object")
             return "unknown course event key \"" + key + "\"";
-    if (!j.contains("at") || !j["at"].is_number()) return "a course event needs \"at\", a number";
-    out.position = j["at"].get<double>();
-    if (!(out.position >= 0.0 && out.position <= 1.0))
-        return "course event \"at\" must be within 0..1, got " + detail::describe(j["at"]);
+    if (j.contains("near") == j.contains("at"))
+        return "a course event needs either \"at\" (0..1) or \"near\" (a point)";
+    if (j.contains("near")) {
+        glm::vec3 point;
+        if (auto error = FieldCodec<glm::vec3>::read(point, j["near"], ctx)) return "\"near\": " + *error;
+        out.near = point;
+    } else {
+        if (!j["at"].is_number()) return "course event \"at\" must be a number";
+        out.position = j["at"].get<double>();
+        if (!(out.position >= 0.0 && out.position <= 1.0))
+            return "course event \"at\" must be within 0..1, got " + detail::describe(j["at"]);
+    }
     if (!j.contains("call")) return "a course event needs \"call\", the operations it calls";
     if (j["call"].is_string()) {
         out.operations = {j["call"].get<std::string>()};
@@ -29,16 +37,17 @@ std::optional<std::string> FieldCodec<CourseEvent>::read(CourseEvent& out, const
 }
 
 Json FieldCodec<CourseEvent>::write(const CourseEvent& e) {
-    Json j = {{"at", e.position}, {"call", e.operations}};
+    Json j = {{"call", e.operations}};
+    if (e.near) {
+        j["near"] = FieldCodec<glm::vec3>::write(*e.near);
+    } else {
+        j["at"] = e.position;
+    }
     if (e.object) j["object"] = FieldCodec<Ref<Object>>::write(e.object);
     return j;
 }
 
-void SplineCourse::onCreate() {
-    std::stable_sort(events.begin(), events.end(),
-                     [](const CourseEvent& a, const CourseEvent& b) { return a.position < b.position; });
-    rebuild();
-}
+void SplineCourse::onCreate() { rebuild(); }
 
 void SplineCourse::rebuild() {
     std::vector<glm::vec3> world;
@@ -47,7 +56,14 @@ void SplineCourse::rebuild() {
     for (const glm::vec3& p : points) world.push_back(glm::vec3(toWorld * glm::vec4(p, 1.0f)));
     std::string error;
     path_ = SplinePath::create(std::move(world), &error);
-    if (!path_) Log::error(object().path() + ": course refused: " + error);
+    if (!path_) {
+        Log::error(object().path() + ": course refused: " + error);
+        return;
+    }
+    for (CourseEvent& event : events)
+        if (event.near) event.position = path_->nearest(*event.near);
+    std::stable_sort(events.begin(), events.end(),
+                     [](const CourseEvent& a, const CourseEvent& b) { return a.position < b.position; });
 }
 
 std::optional<FieldError> SplineCourse::validate() const {

@@ -16,6 +16,9 @@ namespace engine {
 /// operations, so that runners of different kinds each find theirs.
 struct CourseEvent {
     double position = 0.0;                ///< course position, 0..1
+    /// Instead of a position, a point near the course (world space): the event
+    /// sits at the course position closest to it, found when the course is built.
+    std::optional<glm::vec3> near;
     std::vector<std::string> operations;  ///< e.g. {"CrawlEnter", "CrawlMethodStart"}
     Ref<Object> object;                   ///< optional transform argument
 };

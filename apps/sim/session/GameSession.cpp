@@ -13,6 +13,9 @@ GameSession::GameSession(const SessionOptions& options)
     world_ = std::make_unique<engine::World>(registry_);
     world_->random().setSeed(options.seed);
     world_->setService<engine::SettingsStore>(settings_.get());
+    world_->setService<engine::AppConfig>(&config_);
+    world_->setService<engine::Device>(&device_);
+    world_->setService<engine::MaterialLibrary>(&materials_);
     physics_ = std::make_unique<engine::PhysicsSystem>(*world_);
 }
 
@@ -29,8 +32,24 @@ bool isLevelsFolder(const std::string& path) {
            std::filesystem::exists(std::filesystem::path(path) / "scenes.json", ignored);
 }
 
+std::optional<std::string> GameSession::loadGameData(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    const std::string config = engine::joinPath(folder, "config/app.json");
+    if (fs::exists(config, ignored))
+        if (auto error = config_.loadFile(config)) return error;
+    const std::string materials = engine::joinPath(folder, "materials.json");
+    if (fs::exists(materials, ignored))
+        if (auto error = materials_.loadFile(materials)) return error;
+    return std::nullopt;
+}
+
 std::optional<std::string> GameSession::open(const std::string& sceneOrLevels, int index) {
-    if (!isLevelsFolder(sceneOrLevels)) return world_->openSceneFile(sceneOrLevels);
+    if (!isLevelsFolder(sceneOrLevels)) {
+        if (auto error = loadGameData(engine::folderOf(sceneOrLevels))) return error;
+        return world_->openSceneFile(sceneOrLevels);
+    }
+    if (auto error = loadGameData(sceneOrLevels)) return error;
     std::string error;
     auto catalog = engine::SceneCatalog::load(sceneOrLevels + "/scenes.json", error);
     if (!catalog) return error;

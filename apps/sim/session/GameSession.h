@@ -6,7 +6,10 @@
 
 #include "platform/core/TypeRegistry.h"
 #include "platform/core/World.h"
+#include "platform/device/AppConfig.h"
+#include "platform/device/Device.h"
 #include "platform/physics/PhysicsSystem.h"
+#include "platform/render/MaterialLibrary.h"
 #include "platform/settings/SettingsStore.h"
 
 namespace race_app {
@@ -27,13 +30,22 @@ public:
     [[nodiscard]] engine::World& world() noexcept { return *world_; }
     [[nodiscard]] engine::TypeRegistry& registry() noexcept { return registry_; }
     [[nodiscard]] engine::SettingsStore& settings() noexcept { return *settings_; }
+    [[nodiscard]] engine::Device& device() noexcept { return device_; }
+    [[nodiscard]] engine::AppConfig& config() noexcept { return config_; }
 
     /// Opens a levels folder (its scenes.json) at scene `index`, or a single
     /// scene file. Returns an error message.
     [[nodiscard]] std::optional<std::string> open(const std::string& sceneOrLevels, int index);
 
+    /// Loads the build's settings and materials that sit in a levels folder
+    /// (config/app.json, materials.json), when they are there.
+    [[nodiscard]] std::optional<std::string> loadGameData(const std::string& folder);
+
 private:
     engine::TypeRegistry registry_;
+    engine::AppConfig config_;
+    engine::Device device_{&config_};
+    engine::MaterialLibrary materials_;
     std::unique_ptr<engine::SettingsStore> settings_;
     std::unique_ptr<engine::World> world_;
     std::unique_ptr<engine::PhysicsSystem> physics_;

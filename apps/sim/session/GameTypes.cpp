@@ -1,9 +1,16 @@
 #include "apps/sim/session/GameTypes.h"
 
 #include "apps/sim/session/SampleBehaviours.h"
+#include "obstacles/ObstaclesTypes.h"
+#include "platform/anim/AnimTypes.h"
+#include "platform/audio/AudioTypes.h"
 #include "platform/core/CoreTypes.h"
+#include "platform/device/DeviceTypes.h"
 #include "platform/physics/RegisterPhysics.h"
+#include "platform/render/RenderTypes.h"
 #include "platform/spline/RegisterSpline.h"
+#include "platform/ui/UiTypes.h"
+#include "race/RaceTypes.h"
 
 namespace race_app {
 
@@ -11,6 +18,13 @@ void registerGameTypes(engine::TypeRegistry& registry) {
     engine::registerCoreTypes(registry);
     engine::registerPhysicsTypes(registry);
     engine::registerSplineTypes(registry);
+    engine::registerAnimTypes(registry);
+    engine::registerUiTypes(registry);
+    engine::registerRenderTypes(registry);
+    engine::registerAudioTypes(registry);
+    engine::registerDeviceTypes(registry);
+    race::registerRaceTypes(registry);
+    obstacles::registerObstaclesTypes(registry);
     registerSampleTypes(registry);
 }
 
