@@ -3,6 +3,7 @@
 //
 //   race play SCENE_OR_LEVELS [--level N] [--frames N | --seconds T] [--seed S]
 //             [--frame-time DT] [--input FILE] [--settings FILE]
+//             (the input script: "<seconds> press|release" or "<seconds> click PATH")
 //   race validate FILE_OR_LEVELS...
 //
 // Exit codes: 0 success, 1 a failure while running, 2 bad arguments or files.
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "apps/sim/CommandLine.h"
+#include "apps/sim/HeadlessScript.h"
 #include "apps/sim/session/GameSession.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneLoader.h"
@@ -69,13 +71,12 @@ int play(const std::vector<std::string>& args) {
     const auto level = line->integer("level", 0, 0, 1'000'000, error);
     if (!frameTime || !frames || !seconds || !seed || !level) return badInput(error);
 
-    std::shared_ptr<engine::ScriptedInput> script;
+    std::optional<race_app::HeadlessScript> script;
     if (line->has("input")) {
         const auto text = engine::readTextFile(line->text("input"));
         if (!text) return badInput("cannot read input script " + line->text("input"));
-        auto parsed = engine::ScriptedInput::parse(*text, error);
-        if (!parsed) return badInput(line->text("input") + ": " + error);
-        script = std::make_shared<engine::ScriptedInput>(std::move(*parsed));
+        script = race_app::HeadlessScript::parse(*text, error);
+        if (!script) return badInput(line->text("input") + ": " + error);
     }
 
     ConsoleLog console;
@@ -83,11 +84,15 @@ int play(const std::vector<std::string>& args) {
     if (auto openError = session.open(line->positional().front(), static_cast<int>(*level)))
         return badInput(*openError);
     engine::World& world = session.world();
-    if (script) world.input().setSource(script);
+    if (script) world.input().setSource(script->touches());
 
     const long long frameCount =
         *frames >= 0 ? *frames : static_cast<long long>(*seconds / *frameTime + 0.5);
-    for (long long i = 0; i < frameCount; ++i) world.step(static_cast<float>(*frameTime));
+    for (long long i = 0; i < frameCount; ++i) {
+        // Controls are clicked between frames, as a page's click handler would.
+        if (script) script->clickDue(world, world.time().realTime);
+        world.step(static_cast<float>(*frameTime));
+    }
     return console.sawError() ? kRuntimeFailure : kOk;
 }
 

@@ -1,0 +1,16 @@
+#include "obstacles/stickObs.h"
+
+#include "platform/core/Geometry.h"
+#include "platform/core/Object.h"
+
+namespace obstacles {
+
+void stickObs::onFrame() {
+    const engine::Ref<engine::Object>& target = change ? lastPos : startPos;
+    if (!target) return;
+    const glm::vec3 goal = target->position();
+    object().setPosition(engine::moveTowards(object().position(), goal, moveSpeed * deltaTime()));
+    if (glm::distance(object().position(), goal) < 0.1f) change = !change;
+}
+
+}  // namespace obstacles

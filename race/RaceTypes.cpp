@@ -1,0 +1,71 @@
+#include "race/RaceTypes.h"
+
+#include "race/CameraFollow.h"
+#include "race/SliderScript.h"
+#include "race/canvasmanager.h"
+#include "race/gamemanager.h"
+#include "race/playerScript.h"
+
+namespace race {
+
+void registerRaceTypes(engine::TypeRegistry& registry) {
+    registry.add<gamemanager>("gamemanager")
+        .field("respawnPos", &gamemanager::respawnPos)
+        .field("popEffects", &gamemanager::popEffects)
+        .field("playerPos", &gamemanager::playerPos)
+        .field("getSetGoImageList", &gamemanager::getSetGoImageList)
+        .field("randomNames", &gamemanager::randomNames)
+        .operation("StartGameMethod", &gamemanager::StartGameMethod);
+    registry.add<CameraFollow>("CameraFollow")
+        .field("Player", &CameraFollow::Player)
+        .field("nextCamera", &CameraFollow::nextCamera)
+        .field("cameraRotate", &CameraFollow::cameraRotate)
+        .field("lastPos", &CameraFollow::lastPos)
+        .field("Smooth", &CameraFollow::Smooth)
+        .field("move", &CameraFollow::move)
+        .field("cameraMoveSpeed", &CameraFollow::cameraMoveSpeed)
+        .field("mainCamera", &CameraFollow::mainCamera)
+        .operation("MoveCamera", &CameraFollow::MoveCamera);
+    registry.add<canvasmanager>("canvasmanager")
+        .field("menuPanel", &canvasmanager::menuPanel)
+        .field("uIPanel", &canvasmanager::uIPanel)
+        .field("winPanel", &canvasmanager::winPanel)
+        .field("namePanel", &canvasmanager::namePanel)
+        .field("failPanel", &canvasmanager::failPanel)
+        .field("levelText", &canvasmanager::levelText)
+        .field("shadowText", &canvasmanager::shadowText)
+        .field("eliminatedText", &canvasmanager::eliminatedText)
+        .field("eliminatedShadow", &canvasmanager::eliminatedShadow)
+        .field("nameText", &canvasmanager::nameText)
+        .field("distanceMeter", &canvasmanager::distanceMeter)
+        .field("nameChange", &canvasmanager::nameChange)
+        .operation("DisplayInfo", &canvasmanager::DisplayInfo)
+        .operation("ChangeMethod", &canvasmanager::ChangeMethod)
+        .operation("ExitMethod", &canvasmanager::ExitMethod)
+        .operation("saveName", &canvasmanager::saveName)
+        .operation("exit", &canvasmanager::exit)
+        .operation("PrivacyPolicy", &canvasmanager::PrivacyPolicy);
+    registry.add<SliderScript>("SliderScript")
+        .field("PlatformA", &SliderScript::PlatformA)
+        .field("PlatformB", &SliderScript::PlatformB)
+        .field("Player", &SliderScript::Player)
+        .field("isPlayer", &SliderScript::isPlayer);
+    registry.add<playerScript>("playerScript")
+        .field("orgOffset", &playerScript::orgOffset)
+        .field("changeOffset", &playerScript::changeOffset)
+        .operation("CrawlEnter", &playerScript::CrawlEnter)
+        .operation("CrawlExit", &playerScript::CrawlExit)
+        .operation("LadderStart", &playerScript::LadderStart)
+        .operation("LadderExit", &playerScript::LadderExit)
+        .operation("SlowDown", &playerScript::SlowDown)
+        .operation("SpeedUp", &playerScript::SpeedUp)
+        .operation("CrouchStartMethod", &playerScript::CrouchStartMethod)
+        .operation("CrouchEndMethod", &playerScript::CrouchEndMethod)
+        .operation("JumpMethod", &playerScript::JumpMethod)
+        .operation("JumpExitMethod", &playerScript::JumpExitMethod)
+        .operation("JumpStartAnim", &playerScript::JumpStartAnim)
+        .operation("JumpEndAnim", &playerScript::JumpEndAnim)
+        .operation("LaserMethod", &playerScript::LaserMethod);
+}
+
+}  // namespace race

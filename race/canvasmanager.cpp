@@ -1,0 +1,125 @@
+#include "race/canvasmanager.h"
+
+#include <algorithm>
+
+#include "platform/core/Log.h"
+#include "platform/core/Object.h"
+#include "platform/core/World.h"
+#include "platform/device/AppConfig.h"
+#include "platform/device/Device.h"
+#include "platform/settings/SettingsStore.h"
+#include "race/gamemanager.h"
+
+namespace race {
+
+using engine::Log;
+
+engine::Ref<canvasmanager> canvasmanager::Instance;
+
+namespace {
+constexpr const char* kPlayerNameKey = "PlayerName";
+constexpr const char* kDefaultName = "Player";
+// Where the privacy-policy page lives; the host is a setting of the build.
+constexpr const char* kPrivacyPolicyKey = "privacyPolicyUrl";
+
+void show(const engine::Ref<engine::Object>& panel, bool visible) {
+    if (panel) panel->setActive(visible);
+}
+}  // namespace
+
+engine::SettingsStore* canvasmanager::settings() const {
+    return world().service<engine::SettingsStore>();
+}
+
+void canvasmanager::onCreate() {
+    if (!Instance) Instance = this;
+    levelNo = world().activeSceneIndex();
+    show(winPanel, false);
+    if (gamemanager::levelRepeat) {
+        show(menuPanel, false);
+        // The removed runner's meter goes too (meter 0 when nobody was marked out).
+        engine::Object* meters = uIPanel ? uIPanel->child(0) : nullptr;
+        if (meters != nullptr)
+            if (engine::Object* meter = meters->child(static_cast<std::size_t>(gamemanager::destroyObject)))
+                world().destroyImmediate(*meter);
+    } else {
+        show(menuPanel, true);
+    }
+    crownPos = world().find("crown");
+    show(namePanel, false);
+    std::string name = settings() ? settings()->getString(kPlayerNameKey, kDefaultName) : kDefaultName;
+    if (nameText) nameText->setText(name.empty() ? kDefaultName : name);
+    show(failPanel, false);
+}
+
+void canvasmanager::onStart() {
+    if (distanceMeter)
+        for (engine::Object* child : distanceMeter->children())
+            if (auto* meter = child->getComponent<SliderScript>()) sliders.emplace_back(meter);
+    DisplayInfo();
+    aS = object().getComponent<engine::AudioSource>();
+    Log::write(Log::text(gamemanager::levelRepeat));
+}
+
+void canvasmanager::onFrame() {
+    if (gamemanager::Instance && gamemanager::Instance->gameStart) rankMeters();
+    placeCrown();
+}
+
+void canvasmanager::rankMeters() {
+    // Stable: meters with equal values keep their order from the last frame.
+    std::vector<engine::Ref<SliderScript>> ranked = sliders;
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+        const float va = a ? a->value() : -1.0f;
+        const float vb = b ? b->value() : -1.0f;
+        return va > vb;
+    });
+    sliders = std::move(ranked);
+}
+
+void canvasmanager::placeCrown() {
+    if (sliders.empty() || !sliders.front() || !crownPos) return;
+    engine::Object* leader = sliders.front()->Player.get();
+    if (leader == nullptr) return;
+    crownPos->setParent(leader, true);
+    crownPos->setPosition(leader->position() + glm::vec3(0.0f, 2.7f, 0.0f));
+}
+
+void canvasmanager::DisplayInfo() {
+    const std::string label = "Race " + std::to_string(levelNo);
+    if (levelText) levelText->setText(label);
+    if (shadowText) shadowText->setText(label);
+}
+
+void canvasmanager::ChangeMethod() {
+    show(menuPanel, false);
+    show(namePanel, true);
+}
+
+void canvasmanager::ExitMethod() {
+    show(namePanel, false);
+    show(menuPanel, true);
+}
+
+void canvasmanager::saveName() {
+    changedname = nameChange ? nameChange->getText() : std::string();
+    Log::write(changedname);
+    if (nameText) nameText->setText(changedname.empty() ? kDefaultName : changedname);
+    if (settings()) settings()->setString(kPlayerNameKey, changedname);
+    show(namePanel, false);
+    show(menuPanel, true);
+}
+
+void canvasmanager::exit() {
+    if (auto* device = world().service<engine::Device>()) device->quit();
+    Log::write("Quit");
+}
+
+void canvasmanager::PrivacyPolicy() {
+    auto* config = world().service<engine::AppConfig>();
+    auto* device = world().service<engine::Device>();
+    if (config == nullptr || device == nullptr) return;
+    device->openUrl(config->get(kPrivacyPolicyKey, ""));
+}
+
+}  // namespace race

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+
+namespace race {
+
+/// The race session of a level scene: gathers the runners, runs the
+/// countdown, holds the places taken, the respawn table and the race flags,
+/// and owns the round state that survives scene loads.
+class gamemanager final : public engine::Component {
+public:
+    /// The live session of the current scene.
+    static engine::Ref<gamemanager> Instance;
+
+    std::vector<double> respawnPos;  ///< obstacle n sends a runner to element n - 1
+    bool dontmove = false;           ///< the player's runner is frozen
+    bool rotate = false;             ///< the player has qualified: the win move plays
+    bool gameStart = false;          ///< the race runs
+    engine::Ref<engine::Object> popEffects;  ///< the win effect
+    engine::Ref<engine::Object> playerPos;   ///< the player's transform
+    std::int32_t winPos = 0;                 ///< finish places taken this round
+    /// A level is in play; a scene created with it set is a repeated round.
+    static bool levelRepeat;
+    std::array<engine::Ref<engine::Object>, 3> getSetGoImageList;  ///< the countdown images
+    std::vector<engine::Ref<engine::Object>> playerList;           ///< the runners of this round
+    engine::Ref<engine::Object> Particpants;                       ///< the participants root
+    /// Sibling index under the participants root of the runner marked out last.
+    static std::int32_t destroyObject;
+    /// Repeated-round loads since the level last started afresh.
+    static std::int32_t killedno;
+    std::vector<std::string> randomNames;  ///< display names for the AI runners
+    engine::Ref<engine::AudioSource> aS;   ///< played when the player's race is over
+
+    void onCreate() override;
+
+    /// Bound to the menu's start control.
+    void StartGameMethod();
+    /// The three-image countdown, then the hand-over to the race camera.
+    engine::Sequence WaitForGame();
+
+    /// Back to the state of a fresh app start (tests, a new game).
+    static void resetRoundState() noexcept;
+
+private:
+    void startMainCameraMove();
+};
+
+}  // namespace race

@@ -1,0 +1,364 @@
+#include "race/playerScript.h"
+
+#include <charconv>
+
+#include "platform/core/Log.h"
+#include "platform/core/Object.h"
+#include "platform/core/World.h"
+#include "platform/device/Device.h"
+#include "platform/physics/Collider.h"
+#include "race/ObstacleNumber.h"
+#include "race/canvasmanager.h"
+#include "race/gamemanager.h"
+
+namespace race {
+
+using engine::Log;
+
+// --- small steps used throughout ------------------------------------------------
+
+void playerScript::setFlag(std::string_view flag, bool value) {
+    if (playerAnim) playerAnim->setBool(flag, value);
+}
+
+void playerScript::setFollowing(bool on) {
+    if (splineFollower) splineFollower->follow = on;
+}
+
+void playerScript::setSpeed(float speed) {
+    if (splineFollower) splineFollower->followSpeed = speed;
+}
+
+void playerScript::setAnimating(bool on) {
+    if (playerAnim) playerAnim->setEnabled(on);
+}
+
+void playerScript::showSmoke(bool visible) {
+    if (smokeEffect) smokeEffect->setActive(visible);
+}
+
+void playerScript::setHeightOffset(float height) {
+    // Only the height changes; the sideways offset stays as the course set it.
+    if (splineFollower) splineFollower->motionOffset.y = height;
+}
+
+void playerScript::placeAt(double coursePosition) {
+    if (!splineFollower) return;
+    object().setPosition(splineFollower->evaluatePosition(coursePosition));
+    splineFollower->setPosition(coursePosition);
+}
+
+// --- engine calls -------------------------------------------------------------------
+
+void playerScript::onStart() {
+    rb = object().getComponent<engine::RigidBody>();
+    splineFollower = object().getComponent<engine::SplineFollower>();
+    setFollowing(false);
+    if (engine::Object* model = object().child(0)) playerAnim = model->getComponent<engine::Animator>();
+    smokeEffect = object().child(1);
+    showSmoke(false);
+}
+
+void playerScript::onFrame() {
+    const engine::Input& touch = input();
+    if (swim) {
+        if (touch.pressed()) {
+            setFlag("stay", false);
+        } else if (touch.released()) {
+            setFlag("stay", true);
+        }
+    }
+    if (crouch) {
+        if (touch.held()) {
+            setFlag("crouch", false);
+        } else if (touch.released()) {
+            setFlag("crouch", true);
+        }
+    }
+    if (crawl) {
+        if (touch.held()) {
+            setAnimating(true);
+        } else if (touch.released()) {
+            setAnimating(false);
+        }
+    }
+    if (!ladder) setFlag("ladder", false);
+    if (ladder) {
+        if (touch.pressed()) {
+            setAnimating(true);
+            showSmoke(false);
+        } else if (touch.released()) {
+            setAnimating(false);
+        }
+    }
+    endOfRace();
+    if (raceOverCheck()) return;
+    runRules();
+}
+
+bool playerScript::endOfRace() {
+    if (!endgame) return false;
+    gamemanager* session = gamemanager::Instance.get();
+    if (session) session->dontmove = true;
+    dontMove = true;
+    setFlag("loose", true);
+    endgame = false;
+    gamemanager::levelRepeat = false;
+    gamemanager::killedno = 0;
+    if (session && session->aS) session->aS->setEnabled(true);
+    return true;
+}
+
+bool playerScript::raceOverCheck() {
+    gamemanager* session = gamemanager::Instance.get();
+    if (session == nullptr || !session->Particpants) return false;
+    // The child count includes runners marked out or removed from the list this round.
+    const auto runners = static_cast<std::int32_t>(session->Particpants->childCount());
+    if (session->winPos < runners - 1) return false;
+    canvasmanager* hud = canvasmanager::Instance.get();
+    if (!endgame && hud && hud->failPanel) hud->failPanel->setActive(true);
+    if (hud && hud->uIPanel) hud->uIPanel->setActive(false);
+    endgame = true;
+    setFollowing(false);
+    showSmoke(false);
+    return true;
+}
+
+void playerScript::runRules() {
+    gamemanager* session = gamemanager::Instance.get();
+    if (session == nullptr || !session->gameStart) return;
+    if (session->dontmove) {
+        showSmoke(false);
+        setFlag("run", false);
+        setFollowing(false);
+        return;
+    }
+    const engine::Input& touch = input();
+    if (pushBack && touch.released()) {
+        setFlag("die", true);
+        if (rb) rb->addImpulse({0.0f, 0.0f, -15.0f});
+        Log::write("Died!!");
+        pushBack = false;
+        startSequence(RespawnDistance());
+    }
+    if (dontMove) return;
+    if (touch.released()) {
+        showSmoke(false);
+        setFollowing(false);
+        setFlag("run", false);
+    } else if (touch.held()) {
+        if (!crawl && !ladder && !swim) showSmoke(true);
+        setFollowing(true);
+        setFlag("run", true);
+    }
+}
+
+void playerScript::onTriggerEnter(engine::Collider& other) {
+    if (gamemanager::Instance && gamemanager::Instance->dontmove) return;
+    engine::Object& zone = other.object();
+    if (zone.compareTag("enemy")) {
+        if (!hit) knockBack(zone);
+    } else if (zone.compareTag("swim")) {
+        enterWater();
+    } else if (zone.compareTag("run")) {
+        leaveWater();
+    }
+}
+
+// --- knock-back and respawn -----------------------------------------------------------
+
+void playerScript::knockBack(engine::Object& obstacle) {
+    if (auto* device = world().service<engine::Device>()) device->vibrate();
+    if (canvasmanager::Instance && canvasmanager::Instance->aS)
+        canvasmanager::Instance->aS->setEnabled(true);
+    showSmoke(false);
+    if (ladder) {
+        setAnimating(true);
+        Log::write("ladderGotHit");
+        setFlag("ladder", false);
+        setFlag("ladderdie", true);
+        setSpeed(kRunSpeed);
+        if (splineFollower) splineFollower->applyYaw = true;
+        ladder = false;
+    }
+    if (crawl) {
+        crawl = false;
+        setAnimating(true);
+        setFlag("crawl", false);
+        setFlag("push", true);
+        setSpeed(kRunSpeed);
+    }
+    if (crouch) {
+        crouch = false;
+        setFlag("crouch", false);
+        setFlag("restart", true);
+        setFlag("up", false);
+    }
+    hit = true;
+    if (jump) {
+        // `jump` itself stays set until the jump's exit event.
+        setFlag("push", true);
+        setFlag("jump", false);
+        setSpeed(kRunSpeed);
+    } else {
+        setFlag(swim ? "die" : "push", true);
+    }
+    dontMove = true;
+    takeRespawnPoint(obstacle);
+    setFollowing(false);
+    startSequence(respawn());
+}
+
+void playerScript::LaserMethod(engine::Object& obstacle) {
+    dontMove = true;
+    showSmoke(false);
+    hit = true;
+    setFlag("push", true);
+    setFlag("ladder", false);
+    takeRespawnPoint(obstacle);
+    setFollowing(false);
+    startSequence(respawn());
+    ladder = false;
+}
+
+void playerScript::takeRespawnPoint(engine::Object& obstacle) {
+    countname = obstacle.name();
+    const auto* session = gamemanager::Instance.get();
+    const std::vector<double> table = session ? session->respawnPos : std::vector<double>{};
+    respawnCount = respawnPositionFor(countname, table,
+                                      splineFollower ? splineFollower->position() : 0.0);
+}
+
+engine::Sequence playerScript::respawn() {
+    co_await engine::waitSeconds(2.0);
+    if (canvasmanager::Instance && canvasmanager::Instance->aS)
+        canvasmanager::Instance->aS->setEnabled(false);
+    if (swim) {
+        setHeightOffset(orgOffset);
+        setSpeed(kRunSpeed);
+        setFlag("die", false);
+        setFlag("run", false);
+        setFlag("swim", false);
+        swim = false;
+    } else if (crouch) {
+        setFlag("restart", true);
+        setFlag("run", false);
+        setFlag("push", false);
+        crouch = false;
+    } else {
+        setAnimating(true);
+        setFlag("run", false);
+        setFlag("push", false);
+        setFlag("ladderdie", false);
+    }
+    placeAt(respawnCount);
+    Log::write(obstacleNumberText(countname));
+    dontMove = false;
+    hit = false;
+}
+
+engine::Sequence playerScript::RespawnDistance() {
+    setFollowing(false);
+    co_await engine::waitSeconds(2.3);
+    dontMove = false;
+    if (rb) rb->setVelocity(glm::vec3(0.0f));
+    setSpeed(kRunSpeed);
+    if (playerAnim) playerAnim->setSpeed(1.0f);
+    setFlag("die", false);
+    setFlag("run", false);
+    // A fall costs 4 % of the course; near the start the runner goes back to 0.
+    if (splineFollower) placeAt(splineFollower->position() - 0.04);
+}
+
+// --- zones ----------------------------------------------------------------------------
+
+void playerScript::enterWater() {
+    swim = true;
+    setFlag("swim", true);
+    setSpeed(kSwimSpeed);
+    setHeightOffset(changeOffset);
+}
+
+void playerScript::leaveWater() {
+    swim = false;
+    setFlag("swim", false);
+    setSpeed(kRunSpeed);
+    setHeightOffset(orgOffset);
+}
+
+void playerScript::CrawlEnter() {
+    crawl = true;
+    setFlag("crawl", true);
+    setSpeed(kCrawlSpeed);
+}
+
+void playerScript::CrawlExit() {
+    crawl = false;
+    setFlag("crawl", false);
+    setSpeed(kRunSpeed);
+}
+
+void playerScript::LadderStart() {
+    ladder = true;
+    if (splineFollower) splineFollower->applyYaw = false;
+    setFlag("ladder", true);
+}
+
+void playerScript::LadderExit() {
+    ladder = false;
+    Log::write("ladderExecute");
+    setSpeed(kRunSpeed);
+    if (splineFollower) splineFollower->applyYaw = true;
+    setFlag("up", true);
+}
+
+void playerScript::SlowDown() {
+    setSpeed(kCrawlSpeed);
+    pushBack = true;
+    if (playerAnim) playerAnim->setSpeed(1.5f);
+    dontMove = true;
+}
+
+void playerScript::SpeedUp() {
+    if (playerAnim) playerAnim->setSpeed(1.0f);
+    pushBack = false;
+    setSpeed(kRunSpeed);
+    dontMove = false;
+}
+
+void playerScript::CrouchStartMethod() {
+    setFlag("restart", false);
+    crouch = true;
+}
+
+void playerScript::CrouchEndMethod() {
+    setFlag("restart", true);
+    crouch = false;
+}
+
+void playerScript::JumpMethod() {
+    if (rb) rb->addImpulse({0.0f, 15.0f, 0.0f});
+    setSpeed(kJumpSpeed);
+    setFollowing(true);
+    dontMove = true;
+    jump = true;
+}
+
+void playerScript::JumpExitMethod() {
+    setSpeed(kRunSpeed);
+    setFollowing(false);
+    dontMove = false;
+    jump = false;
+}
+
+void playerScript::JumpStartAnim() {
+    setFlag("jump", true);
+    showSmoke(false);
+}
+
+void playerScript::JumpEndAnim() {
+    setFlag("jump", false);
+    setFlag("run", false);
+}
+
+}  // namespace race
