@@ -3,11 +3,15 @@
 function(engine_module name)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    # Backends for one build only: *Native*, *Sqlite*, *Curl* files are native,
+    # *Web* files are for the browser build.
     if(EMSCRIPTEN)
-        file(GLOB native_only CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Native*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*Sqlite*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*Curl*.cpp)
-        if(native_only)
-            list(REMOVE_ITEM sources ${native_only})
-        endif()
+        file(GLOB other_build CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Native*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*Sqlite*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*Curl*.cpp)
+    else()
+        file(GLOB other_build CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Web*.cpp)
+    endif()
+    if(other_build)
+        list(REMOVE_ITEM sources ${other_build})
     endif()
     if(NOT sources)
         # Header-only so far.
