@@ -36,9 +36,15 @@ void buildTrack(Track& track, int dynamicCount, int staticCount) {
     for (int i = 1; i < staticCount; ++i) {
         ShapeDef def;
         switch (i % 3) {
-            case 0: def = ShapeDef::box({size(rng), size(rng), size(rng)}); break;
-            case 1: def = ShapeDef::sphere(size(rng)); break;
-            default: def = ShapeDef::capsule(0.3f, size(rng)); break;
+            case 0:
+                def = ShapeDef::box({size(rng), size(rng), size(rng)});
+                break;
+            case 1:
+                def = ShapeDef::sphere(size(rng));
+                break;
+            default:
+                def = ShapeDef::capsule(0.3f, size(rng));
+                break;
         }
         def.position = {across(rng), 0.5f, along(rng)};
         def.isTrigger = i % 10 == 0;
@@ -62,7 +68,8 @@ void driveRunners(Track& track, std::mt19937& rng) {
     std::uniform_real_distribution<float> sideways(-0.2f, 0.2f);
     for (const BodyId runner : track.runners) {
         const glm::vec3 p = track.world.position(runner);
-        if (p.z > track.length || p.y < -1.0f) (void)track.world.setPosition(runner, {p.x, 1.0f, 0.0f});
+        if (p.z > track.length || p.y < -1.0f)
+            (void)track.world.setPosition(runner, {p.x, 1.0f, 0.0f});
         const float deltaV = std::clamp(6.0f - track.world.velocity(runner).z, 0.0f, 0.5f);
         (void)track.world.applyImpulse(runner, 70.0f * glm::vec3(sideways(rng), 0.0f, deltaV));
     }
@@ -97,7 +104,8 @@ void BM_PhysicsRaycast(benchmark::State& state) {
     std::size_t hits = 0;
     for (auto _ : state) {
         const BodyId runner = track.runners[next++ % track.runners.size()];
-        const auto hit = track.world.raycast(track.world.position(runner), {0.0f, 0.0f, 1.0f}, maxDistance);
+        const auto hit =
+            track.world.raycast(track.world.position(runner), {0.0f, 0.0f, 1.0f}, maxDistance);
         hits += hit.has_value() ? 1 : 0;
         benchmark::DoNotOptimize(hit);
     }
@@ -108,6 +116,25 @@ BENCHMARK(BM_PhysicsRaycast)
     ->Args({50, 500, 0})
     ->Args({2000, 2000, 0})
     ->Args({2000, 2000, 1})
+    ->Unit(benchmark::kMicrosecond);
+
+/// The first ray after bodies moved also rebuilds the moving shapes' ray tree.
+void BM_PhysicsRaycastAfterMove(benchmark::State& state) {
+    Track track;
+    buildTrack(track, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const BodyId runner = track.runners.front();
+    const glm::vec3 start = track.world.position(runner);
+    float wobble = 0.0f;
+    for (auto _ : state) {
+        wobble = wobble > 0.5f ? 0.0f : wobble + 0.01f;
+        (void)track.world.setPosition(runner, start + glm::vec3(wobble, 0.0f, 0.0f));
+        benchmark::DoNotOptimize(track.world.raycast(start, {0.0f, 0.0f, 1.0f}, 4.0f));
+    }
+}
+BENCHMARK(BM_PhysicsRaycastAfterMove)
+    ->ArgNames({"dynamic", "static"})
+    ->Args({50, 500})
+    ->Args({2000, 2000})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

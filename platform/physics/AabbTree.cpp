@@ -7,48 +7,68 @@ namespace engine::physics {
 namespace {
 
 constexpr std::uint32_t kLeafSize = 4;
-
-[[nodiscard]] glm::vec3 center(const Aabb& box) noexcept { return 0.5f * (box.min + box.max); }
+/// Below this depth every split is a median split, which bounds the depth by
+/// kMiddleSplitDepth + log2(n) < 64 (the query stack).
+constexpr int kMiddleSplitDepth = 24;
 
 }  // namespace
 
-void AabbTree::build(std::vector<Item> items) {
-    items_ = std::move(items);
+void AabbTree::build(const std::vector<Item>& items) {
+    entries_.clear();
     nodes_.clear();
-    if (items_.empty()) return;
-    nodes_.reserve(2 * (items_.size() / kLeafSize + 1));
+    if (items.empty()) return;
+    entries_.reserve(items.size());
+    for (const Item& item : items)
+        entries_.push_back({item.box, 0.5f * (item.box.min + item.box.max), item.id});
+    nodes_.reserve(2 * items.size());
     nodes_.emplace_back();
-    buildNode(0, 0, static_cast<std::uint32_t>(items_.size()));
+    buildNode(0, 0, static_cast<std::uint32_t>(entries_.size()), 0);
 }
 
-void AabbTree::buildNode(std::uint32_t node, std::uint32_t begin, std::uint32_t end) {
-    Aabb box = items_[begin].box;
-    Aabb centers{center(box), center(box)};
-    for (std::uint32_t i = begin + 1; i < end; ++i) {
-        box.min = glm::min(box.min, items_[i].box.min);
-        box.max = glm::max(box.max, items_[i].box.max);
-        centers.min = glm::min(centers.min, center(items_[i].box));
-        centers.max = glm::max(centers.max, center(items_[i].box));
-    }
-    nodes_[node].box = box;
+void AabbTree::buildNode(std::uint32_t node, std::uint32_t begin, std::uint32_t end, int depth) {
     if (end - begin <= kLeafSize) {
-        nodes_[node].first = begin;
-        nodes_[node].count = end - begin;
+        Aabb box = entries_[begin].box;
+        for (std::uint32_t i = begin + 1; i < end; ++i) {
+            box.min = glm::min(box.min, entries_[i].box.min);
+            box.max = glm::max(box.max, entries_[i].box.max);
+        }
+        nodes_[node] = {box, begin, end - begin};
         return;
     }
-    // Median split across the widest spread of centres.
-    const glm::vec3 spread = centers.max - centers.min;
-    const int axis = spread.x >= spread.y && spread.x >= spread.z ? 0 : (spread.y >= spread.z ? 1 : 2);
-    const std::uint32_t mid = begin + (end - begin) / 2;
-    std::nth_element(items_.begin() + begin, items_.begin() + mid, items_.begin() + end,
-                     [axis](const Item& a, const Item& b) { return center(a.box)[axis] < center(b.box)[axis]; });
+    glm::vec3 low = entries_[begin].center;
+    glm::vec3 high = low;
+    for (std::uint32_t i = begin + 1; i < end; ++i) {
+        low = glm::min(low, entries_[i].center);
+        high = glm::max(high, entries_[i].center);
+    }
+    // Split the widest spread of centres in the middle: one pass per level. Should all
+    // centres fall on one side, or the tree grow deep, split at the median instead.
+    const glm::vec3 spread = high - low;
+    const int axis =
+        spread.x >= spread.y && spread.x >= spread.z ? 0 : (spread.y >= spread.z ? 1 : 2);
+    const float middle = 0.5f * (low[axis] + high[axis]);
+    const auto first = entries_.begin() + begin;
+    const auto last = entries_.begin() + end;
+    auto split = first;
+    if (depth < kMiddleSplitDepth) {
+        split = std::partition(first, last,
+                               [axis, middle](const Entry& e) { return e.center[axis] < middle; });
+    }
+    if (split == first || split == last) {
+        split = first + (end - begin) / 2;
+        std::nth_element(first, split, last, [axis](const Entry& a, const Entry& b) {
+            return a.center[axis] < b.center[axis];
+        });
+    }
+    const auto mid = static_cast<std::uint32_t>(split - entries_.begin());
     const auto left = static_cast<std::uint32_t>(nodes_.size());
     nodes_.emplace_back();
     nodes_.emplace_back();
-    nodes_[node].first = left;
-    nodes_[node].count = 0;
-    buildNode(left, begin, mid);
-    buildNode(left + 1, mid, end);
+    buildNode(left, begin, mid, depth + 1);
+    buildNode(left + 1, mid, end, depth + 1);
+    const Aabb& a = nodes_[left].box;
+    const Aabb& b = nodes_[left + 1].box;
+    nodes_[node] = {{glm::min(a.min, b.min), glm::max(a.max, b.max)}, left, 0};
 }
 
 }  // namespace engine::physics

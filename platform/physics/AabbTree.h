@@ -8,43 +8,49 @@
 
 namespace engine::physics {
 
-/// A bounding-volume tree over a fixed set of boxes, built at once (median splits, O(n log n))
+/// A bounding-volume tree over a fixed set of boxes, built at once (middle splits, O(n log n))
 /// and queried by rays. The world keeps one for static shapes, rebuilt when they change, and
 /// one for moving shapes, rebuilt on the first query after a step.
 class AabbTree {
-public:
+  public:
     struct Item {
         Aabb box;
         std::uint32_t id = 0;
     };
 
-    void build(std::vector<Item> items);
-    [[nodiscard]] bool empty() const noexcept { return items_.empty(); }
+    void build(const std::vector<Item>& items);
+    [[nodiscard]] bool empty() const noexcept { return entries_.empty(); }
 
     /// Calls visit(id, maxDistance) for every item whose box the ray meets within maxDistance,
     /// nearest subtrees first. visit returns the new maxDistance (a hit shortens the ray).
     /// The direction must be unit length.
     template <typename Visit>
-    void raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, Visit&& visit) const;
+    void raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+                 Visit&& visit) const;
 
-private:
+  private:
+    struct Entry {
+        Aabb box;
+        glm::vec3 center;
+        std::uint32_t id;
+    };
     struct Node {
         Aabb box;
         std::uint32_t first = 0;  ///< Leaf: first item. Inner: left child (right is first + 1).
         std::uint32_t count = 0;  ///< Items in a leaf; 0 for an inner node.
     };
 
-    void buildNode(std::uint32_t node, std::uint32_t begin, std::uint32_t end);
+    void buildNode(std::uint32_t node, std::uint32_t begin, std::uint32_t end, int depth);
 
     std::vector<Node> nodes_;
-    std::vector<Item> items_;
+    std::vector<Entry> entries_;
 };
 
 template <typename Visit>
 void AabbTree::raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
                        Visit&& visit) const {
     if (nodes_.empty() || !rayEnterAabb(nodes_[0].box, origin, direction, maxDistance)) return;
-    // Depth stays below 64 since every split halves the items.
+    // The build keeps the depth below 64, and the stack never holds more than depth + 1.
     std::uint32_t stack[64];
     int top = 0;
     stack[top++] = 0;
@@ -52,14 +58,15 @@ void AabbTree::raycast(const glm::vec3& origin, const glm::vec3& direction, floa
         const Node& node = nodes_[stack[--top]];
         if (node.count > 0) {
             for (std::uint32_t i = node.first; i < node.first + node.count; ++i) {
-                if (rayEnterAabb(items_[i].box, origin, direction, maxDistance)) {
-                    maxDistance = visit(items_[i].id, maxDistance);
+                if (rayEnterAabb(entries_[i].box, origin, direction, maxDistance)) {
+                    maxDistance = visit(entries_[i].id, maxDistance);
                 }
             }
             continue;
         }
         const auto nearLeft = rayEnterAabb(nodes_[node.first].box, origin, direction, maxDistance);
-        const auto nearRight = rayEnterAabb(nodes_[node.first + 1].box, origin, direction, maxDistance);
+        const auto nearRight =
+            rayEnterAabb(nodes_[node.first + 1].box, origin, direction, maxDistance);
         // Push the farther child first so the nearer one is searched first.
         if (nearLeft && nearRight) {
             const bool leftFirst = *nearLeft <= *nearRight;

@@ -9,7 +9,8 @@ std::optional<std::string> validateBodyDef(const BodyDef& def) {
         return "body: unknown body type";
     }
     if (!isFinite(def.position)) return "body: position is not finite";
-    if (!isUsableRotation(def.rotation)) return "body: rotation is not a finite non-zero quaternion";
+    if (!isUsableRotation(def.rotation))
+        return "body: rotation is not a finite non-zero quaternion";
     if (!isFinite(def.velocity)) return "body: velocity is not finite";
     if (!isFinite(def.angularVelocity)) return "body: angular velocity is not finite";
     if (!isPositive(def.mass)) return "body: mass must be a finite number > 0";

@@ -16,8 +16,8 @@ struct BodyDef {
     glm::vec3 velocity{0.0f};                         ///< m/s.
     glm::vec3 angularVelocity{0.0f};                  ///< rad/s, world axes.
     float mass = 1.0f;                                ///< kg, must be > 0.
-    float linearDrag = 0.0f;   ///< 1/s, >= 0: velocity *= max(0, 1 - drag * dt) each step.
-    float angularDrag = 0.05f; ///< 1/s, >= 0: same rule for the angular velocity.
+    float linearDrag = 0.0f;    ///< 1/s, >= 0: velocity *= max(0, 1 - drag * dt) each step.
+    float angularDrag = 0.05f;  ///< 1/s, >= 0: same rule for the angular velocity.
     bool useGravity = true;
     /// Keeps the angular velocity about each world axis at zero (runners freeze all three).
     glm::bvec3 freezeRotation{false};

@@ -6,7 +6,9 @@ namespace engine::physics {
 
 namespace {
 
-[[nodiscard]] glm::vec3 center(const Aabb& box) noexcept { return 0.5f * (box.min + box.max); }
+[[nodiscard]] glm::vec3 center(const Aabb& box) noexcept {
+    return 0.5f * (box.min + box.max);
+}
 
 }  // namespace
 
@@ -22,7 +24,7 @@ void BroadPhase::setStatics(std::vector<Proxy> statics) {
     staticsSorted_ = false;
 }
 
-void BroadPhase::findPairs(std::vector<Proxy> moving, std::vector<Pair>& out) {
+void BroadPhase::findPairs(std::vector<Proxy>& moving, std::vector<Pair>& out) {
     chooseAxis(moving);
     if (!staticsSorted_) {
         sortByAxis(statics_);
@@ -56,9 +58,8 @@ void BroadPhase::chooseAxis(const std::vector<Proxy>& moving) {
 
 void BroadPhase::sortByAxis(std::vector<Proxy>& proxies) const {
     const int axis = axis_;
-    std::sort(proxies.begin(), proxies.end(), [axis](const Proxy& a, const Proxy& b) {
-        return a.box.min[axis] < b.box.min[axis];
-    });
+    std::sort(proxies.begin(), proxies.end(),
+              [axis](const Proxy& a, const Proxy& b) { return a.box.min[axis] < b.box.min[axis]; });
 }
 
 void BroadPhase::sweep(const std::vector<Proxy>& moving, std::vector<Pair>& out) {
@@ -87,7 +88,8 @@ void BroadPhase::sweep(const std::vector<Proxy>& moving, std::vector<Pair>& out)
     std::size_t s = 0;
     std::size_t m = 0;
     while (m < moving.size() || (s < statics_.size() && !activeMoving_.empty())) {
-        if (s < statics_.size() && (m == moving.size() || statics_[s].box.min[axis] < moving[m].box.min[axis])) {
+        if (s < statics_.size() &&
+            (m == moving.size() || statics_[s].box.min[axis] < moving[m].box.min[axis])) {
             scan(activeMoving_, moving, statics_[s], false);
             activeStatics_.push_back(static_cast<std::uint32_t>(s++));
         } else {

@@ -12,7 +12,7 @@ namespace engine::physics {
 /// two static proxies are never produced. Cost: O(n log n + pairs + moving x static proxies
 /// sharing a stretch of the sweep axis).
 class BroadPhase {
-public:
+  public:
     struct Proxy {
         Aabb box;
         std::uint32_t shape = 0;
@@ -26,9 +26,10 @@ public:
     void setStatics(std::vector<Proxy> statics);
 
     /// Every overlapping (moving, moving) and (moving, static) pair, appended to out.
-    void findPairs(std::vector<Proxy> moving, std::vector<Pair>& out);
+    /// Sorts `moving` in place.
+    void findPairs(std::vector<Proxy>& moving, std::vector<Pair>& out);
 
-private:
+  private:
     void chooseAxis(const std::vector<Proxy>& moving);
     void sortByAxis(std::vector<Proxy>& proxies) const;
     void sweep(const std::vector<Proxy>& moving, std::vector<Pair>& out);

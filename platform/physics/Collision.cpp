@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
-
 #include <glm/geometric.hpp>
 #include <glm/mat3x3.hpp>
+#include <limits>
 
 namespace engine::physics {
 
@@ -29,7 +28,9 @@ struct Segment {
     return {pose.position - axis, pose.position + axis};
 }
 
-[[nodiscard]] bool isRounded(ShapeType type) noexcept { return type != ShapeType::Box; }
+[[nodiscard]] bool isRounded(ShapeType type) noexcept {
+    return type != ShapeType::Box;
+}
 
 /// Any unit vector perpendicular to v (or +Y when v is zero).
 [[nodiscard]] glm::vec3 perpendicular(const glm::vec3& v) noexcept {
@@ -144,7 +145,8 @@ ShapeContact penetrationIntoBox(const Segment& s, float radius, const glm::vec3&
     const auto depth = [&](const glm::vec3& axis, float& side) {
         const float dist = glm::dot(axis, mid);
         side = dist < 0.0f ? -1.0f : 1.0f;
-        const float boxReach = h.x * std::abs(axis.x) + h.y * std::abs(axis.y) + h.z * std::abs(axis.z);
+        const float boxReach =
+            h.x * std::abs(axis.x) + h.y * std::abs(axis.y) + h.z * std::abs(axis.z);
         return boxReach + std::abs(glm::dot(axis, half)) + radius - std::abs(dist);
     };
     glm::vec3 bestAxis(0.0f, 1.0f, 0.0f);
@@ -222,7 +224,8 @@ struct OrientedBox {
           half(shape.halfExtents) {}
 
     [[nodiscard]] float reach(const glm::vec3& axis) const noexcept {
-        return half.x * std::abs(glm::dot(axes[0], axis)) + half.y * std::abs(glm::dot(axes[1], axis)) +
+        return half.x * std::abs(glm::dot(axes[0], axis)) +
+               half.y * std::abs(glm::dot(axes[1], axis)) +
                half.z * std::abs(glm::dot(axes[2], axis));
     }
 
@@ -283,8 +286,12 @@ std::optional<ShapeContact> collideBoxes(const ShapeGeometry& a, const Pose& pos
     }
     glm::vec3 point;
     switch (feature) {
-        case Feature::FaceA: point = boxA.clampInside(boxB.support(-bestNormal)); break;
-        case Feature::FaceB: point = boxB.clampInside(boxA.support(bestNormal)); break;
+        case Feature::FaceA:
+            point = boxA.clampInside(boxB.support(-bestNormal));
+            break;
+        case Feature::FaceB:
+            point = boxB.clampInside(boxA.support(bestNormal));
+            break;
         case Feature::Edges:
             point = 0.5f * (boxA.support(bestNormal) + boxB.support(-bestNormal));
             break;
@@ -297,7 +304,8 @@ std::optional<ShapeContact> collideBoxes(const ShapeGeometry& a, const Pose& pos
 Aabb computeAabb(const ShapeGeometry& shape, const Pose& pose) noexcept {
     switch (shape.type) {
         case ShapeType::Sphere:
-            return {pose.position - glm::vec3(shape.radius), pose.position + glm::vec3(shape.radius)};
+            return {pose.position - glm::vec3(shape.radius),
+                    pose.position + glm::vec3(shape.radius)};
         case ShapeType::Capsule: {
             const Segment s = coreSegment(shape, pose);
             const glm::vec3 r(shape.radius);
@@ -317,9 +325,11 @@ Aabb computeAabb(const ShapeGeometry& shape, const Pose& pose) noexcept {
     return {pose.position, pose.position};
 }
 
-std::optional<ShapeContact> collide(const ShapeGeometry& a, const Pose& poseA, const ShapeGeometry& b,
-                                    const Pose& poseB, float maxSeparation) noexcept {
-    if (isRounded(a.type) && isRounded(b.type)) return collideRounded(a, poseA, b, poseB, maxSeparation);
+std::optional<ShapeContact> collide(const ShapeGeometry& a, const Pose& poseA,
+                                    const ShapeGeometry& b, const Pose& poseB,
+                                    float maxSeparation) noexcept {
+    if (isRounded(a.type) && isRounded(b.type))
+        return collideRounded(a, poseA, b, poseB, maxSeparation);
     if (isRounded(b.type)) return collideBoxRounded(a, poseA, b, poseB, maxSeparation);
     if (isRounded(a.type)) {
         auto contact = collideBoxRounded(b, poseB, a, poseA, maxSeparation);

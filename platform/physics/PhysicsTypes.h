@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
@@ -10,7 +9,8 @@ namespace engine::physics {
 /// How a body moves. Shapes without a body are static.
 enum class BodyType : std::uint8_t {
     Dynamic,    ///< Moved by gravity, forces, impulses and contacts.
-    Kinematic,  ///< Moved only by the caller (velocity or pose); pushes dynamic bodies, never pushed.
+    Kinematic,  ///< Moved only by the caller (velocity or pose); pushes dynamic bodies, never
+                ///< pushed.
 };
 
 enum class ShapeType : std::uint8_t { Sphere, Capsule, Box };
@@ -85,7 +85,7 @@ struct RayHit {
 
 /// Which shapes a ray query considers.
 struct RayFilter {
-    BodyId ignoreBody;           ///< Shapes of this body are skipped (null: none).
+    BodyId ignoreBody;  ///< Shapes of this body are skipped (null: none).
     bool includeTriggers = true;
 };
 

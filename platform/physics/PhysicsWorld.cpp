@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
-#include <utility>
-
 #include <glm/geometric.hpp>
+#include <utility>
 
 #include "platform/physics/Raycast.h"
 #include "platform/physics/Validation.h"
@@ -38,11 +36,14 @@ constexpr float kBounceThreshold = 1.0f;
     return lo << 32 | hi;
 }
 
-[[nodiscard]] bool containsKey(const std::vector<std::uint64_t>& sorted, std::uint64_t key) noexcept {
+[[nodiscard]] bool containsKey(const std::vector<std::uint64_t>& sorted,
+                               std::uint64_t key) noexcept {
     return std::binary_search(sorted.begin(), sorted.end(), key);
 }
 
-[[nodiscard]] float dragFactor(float drag, float dt) noexcept { return std::max(0.0f, 1.0f - drag * dt); }
+[[nodiscard]] float dragFactor(float drag, float dt) noexcept {
+    return std::max(0.0f, 1.0f - drag * dt);
+}
 
 [[nodiscard]] glm::vec3 frozen(glm::vec3 angular, glm::bvec3 freeze) noexcept {
     for (int i = 0; i < 3; ++i) {
@@ -53,8 +54,9 @@ constexpr float kBounceThreshold = 1.0f;
 
 /// Furthest any point of the shape lies from its body's origin.
 [[nodiscard]] float reachFromBody(const ShapeGeometry& g, const Pose& local) noexcept {
-    const float own = g.type == ShapeType::Box ? glm::length(g.halfExtents)
-                                               : g.radius + (g.type == ShapeType::Capsule ? g.halfHeight : 0.0f);
+    const float own = g.type == ShapeType::Box
+                          ? glm::length(g.halfExtents)
+                          : g.radius + (g.type == ShapeType::Capsule ? g.halfHeight : 0.0f);
     return glm::length(local.position) + own;
 }
 
@@ -91,8 +93,12 @@ ShapeId PhysicsWorld::shapeHandle(std::uint32_t index) const noexcept {
     return {index, shapes_[index].generation};
 }
 
-bool PhysicsWorld::isValid(BodyId id) const noexcept { return findBody(id) != nullptr; }
-bool PhysicsWorld::isValid(ShapeId id) const noexcept { return findShape(id) != nullptr; }
+bool PhysicsWorld::isValid(BodyId id) const noexcept {
+    return findBody(id) != nullptr;
+}
+bool PhysicsWorld::isValid(ShapeId id) const noexcept {
+    return findShape(id) != nullptr;
+}
 
 // --- Bodies -----------------------------------------------------------------------------
 
@@ -149,6 +155,7 @@ BodyType PhysicsWorld::bodyType(BodyId id) const noexcept {
 bool PhysicsWorld::setBodyType(BodyId id, BodyType type) noexcept {
     Body* body = findBody(id);
     if (body == nullptr || (type != BodyType::Dynamic && type != BodyType::Kinematic)) return false;
+    cancelTarget(*body);
     body->type = type;
     body->invMass = type == BodyType::Dynamic ? 1.0f / body->mass : 0.0f;
     body->force = glm::vec3(0.0f);
@@ -163,6 +170,7 @@ glm::vec3 PhysicsWorld::position(BodyId id) const noexcept {
 bool PhysicsWorld::setPosition(BodyId id, const glm::vec3& position) noexcept {
     Body* body = findBody(id);
     if (body == nullptr || !isFinite(position)) return false;
+    cancelTarget(*body);
     body->position = position;
     refreshBodyShapes(*body);
     return true;
@@ -176,6 +184,7 @@ glm::quat PhysicsWorld::rotation(BodyId id) const noexcept {
 bool PhysicsWorld::setRotation(BodyId id, const glm::quat& rotation) noexcept {
     Body* body = findBody(id);
     if (body == nullptr || !isUsableRotation(rotation)) return false;
+    cancelTarget(*body);
     body->rotation = glm::normalize(rotation);
     refreshBodyShapes(*body);
     return true;
@@ -189,6 +198,7 @@ glm::vec3 PhysicsWorld::velocity(BodyId id) const noexcept {
 bool PhysicsWorld::setVelocity(BodyId id, const glm::vec3& velocity) noexcept {
     Body* body = findBody(id);
     if (body == nullptr || !isFinite(velocity)) return false;
+    cancelTarget(*body);
     body->velocity = velocity;
     return true;
 }
@@ -203,6 +213,37 @@ bool PhysicsWorld::setAngularVelocity(BodyId id, const glm::vec3& angularVelocit
     if (body == nullptr || !isFinite(angularVelocity)) return false;
     body->angularVelocity = angularVelocity;
     return true;
+}
+
+bool PhysicsWorld::setTargetTransform(BodyId id, const glm::vec3& position,
+                                      const glm::quat& rotation, float dt) noexcept {
+    Body* body = findBody(id);
+    if (body == nullptr || body->type != BodyType::Kinematic || !isFinite(position) ||
+        !isUsableRotation(rotation) || !isPositive(dt)) {
+        return false;
+    }
+    if (!body->hasTarget) {
+        body->heldVelocity = body->velocity;
+        body->heldAngularVelocity = body->angularVelocity;
+    }
+    body->hasTarget = true;
+    body->target = {position, glm::normalize(rotation)};
+    body->velocity = (position - body->position) / dt;
+    // The turn from the current to the target orientation, the short way round.
+    glm::quat turn = body->target.rotation * glm::conjugate(body->rotation);
+    if (turn.w < 0.0f) turn = -turn;
+    const glm::vec3 axis(turn.x, turn.y, turn.z);
+    const float sinHalf = glm::length(axis);
+    const float angle = 2.0f * std::atan2(sinHalf, turn.w);
+    body->angularVelocity = sinHalf > 1e-7f ? axis * (angle / (sinHalf * dt)) : glm::vec3(0.0f);
+    return true;
+}
+
+void PhysicsWorld::cancelTarget(Body& body) noexcept {
+    if (!body.hasTarget) return;
+    body.hasTarget = false;
+    body.velocity = body.heldVelocity;
+    body.angularVelocity = body.heldAngularVelocity;
 }
 
 float PhysicsWorld::mass(BodyId id) const noexcept {
@@ -275,7 +316,9 @@ ShapeId PhysicsWorld::createShape(BodyId body, const ShapeDef& def) {
     return addShape(body.index, def);
 }
 
-ShapeId PhysicsWorld::createStaticShape(const ShapeDef& def) { return addShape(kNone, def); }
+ShapeId PhysicsWorld::createStaticShape(const ShapeDef& def) {
+    return addShape(kNone, def);
+}
 
 ShapeId PhysicsWorld::addShape(std::uint32_t body, const ShapeDef& def) {
     if (auto error = validateShapeDef(def)) {
@@ -324,7 +367,8 @@ void PhysicsWorld::destroyShape(ShapeId id) {
 
 void PhysicsWorld::forgetTouches(std::uint32_t shape) {
     const auto involves = [shape](std::uint64_t key) {
-        return static_cast<std::uint32_t>(key >> 32) == shape || static_cast<std::uint32_t>(key) == shape;
+        return static_cast<std::uint32_t>(key >> 32) == shape ||
+               static_cast<std::uint32_t>(key) == shape;
     };
     std::erase_if(touchingContacts_, involves);
     std::erase_if(touchingTriggers_, involves);
@@ -432,7 +476,8 @@ void PhysicsWorld::integrateVelocities(float dt) noexcept {
         if (!body.alive) continue;
         body.stepStart = body.position;
         if (body.type == BodyType::Dynamic) {
-            const glm::vec3 accel = (body.useGravity ? gravity_ : glm::vec3(0.0f)) + body.force * body.invMass;
+            const glm::vec3 accel =
+                (body.useGravity ? gravity_ : glm::vec3(0.0f)) + body.force * body.invMass;
             body.velocity = (body.velocity + accel * dt) * dragFactor(body.linearDrag, dt);
             body.angularVelocity *= dragFactor(body.angularDrag, dt);
         }
@@ -445,26 +490,28 @@ void PhysicsWorld::findPairs(float dt) {
     if (staticsChanged_) {
         std::vector<BroadPhase::Proxy> statics;
         for (std::uint32_t i = 0; i < shapes_.size(); ++i) {
-            if (shapes_[i].alive && shapes_[i].body == kNone) statics.push_back({shapes_[i].bounds, i});
+            if (shapes_[i].alive && shapes_[i].body == kNone)
+                statics.push_back({shapes_[i].bounds, i});
         }
         broadPhase_.setStatics(std::move(statics));
         staticsChanged_ = false;
     }
     // Moving bounds grow by this step's motion, so the same pairs serve the end-of-step
     // trigger test, and by the speculative gap.
-    std::vector<BroadPhase::Proxy> moving;
+    movingProxies_.clear();
     for (const Body& body : bodies_) {
         if (!body.alive) continue;
         const float travel = glm::length(body.velocity) * dt;
         const float spin = glm::length(body.angularVelocity) * dt;
         for (const std::uint32_t index : body.shapes) {
             const Shape& shape = shapes_[index];
-            const glm::vec3 grow(kSpeculativeDistance + travel + spin * reachFromBody(shape.geometry, shape.local));
-            moving.push_back({{shape.bounds.min - grow, shape.bounds.max + grow}, index});
+            const glm::vec3 grow(kSpeculativeDistance + travel +
+                                 spin * reachFromBody(shape.geometry, shape.local));
+            movingProxies_.push_back({{shape.bounds.min - grow, shape.bounds.max + grow}, index});
         }
     }
     pairs_.clear();
-    broadPhase_.findPairs(std::move(moving), pairs_);
+    broadPhase_.findPairs(movingProxies_, pairs_);
 }
 
 bool PhysicsWorld::pairCollides(const Shape& a, const Shape& b) const noexcept {
@@ -501,7 +548,8 @@ void PhysicsWorld::findContacts(float dt) {
         // A gap only matters if the pair would close it this step; gaps being passed by (the
         // edge of the next floor box at a seam) would otherwise bump bodies sideways, and
         // their straight-line estimate would see overlap where an edge slides away.
-        if (found->separation > kRestingGap && !wouldOverlap(a, velocityA, b, velocityB, dt)) continue;
+        if (found->separation > kRestingGap && !wouldOverlap(a, velocityA, b, velocityB, dt))
+            continue;
         Contact c;
         c.shapeA = pair.moving;
         c.shapeB = pair.other;
@@ -542,7 +590,8 @@ void PhysicsWorld::solveVelocities() noexcept {
     }
     for (Contact& c : contacts_) applyRestitution(c);
     for (std::size_t i = 0; i < bodies_.size(); ++i) {
-        if (bodies_[i].alive && bodies_[i].type == BodyType::Dynamic) bodies_[i].velocity = velocities_[i];
+        if (bodies_[i].alive && bodies_[i].type == BodyType::Dynamic)
+            bodies_[i].velocity = velocities_[i];
     }
 }
 
@@ -567,7 +616,8 @@ void PhysicsWorld::solveContact(Contact& c) noexcept {
 }
 
 void PhysicsWorld::applyRestitution(Contact& c) noexcept {
-    if (c.restitution <= 0.0f || c.approachSpeed > -kBounceThreshold || c.normalImpulse <= 0.0f) return;
+    if (c.restitution <= 0.0f || c.approachSpeed > -kBounceThreshold || c.normalImpulse <= 0.0f)
+        return;
     const glm::vec3& n = c.geometry.normal;
     const float vn = glm::dot(solverVelocity(c.bodyB) - solverVelocity(c.bodyA), n);
     const float target = -c.restitution * c.approachSpeed;
@@ -579,6 +629,12 @@ void PhysicsWorld::applyRestitution(Contact& c) noexcept {
 void PhysicsWorld::integratePositions(float dt) noexcept {
     for (Body& body : bodies_) {
         if (!body.alive) continue;
+        if (body.hasTarget) {  // lands exactly, whatever the integration below would round to
+            body.position = body.target.position;
+            body.rotation = body.target.rotation;
+            cancelTarget(body);
+            continue;
+        }
         body.position += body.velocity * dt;
         const glm::vec3& w = body.angularVelocity;
         if (w.x != 0.0f || w.y != 0.0f || w.z != 0.0f) {
@@ -593,7 +649,8 @@ glm::vec3 PhysicsWorld::displacement(std::uint32_t body) const noexcept {
 }
 
 float PhysicsWorld::separationNow(const Contact& c) const noexcept {
-    return c.geometry.separation + glm::dot(displacement(c.bodyB) - displacement(c.bodyA), c.geometry.normal);
+    return c.geometry.separation +
+           glm::dot(displacement(c.bodyB) - displacement(c.bodyA), c.geometry.normal);
 }
 
 void PhysicsWorld::correctPositions() noexcept {
@@ -601,7 +658,8 @@ void PhysicsWorld::correctPositions() noexcept {
         for (const Contact& c : contacts_) {
             const float overlap = -(separationNow(c) + kLinearSlop);
             if (overlap <= 0.0f) continue;
-            const float push = std::min(kCorrectionFactor * overlap, kMaxCorrection) / (c.invMassA + c.invMassB);
+            const float push =
+                std::min(kCorrectionFactor * overlap, kMaxCorrection) / (c.invMassA + c.invMassB);
             const glm::vec3& n = c.geometry.normal;
             if (c.invMassA > 0.0f) bodies_[c.bodyA].position -= n * (push * c.invMassA);
             if (c.invMassB > 0.0f) bodies_[c.bodyB].position += n * (push * c.invMassB);
@@ -618,13 +676,16 @@ void PhysicsWorld::refreshMovingShapes() noexcept {
 void PhysicsWorld::collectEvents() {
     scratchKeys_.clear();
     for (const Contact& c : contacts_) {
-        if (separationNow(c) >= kLinearSlop) continue;
+        // Touching: ending within the slop, or stopped by the solver (a bounce turns back
+        // before the gap closes).
+        if (c.normalImpulse <= 0.0f && separationNow(c) >= kLinearSlop) continue;
         const std::uint64_t key = pairKey(c.shapeA, c.shapeB);
         scratchKeys_.push_back(key);
         if (!containsKey(touchingContacts_, key)) {
-            collisionEvents_.push_back({shapeHandle(c.shapeA), shapeHandle(c.shapeB),
-                                        c.geometry.point + 0.5f * (displacement(c.bodyA) + displacement(c.bodyB)),
-                                        c.geometry.normal});
+            collisionEvents_.push_back(
+                {shapeHandle(c.shapeA), shapeHandle(c.shapeB),
+                 c.geometry.point + 0.5f * (displacement(c.bodyA) + displacement(c.bodyB)),
+                 c.geometry.normal});
         }
     }
     std::sort(scratchKeys_.begin(), scratchKeys_.end());
@@ -652,18 +713,21 @@ void PhysicsWorld::collectEvents() {
 
 std::optional<RayHit> PhysicsWorld::raycast(const glm::vec3& origin, const glm::vec3& direction,
                                             float maxDistance, const RayFilter& filter) const {
-    if (!isFinite(origin) || !isFinite(direction) || std::isnan(maxDistance) || maxDistance < 0.0f) {
+    if (!isFinite(origin) || !isFinite(direction) || std::isnan(maxDistance) ||
+        maxDistance < 0.0f) {
         return std::nullopt;
     }
     const float length = glm::length(direction);
     if (!(length > 1e-12f)) return std::nullopt;
     const glm::vec3 dir = direction / length;
     refreshRayTrees();
-    const std::uint32_t ignoredBody = findBody(filter.ignoreBody) != nullptr ? filter.ignoreBody.index : kNone;
+    const std::uint32_t ignoredBody =
+        findBody(filter.ignoreBody) != nullptr ? filter.ignoreBody.index : kNone;
     std::optional<RayHit> best;
     const auto visit = [&](std::uint32_t index, float nearest) {
         const Shape& shape = shapes_[index];
-        if ((shape.trigger && !filter.includeTriggers) || (ignoredBody != kNone && shape.body == ignoredBody)) {
+        if ((shape.trigger && !filter.includeTriggers) ||
+            (ignoredBody != kNone && shape.body == ignoredBody)) {
             return nearest;
         }
         const auto hit = raycastShape(shape.geometry, shape.world, origin, dir, nearest);
@@ -677,18 +741,24 @@ std::optional<RayHit> PhysicsWorld::raycast(const glm::vec3& origin, const glm::
 }
 
 void PhysicsWorld::refreshRayTrees() const {
-    if (!staticTreeStale_ && !movingTreeStale_) return;
-    std::vector<AabbTree::Item> statics;
-    std::vector<AabbTree::Item> moving;
-    for (std::uint32_t i = 0; i < shapes_.size(); ++i) {
-        const Shape& shape = shapes_[i];
-        if (!shape.alive) continue;
-        (shape.body == kNone ? statics : moving).push_back({shape.bounds, i});
+    std::vector<AabbTree::Item> items;
+    if (staticTreeStale_) {
+        for (std::uint32_t i = 0; i < shapes_.size(); ++i) {
+            if (shapes_[i].alive && shapes_[i].body == kNone)
+                items.push_back({shapes_[i].bounds, i});
+        }
+        staticTree_.build(items);
+        staticTreeStale_ = false;
+        items.clear();
     }
-    if (staticTreeStale_) staticTree_.build(std::move(statics));
-    if (movingTreeStale_) movingTree_.build(std::move(moving));
-    staticTreeStale_ = false;
-    movingTreeStale_ = false;
+    if (movingTreeStale_) {
+        for (const Body& body : bodies_) {
+            if (!body.alive) continue;
+            for (const std::uint32_t i : body.shapes) items.push_back({shapes_[i].bounds, i});
+        }
+        movingTree_.build(items);
+        movingTreeStale_ = false;
+    }
 }
 
 }  // namespace engine::physics

@@ -31,12 +31,13 @@ struct WorldDef {
 /// runners upright and is all the game's obstacles need.
 ///
 /// Each step: velocities integrate (gravity, forces, drag), the broad phase pairs shapes,
-/// the narrow phase finds contacts (speculatively, up to the gap a pair closes in one step
-/// so that runners and falling bodies stop at surfaces instead of sinking in), an iterative solver
-/// removes approaching velocity with friction, positions integrate, remaining overlaps are
-/// pushed apart (mass-weighted, beyond a small slop), then the begin events are collected.
+/// the narrow phase finds contacts (speculatively, up to the gap a pair closes in one step,
+/// so that runners and falling bodies stop at surfaces instead of sinking in), an iterative
+/// solver removes approaching velocity with friction, positions integrate, remaining
+/// overlaps are pushed apart (mass-weighted, beyond a small slop), then the begin events are
+/// collected. User code is never called from inside a step.
 class PhysicsWorld {
-public:
+  public:
     explicit PhysicsWorld(const WorldDef& def = {});
 
     // --- Bodies -----------------------------------------------------------------------
@@ -60,6 +61,13 @@ public:
     bool setVelocity(BodyId id, const glm::vec3& velocity) noexcept;
     [[nodiscard]] glm::vec3 angularVelocity(BodyId id) const noexcept;
     bool setAngularVelocity(BodyId id, const glm::vec3& angularVelocity) noexcept;
+    /// Moves a kinematic body to the pose during the next step of dt seconds, with the
+    /// velocity that gets it there, so that it pushes dynamic bodies along instead of
+    /// teleporting into them (moving obstacles, platforms). After that step the body has its
+    /// earlier velocity again. setPosition, setRotation, setVelocity or setBodyType before
+    /// the step cancel it. Refused for dynamic bodies and bad input.
+    bool setTargetTransform(BodyId id, const glm::vec3& position, const glm::quat& rotation,
+                            float dt) noexcept;
     [[nodiscard]] float mass(BodyId id) const noexcept;
     /// Refused unless finite and > 0.
     bool setMass(BodyId id, float mass) noexcept;
@@ -93,7 +101,8 @@ public:
     [[nodiscard]] bool isTrigger(ShapeId id) const noexcept;
     bool setTrigger(ShapeId id, bool isTrigger) noexcept;
     /// Moves the shape: relative to its body, or in world space for a static shape.
-    bool setShapeTransform(ShapeId id, const glm::vec3& position, const glm::quat& rotation) noexcept;
+    bool setShapeTransform(ShapeId id, const glm::vec3& position,
+                           const glm::quat& rotation) noexcept;
     /// The shape's current world pose.
     [[nodiscard]] Pose shapeWorldPose(ShapeId id) const noexcept;
     [[nodiscard]] std::optional<Aabb> shapeBounds(ShapeId id) const noexcept;
@@ -117,7 +126,8 @@ public:
     /// The nearest shape the ray enters within maxDistance (may be +infinity). The direction
     /// need not be unit length. Shapes containing the origin are not hit. Bad input: nothing.
     [[nodiscard]] std::optional<RayHit> raycast(const glm::vec3& origin, const glm::vec3& direction,
-                                                float maxDistance, const RayFilter& filter = {}) const;
+                                                float maxDistance,
+                                                const RayFilter& filter = {}) const;
 
     [[nodiscard]] glm::vec3 gravity() const noexcept { return gravity_; }
     bool setGravity(const glm::vec3& gravity) noexcept;
@@ -128,7 +138,7 @@ public:
     /// Why the last create call returned a null handle.
     [[nodiscard]] std::string_view lastError() const noexcept { return lastError_; }
 
-private:
+  private:
     static constexpr std::uint32_t kNone = 0xffffffffu;
 
     struct Body {
@@ -145,6 +155,10 @@ private:
         glm::vec3 angularVelocity{0.0f};
         glm::vec3 force{0.0f};
         glm::vec3 stepStart{0.0f};  ///< Position when this step's contacts were found.
+        bool hasTarget = false;     ///< setTargetTransform() pending for the next step.
+        Pose target;
+        glm::vec3 heldVelocity{0.0f};  ///< Velocities to restore after reaching the target.
+        glm::vec3 heldAngularVelocity{0.0f};
         std::uint64_t userId = 0;
         std::vector<std::uint32_t> shapes;
         std::uint32_t generation = 0;
@@ -193,6 +207,7 @@ private:
     void refreshRayTrees() const;
     void refreshBodyShapes(const Body& body) noexcept;
     void forgetTouches(std::uint32_t shape);
+    static void cancelTarget(Body& body) noexcept;
 
     void integrateVelocities(float dt) noexcept;
     void findPairs(float dt);
@@ -232,6 +247,7 @@ private:
     std::string lastError_;
 
     BroadPhase broadPhase_;
+    std::vector<BroadPhase::Proxy> movingProxies_;
     std::vector<BroadPhase::Pair> pairs_;
     std::vector<BroadPhase::Pair> triggerPairs_;
     std::vector<Contact> contacts_;

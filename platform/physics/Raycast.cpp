@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
-
 #include <glm/geometric.hpp>
+#include <limits>
 
 namespace engine::physics {
 
@@ -25,7 +24,8 @@ std::optional<float> enterSphere(const glm::vec3& center, float radius, const gl
     return -b - std::sqrt(disc);
 }
 
-std::optional<RayShapeHit> raySphere(float radius, const glm::vec3& o, const glm::vec3& d) noexcept {
+std::optional<RayShapeHit> raySphere(float radius, const glm::vec3& o,
+                                     const glm::vec3& d) noexcept {
     const auto t = enterSphere(glm::vec3(0.0f), radius, o, d);
     if (!t) return std::nullopt;
     return RayShapeHit{*t, (o + d * *t) / radius};
@@ -65,7 +65,8 @@ std::optional<RayShapeHit> rayCapsule(float radius, float halfHeight, const glm:
     return best;
 }
 
-std::optional<RayShapeHit> rayBox(const glm::vec3& h, const glm::vec3& o, const glm::vec3& d) noexcept {
+std::optional<RayShapeHit> rayBox(const glm::vec3& h, const glm::vec3& o,
+                                  const glm::vec3& d) noexcept {
     float enter = -std::numeric_limits<float>::infinity();
     float leave = std::numeric_limits<float>::infinity();
     glm::vec3 normal(0.0f);
@@ -100,17 +101,23 @@ std::optional<RayShapeHit> raycastShape(const ShapeGeometry& shape, const Pose& 
     const glm::vec3 d = inv * direction;
     std::optional<RayShapeHit> hit;
     switch (shape.type) {
-        case ShapeType::Sphere: hit = raySphere(shape.radius, o, d); break;
-        case ShapeType::Capsule: hit = rayCapsule(shape.radius, shape.halfHeight, o, d); break;
-        case ShapeType::Box: hit = rayBox(shape.halfExtents, o, d); break;
+        case ShapeType::Sphere:
+            hit = raySphere(shape.radius, o, d);
+            break;
+        case ShapeType::Capsule:
+            hit = rayCapsule(shape.radius, shape.halfHeight, o, d);
+            break;
+        case ShapeType::Box:
+            hit = rayBox(shape.halfExtents, o, d);
+            break;
     }
     if (!hit || hit->distance > maxDistance) return std::nullopt;
     hit->normal = glm::normalize(pose.rotation * hit->normal);
     return hit;
 }
 
-std::optional<float> rayEnterAabb(const Aabb& box, const glm::vec3& origin, const glm::vec3& direction,
-                                  float maxDistance) noexcept {
+std::optional<float> rayEnterAabb(const Aabb& box, const glm::vec3& origin,
+                                  const glm::vec3& direction, float maxDistance) noexcept {
     float enter = 0.0f;
     float leave = maxDistance;
     for (int i = 0; i < 3; ++i) {

@@ -22,6 +22,7 @@ struct RayShapeHit {
 
 /// Distance at which the ray enters the box (0 when it starts inside) within maxDistance.
 [[nodiscard]] std::optional<float> rayEnterAabb(const Aabb& box, const glm::vec3& origin,
-                                                const glm::vec3& direction, float maxDistance) noexcept;
+                                                const glm::vec3& direction,
+                                                float maxDistance) noexcept;
 
 }  // namespace engine::physics

@@ -54,7 +54,8 @@ std::optional<std::string> validateSize(const ShapeDef& def) {
 std::optional<std::string> validateShapeDef(const ShapeDef& def) {
     if (auto sizeError = validateSize(def)) return sizeError;
     if (!isFinite(def.position)) return "shape: position is not finite";
-    if (!isUsableRotation(def.rotation)) return "shape: rotation is not a finite non-zero quaternion";
+    if (!isUsableRotation(def.rotation))
+        return "shape: rotation is not a finite non-zero quaternion";
     if (!isNonNegative(def.friction)) return "shape: friction must be a finite number >= 0";
     if (!(def.restitution >= 0.0f && def.restitution <= 1.0f)) {
         return "shape: restitution must lie in [0, 1]";

@@ -1,19 +1,24 @@
 #pragma once
 
 #include <cmath>
-
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
 // Small checks shared by the definition validators and the world's setters.
 namespace engine::physics {
 
-[[nodiscard]] inline bool isFinite(float v) noexcept { return std::isfinite(v); }
+[[nodiscard]] inline bool isFinite(float v) noexcept {
+    return std::isfinite(v);
+}
 [[nodiscard]] inline bool isFinite(const glm::vec3& v) noexcept {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
-[[nodiscard]] inline bool isPositive(float v) noexcept { return std::isfinite(v) && v > 0.0f; }
-[[nodiscard]] inline bool isNonNegative(float v) noexcept { return std::isfinite(v) && v >= 0.0f; }
+[[nodiscard]] inline bool isPositive(float v) noexcept {
+    return std::isfinite(v) && v > 0.0f;
+}
+[[nodiscard]] inline bool isNonNegative(float v) noexcept {
+    return std::isfinite(v) && v >= 0.0f;
+}
 
 /// Finite and long enough to normalise.
 [[nodiscard]] inline bool isUsableRotation(const glm::quat& q) noexcept {

@@ -1,11 +1,11 @@
+#include "platform/physics/BroadPhase.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
 #include <set>
 #include <utility>
-
-#include "platform/physics/BroadPhase.h"
 
 namespace engine::physics {
 namespace {
@@ -25,7 +25,8 @@ std::vector<BroadPhase::Proxy> randomProxies(std::mt19937& rng, int count, std::
 
 using PairSet = std::set<std::pair<std::uint32_t, std::uint32_t>>;
 
-PairSet bruteForce(const std::vector<BroadPhase::Proxy>& statics, const std::vector<BroadPhase::Proxy>& moving) {
+PairSet bruteForce(const std::vector<BroadPhase::Proxy>& statics,
+                   const std::vector<BroadPhase::Proxy>& moving) {
     PairSet pairs;
     for (std::size_t i = 0; i < moving.size(); ++i) {
         for (std::size_t j = i + 1; j < moving.size(); ++j) {
@@ -40,7 +41,8 @@ PairSet bruteForce(const std::vector<BroadPhase::Proxy>& statics, const std::vec
     return pairs;
 }
 
-PairSet sweep(BroadPhase& broadPhase, const std::vector<BroadPhase::Proxy>& moving, std::size_t& reported) {
+PairSet sweep(BroadPhase& broadPhase, std::vector<BroadPhase::Proxy> moving,
+              std::size_t& reported) {
     std::vector<BroadPhase::Pair> out;
     broadPhase.findPairs(moving, out);
     reported = out.size();

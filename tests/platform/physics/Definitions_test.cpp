@@ -15,7 +15,8 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 TEST(PhysicsDefinitions, DefaultsAreAccepted) {
     EXPECT_FALSE(validateBodyDef(BodyDef{}));
     EXPECT_FALSE(validateShapeDef(ShapeDef{}));
-    EXPECT_FALSE(validateShapeDef(ShapeDef::capsule(0.3f, 0.0f))) << "a capsule may shrink to a sphere";
+    EXPECT_FALSE(validateShapeDef(ShapeDef::capsule(0.3f, 0.0f)))
+        << "a capsule may shrink to a sphere";
 }
 
 TEST(PhysicsDefinitions, BadBodiesAreRefusedWithAReason) {

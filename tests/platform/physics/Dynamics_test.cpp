@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-
 #include <glm/gtc/quaternion.hpp>
 
 #include "PhysicsTestScene.h"
@@ -95,7 +95,8 @@ TEST(PhysicsDynamics, AngularVelocityTurnsBodyUnlessFrozen) {
         glm::bvec3 freeze;
         glm::vec3 expectedX;  // where the body's local +X points after half a turn about Y
     };
-    for (const Case& c : {Case{glm::bvec3(false), {-1, 0, 0}}, Case{glm::bvec3(false, true, false), {1, 0, 0}}}) {
+    for (const Case& c :
+         {Case{glm::bvec3(false), {-1, 0, 0}}, Case{glm::bvec3(false, true, false), {1, 0, 0}}}) {
         PhysicsWorld world;
         BodyDef def;
         def.useGravity = false;
@@ -122,6 +123,33 @@ TEST(PhysicsDynamics, KinematicPushesDynamicAndIsNeverPushed) {
     EXPECT_NEAR(world.position(crate).y, 0.5f, 0.01f);
 }
 
+TEST(PhysicsDynamics, KinematicMovedToTargetsPushesAndLandsExactly) {
+    PhysicsWorld world;
+    test::addFloor(world);
+    const BodyId pusher = addBody(world, {0, 0.5f, 0}, BodyType::Kinematic);
+    (void)world.createShape(pusher, ShapeDef::box({0.5f, 0.5f, 0.5f}));
+    const BodyId crate = addBody(world, {0, 0.5f, 1.5f});
+    (void)world.createShape(crate, ShapeDef::box({0.5f, 0.5f, 0.5f}));
+    for (int i = 1; i <= 100; ++i) {
+        const glm::vec3 target(0, 0.5f, 0.04f * static_cast<float>(i));
+        ASSERT_TRUE(world.setTargetTransform(pusher, target, glm::identity<glm::quat>(), kDt));
+        world.step(kDt);
+        ASSERT_EQ(world.position(pusher), target);
+        ASSERT_GE(world.position(crate).z - target.z, 1.0f - 0.006f) << "step " << i;
+    }
+    EXPECT_EQ(world.velocity(pusher), glm::vec3(0.0f)) << "the target's velocity lasts one step";
+
+    const glm::quat quarterTurn = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0));
+    ASSERT_TRUE(world.setTargetTransform(pusher, {0, 0.5f, 4}, quarterTurn, kDt));
+    EXPECT_NEAR(world.angularVelocity(pusher).y, glm::radians(90.0f) / kDt, 1e-2f);
+    world.step(kDt);
+    EXPECT_NEAR(glm::dot(world.rotation(pusher), quarterTurn), 1.0f, 1e-6f);
+    run(world, 10);
+    expectNear(world.position(pusher), {0, 0.5f, 4}, 1e-6f);
+    EXPECT_FALSE(world.setTargetTransform(crate, {0, 0, 0}, quarterTurn, kDt))
+        << "dynamic bodies refuse";
+}
+
 TEST(PhysicsDynamics, DynamicPairSharesMomentumByMass) {
     PhysicsWorld world;
     BodyDef heavy;
@@ -143,6 +171,30 @@ TEST(PhysicsDynamics, DynamicPairSharesMomentumByMass) {
     EXPECT_NEAR(world.velocity(a).z, 3.0f, 1e-3f);
     EXPECT_NEAR(world.velocity(b).z, 3.0f, 1e-3f);
     EXPECT_GE(world.position(b).z - world.position(a).z, 1.0f - 0.01f);
+}
+
+TEST(PhysicsDynamics, BouncesOnlyWithRestitution) {
+    struct Case {
+        float restitution;
+        float reboundHeight;  // over a 1.25 m drop (5 m/s at impact)
+    };
+    for (const Case& c : {Case{0.0f, 0.0f}, Case{0.8f, 0.64f * 1.25f}}) {
+        PhysicsWorld world;
+        test::addFloor(world);
+        const BodyId ball = addBody(world, {0, 0.5f + 1.25f, 0});
+        ShapeDef def = ShapeDef::sphere(0.5f);
+        def.restitution = c.restitution;
+        (void)world.createShape(ball, def);
+        int contacts = 0;
+        float rebound = 0.0f;
+        for (int i = 0; i < 50; ++i) {  // impact at 0.5 s, apex 0.4 s later
+            world.step(kDt);
+            contacts += static_cast<int>(world.collisionBeginEvents().size());
+            if (contacts > 0) rebound = std::max(rebound, world.position(ball).y - 0.5f);
+        }
+        EXPECT_EQ(contacts, 1) << "restitution " << c.restitution;
+        EXPECT_NEAR(rebound, c.reboundHeight, 0.1f) << "restitution " << c.restitution;
+    }
 }
 
 TEST(PhysicsDynamics, SwitchingKinematicToDynamicAndBack) {

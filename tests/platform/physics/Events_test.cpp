@@ -64,8 +64,9 @@ TEST(PhysicsEvents, TriggerBeginsOncePerOverlapInEveryArrangement) {
         EventLog log;
         log.run(world, 100);  // passes through and out
         ASSERT_EQ(log.triggers.size(), 1u) << c.name;
-        const ShapeId expectedTrigger = c.gateIsTrigger && !(c.moverIsTrigger && moverShape.index < gate.index)
-                                            ? gate : moverShape;
+        const ShapeId expectedTrigger =
+            c.gateIsTrigger && !(c.moverIsTrigger && moverShape.index < gate.index) ? gate
+                                                                                    : moverShape;
         EXPECT_EQ(log.triggers[0].shapeA, expectedTrigger) << c.name;
         EXPECT_EQ(log.triggers[0].shapeB, expectedTrigger == gate ? moverShape : gate) << c.name;
         EXPECT_TRUE(log.collisions.empty()) << c.name;
@@ -98,7 +99,8 @@ TEST(PhysicsEvents, CollisionBeginsOncePerContact) {
     log.run(world, 150);  // falls, lands, rests
     ASSERT_EQ(log.collisions.size(), 1u);
     const CollisionBeginEvent& hit = log.collisions[0];
-    ASSERT_TRUE((hit.shapeA == ballShape && hit.shapeB == floor) || (hit.shapeA == floor && hit.shapeB == ballShape));
+    ASSERT_TRUE((hit.shapeA == ballShape && hit.shapeB == floor) ||
+                (hit.shapeA == floor && hit.shapeB == ballShape));
     EXPECT_NEAR(hit.normal.y, hit.shapeA == floor ? 1.0f : -1.0f, 1e-3f);
     EXPECT_NEAR(hit.point.y, 0.0f, 0.05f);
 

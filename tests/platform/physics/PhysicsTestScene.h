@@ -31,8 +31,8 @@ inline Runner addRunner(PhysicsWorld& world, const glm::vec3& position) {
     return {body, world.createShape(body, ShapeDef::capsule(kRunnerRadius, kRunnerHalfHeight))};
 }
 
-inline BodyId addBody(PhysicsWorld& world, const glm::vec3& position, BodyType type = BodyType::Dynamic,
-                      bool useGravity = true) {
+inline BodyId addBody(PhysicsWorld& world, const glm::vec3& position,
+                      BodyType type = BodyType::Dynamic, bool useGravity = true) {
     BodyDef def;
     def.type = type;
     def.position = position;

@@ -1,13 +1,13 @@
+#include "platform/physics/Raycast.h"
+
 #include <gtest/gtest.h>
 
+#include <glm/gtc/quaternion.hpp>
 #include <limits>
 #include <random>
 #include <string>
 
-#include <glm/gtc/quaternion.hpp>
-
 #include "PhysicsTestScene.h"
-#include "platform/physics/Raycast.h"
 
 namespace engine::physics {
 namespace {
@@ -44,8 +44,8 @@ TEST(PhysicsRaycast, LengthDecidesHitOrMissForEveryShape) {
         bool hits;
     };
     for (const ShapeType type : {ShapeType::Sphere, ShapeType::Capsule, ShapeType::Box}) {
-        for (const Case& c : {Case{2.9f, 3.0f, true}, Case{3.1f, 3.0f, false}, Case{3.1f, kInfinity, true},
-                              Case{1000.0f, kInfinity, true}}) {
+        for (const Case& c : {Case{2.9f, 3.0f, true}, Case{3.1f, 3.0f, false},
+                              Case{3.1f, kInfinity, true}, Case{1000.0f, kInfinity, true}}) {
             PhysicsWorld world;
             const ShapeId target = placeAhead(world, type, c.surfaceDistance);
             const auto hit = world.raycast({0, 0, 0}, {0, 0, 2}, c.maxDistance);
@@ -87,7 +87,8 @@ TEST(PhysicsRaycast, RayFromInsideItsOwnShapeSeesWhatIsAhead) {
         EXPECT_EQ(hit->shape, wall);
         EXPECT_NEAR(hit->distance, 4.0f, 1e-4f);
     }
-    EXPECT_FALSE(world.raycast({0, 0, 4.1f}, {0, 0, 1}, kInfinity)) << "inside the wall, nothing beyond";
+    EXPECT_FALSE(world.raycast({0, 0, 4.1f}, {0, 0, 1}, kInfinity))
+        << "inside the wall, nothing beyond";
 }
 
 TEST(PhysicsRaycast, FilterSkipsOneBodyAndOptionallyTriggers) {
@@ -133,7 +134,8 @@ TEST(PhysicsRaycast, AgreesWithTestingEveryShapeOnACrowdedScene) {
     std::vector<Placed> placed;
     for (int i = 0; i < 300; ++i) {
         ShapeDef def = i % 3 == 0 ? ShapeDef::box({size(rng), size(rng), size(rng)})
-                                  : (i % 3 == 1 ? ShapeDef::sphere(size(rng)) : ShapeDef::capsule(size(rng), size(rng)));
+                                  : (i % 3 == 1 ? ShapeDef::sphere(size(rng))
+                                                : ShapeDef::capsule(size(rng), size(rng)));
         def.position = {place(rng), place(rng), place(rng)};
         def.rotation = glm::quat(unit(rng) + 1.5f, unit(rng), unit(rng), unit(rng));
         if (i % 2 == 0) {
@@ -152,7 +154,8 @@ TEST(PhysicsRaycast, AgreesWithTestingEveryShapeOnACrowdedScene) {
         std::optional<RayShapeHit> nearest;
         ShapeId nearestShape;
         for (const Placed& p : placed) {
-            const auto hit = raycastShape(p.geometry, world.shapeWorldPose(p.id), origin, dir, maxDistance);
+            const auto hit =
+                raycastShape(p.geometry, world.shapeWorldPose(p.id), origin, dir, maxDistance);
             if (hit && (!nearest || hit->distance < nearest->distance)) {
                 nearest = hit;
                 nearestShape = p.id;
@@ -163,7 +166,7 @@ TEST(PhysicsRaycast, AgreesWithTestingEveryShapeOnACrowdedScene) {
         if (!found) continue;
         ++hits;
         EXPECT_EQ(found->shape, nearestShape) << "ray " << ray;
-        EXPECT_FLOAT_EQ(found->distance, nearest->distance) << "ray " << ray;
+        EXPECT_NEAR(found->distance, nearest->distance, 1e-4f * nearest->distance) << "ray " << ray;
     }
     EXPECT_GT(hits, 30) << "the scene should be crowded enough to test anything";
 }

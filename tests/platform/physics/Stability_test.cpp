@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/gtc/quaternion.hpp>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <glm/gtc/quaternion.hpp>
 
 #include "PhysicsTestScene.h"
 
@@ -98,8 +97,10 @@ TEST_P(JostlingRunners, NeverTunnelThroughEachOtherTheFloorOrTheWall) {
 
     std::vector<test::Runner> runners;
     for (int i = 0; i < 8; ++i) {
-        const glm::vec3 start = singleFile ? glm::vec3(0.05f * static_cast<float>(i % 3), kRunnerStandY, -0.8f * static_cast<float>(i))
-                                           : glm::vec3(0.72f * static_cast<float>(i - 4), kRunnerStandY, 0.0f);
+        const glm::vec3 start =
+            singleFile ? glm::vec3(0.05f * static_cast<float>(i % 3), kRunnerStandY,
+                                   -0.8f * static_cast<float>(i))
+                       : glm::vec3(0.72f * static_cast<float>(i - 4), kRunnerStandY, 0.0f);
         runners.push_back(test::addRunner(world, start));
     }
     std::mt19937 rng(11);
@@ -110,7 +111,8 @@ TEST_P(JostlingRunners, NeverTunnelThroughEachOtherTheFloorOrTheWall) {
             // piles up) and keeps shoving hard when blocked.
             const float runSpeed = 6.0f + 0.25f * static_cast<float>(i);
             const float deltaV = std::min(0.5f, runSpeed - world.velocity(runners[i].body).z);
-            ASSERT_TRUE(world.applyImpulse(runners[i].body, 70.0f * glm::vec3(sideways(rng), 0.0f, deltaV)));
+            ASSERT_TRUE(world.applyImpulse(runners[i].body,
+                                           70.0f * glm::vec3(sideways(rng), 0.0f, deltaV)));
         }
         std::vector<glm::vec3> before;
         for (const auto& r : runners) before.push_back(world.position(r.body));
@@ -118,11 +120,14 @@ TEST_P(JostlingRunners, NeverTunnelThroughEachOtherTheFloorOrTheWall) {
         for (std::size_t i = 0; i < runners.size(); ++i) {
             const glm::vec3 p = world.position(runners[i].body);
             ASSERT_GT(p.y, kRunnerStandY - 0.02f) << "runner " << i << " sank, step " << stepIndex;
-            ASSERT_LT(p.y, kRunnerStandY + 0.05f) << "runner " << i << " popped up, step " << stepIndex;
-            ASSERT_LT(p.z, kWallFace - kRunnerRadius + 0.02f) << "runner " << i << " in the wall, step " << stepIndex;
+            ASSERT_LT(p.y, kRunnerStandY + 0.05f)
+                << "runner " << i << " popped up, step " << stepIndex;
+            ASSERT_LT(p.z, kWallFace - kRunnerRadius + 0.02f)
+                << "runner " << i << " in the wall, step " << stepIndex;
             for (std::size_t j = i + 1; j < runners.size(); ++j) {
                 const glm::vec3 q = world.position(runners[j].body);
-                ASSERT_GT(glm::length(glm::vec3(p.x - q.x, 0, p.z - q.z)), 2.0f * kRunnerRadius - 0.03f)
+                ASSERT_GT(glm::length(glm::vec3(p.x - q.x, 0, p.z - q.z)),
+                          2.0f * kRunnerRadius - 0.03f)
                     << "runners " << i << " and " << j << " overlap, step " << stepIndex;
                 // Passing through each other within one step would flip their offset.
                 const glm::vec3 offsetBefore = before[j] - before[i];
