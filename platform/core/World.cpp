@@ -192,7 +192,8 @@ Object* World::find(std::string_view nameOrPath) const {
         const auto slash = nameOrPath.find('/');
         for (Object* root : roots_) {
             if (root->name() != nameOrPath.substr(0, slash) || !root->activeInHierarchy()) continue;
-            if (Object* found = root->find(nameOrPath.substr(slash + 1))) return found;
+            Object* found = root->find(nameOrPath.substr(slash + 1));
+            if (found != nullptr && found->activeInHierarchy()) return found;
         }
         return nullptr;
     }

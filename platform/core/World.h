@@ -56,8 +56,8 @@ public:
     void dontDestroyOnLoad(Object& object);
 
     [[nodiscard]] const std::vector<Object*>& roots() const noexcept { return roots_; }
-    /// The first active object with this name, or the object at this path
-    /// ("a/b/c") when the text has a '/'.
+    /// The first active object with this name, or the active object at this
+    /// path ("a/b/c") when the text has a '/'.
     [[nodiscard]] Object* find(std::string_view nameOrPath) const;
     [[nodiscard]] Object* findWithTag(std::string_view tag) const;
     [[nodiscard]] std::vector<Object*> findAllWithTag(std::string_view tag) const;
