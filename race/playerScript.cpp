@@ -112,6 +112,10 @@ bool playerScript::endOfRace() {
 bool playerScript::raceOverCheck() {
     gamemanager* session = gamemanager::Instance.get();
     if (session == nullptr || !session->Particpants) return false;
+    // A player who has qualified (the win move plays) has not lost when the
+    // others take the last places after them: without this the fail panel
+    // would cover the win and the level could never advance.
+    if (session->rotate) return false;
     // The child count includes runners marked out or removed from the list this round.
     const auto runners = static_cast<std::int32_t>(session->Particpants->childCount());
     if (session->winPos < runners - 1) return false;

@@ -18,6 +18,7 @@
 #include "apps/sim/session/GameSession.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneLoader.h"
+#include "race/RaceLevelCheck.h"
 
 namespace {
 
@@ -124,8 +125,14 @@ bool validateTarget(const std::string& target) {
         if (auto error = loader.loadFile(file, scene)) {
             std::cerr << *error << "\n";
             allGood = false;
-        } else {
+            continue;
+        }
+        const auto faults = race::checkRaceLevel(scene, file);
+        for (const auto& fault : faults) std::cerr << fault << "\n";
+        if (faults.empty()) {
             std::cout << "ok " << file << "\n";
+        } else {
+            allGood = false;
         }
     }
     return allGood;

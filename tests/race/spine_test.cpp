@@ -214,6 +214,31 @@ TEST_F(Spine, WithThePlacesTakenThePlayersRaceIsOverAndTheRoundStateCleared) {
     EXPECT_TRUE(gamemanager::Instance->aS->enabled());
 }
 
+TEST_F(Spine, APlayerWhoHasQualifiedNeverSeesTheFailPanel) {
+    open();
+    startRace();
+    gamemanager::Instance->rotate = true;  // the player took a place
+    gamemanager::Instance->winPos = 2;     // and the others took the rest
+    step(5);
+    EXPECT_EQ(world().find("Canvas/FailPanel"), nullptr);
+    EXPECT_FALSE(player().endgame);
+    EXPECT_FALSE(anim().getBool("loose"));
+    EXPECT_TRUE(gamemanager::levelRepeat);  // the level can still advance
+}
+
+TEST_F(Spine, AFallNearTheStartPutsTheRunnerBackAtTheStartNotBeforeIt) {
+    open();
+    startRace();
+    press();
+    seconds(0.2f);
+    player().SlowDown();
+    release();
+    step(1);
+    seconds(2.4f);
+    EXPECT_DOUBLE_EQ(object("partcipants/Player").getComponent<engine::SplineFollower>()->position(), 0.0);
+    EXPECT_NEAR(playerZ(), 0.0f, 0.01f);
+}
+
 TEST_F(Spine, ARepeatedRoundRemovesTheMarkedRunnerAndItsMeterAndSkipsTheMenu) {
     gamemanager::levelRepeat = true;
     gamemanager::destroyObject = 2;
