@@ -21,6 +21,13 @@ if(NOT EMSCRIPTEN)
     find_package(SQLite3 REQUIRED)
     find_package(CURL REQUIRED)
     find_package(Threads REQUIRED)
+    # Debian's cpp-httplib is a compiled library built with TLS, zlib and brotli:
+    # its users must see the header with the same options.
+    find_library(CPP_HTTPLIB_LIBRARY cpp-httplib REQUIRED)
+    add_library(cpp_httplib INTERFACE)
+    target_link_libraries(cpp_httplib INTERFACE ${CPP_HTTPLIB_LIBRARY} Threads::Threads)
+    target_compile_definitions(cpp_httplib INTERFACE
+        CPPHTTPLIB_OPENSSL_SUPPORT CPPHTTPLIB_ZLIB_SUPPORT CPPHTTPLIB_BROTLI_SUPPORT)
     if(RACE_BUILD_TESTS)
         find_package(GTest REQUIRED)
     endif()
