@@ -136,6 +136,7 @@ TEST_F(NodeEditing, PathFieldEditPushesSpeedsToListedNodes) {
 
 TEST_F(NodeEditing, RemovingTheLastNodeDownToEmpty) {
     CarPath& path = makeCar();
+    path.Repeat = false;  // an open path: the preview leaves the ends unlinked
     path.AddNode();
     path.AddNode();
     world.editorRefresh();  // the nodes' before-first-frame calls record them
