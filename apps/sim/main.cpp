@@ -5,6 +5,7 @@
 //             [--frame-time DT] [--input FILE] [--settings FILE]
 //             (the input script: "<seconds> press|release" or "<seconds> click PATH")
 //   race validate FILE_OR_LEVELS...
+//   race edit FILE [--object PATH COMMAND...]...   (the authoring tool)
 //
 // Exit codes: 0 success, 1 a failure while running, 2 bad arguments or files.
 
@@ -18,6 +19,7 @@
 #include "apps/sim/session/GameSession.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneLoader.h"
+#include "platform/editor/EditTool.h"
 #include "race/RaceLevelCheck.h"
 
 namespace {
@@ -30,7 +32,8 @@ const char* const kUsage =
     "usage:\n"
     "  race play SCENE_OR_LEVELS [--level N] [--frames N | --seconds T] [--seed S]\n"
     "            [--frame-time DT] [--input FILE] [--settings FILE]\n"
-    "  race validate FILE_OR_LEVELS...\n";
+    "  race validate FILE_OR_LEVELS...\n"
+    "  race edit FILE [--out F] [--prefabs DIR] [--dt S] [--draw] [--object PATH COMMAND...]...\n";
 
 int badInput(const std::string& message) {
     std::cerr << "race: " << message << "\n";
@@ -145,6 +148,21 @@ int validate(const std::vector<std::string>& args) {
     return allGood ? kOk : kBadInput;
 }
 
+/// The authoring tool: opens a scene or prefab in editing mode, runs the
+/// given commands and writes the file back (see platform/editor/EditTool.h).
+int edit(const std::vector<std::string>& args) {
+    race_app::GameSession session({});
+    // A scene in a levels folder gets that folder's settings and materials.
+    if (!args.empty())
+        if (auto error = session.loadGameData(engine::folderOf(args.front()))) return badInput(*error);
+    return engine::runEditTool(args, session.registry(), std::cout, std::cerr, [&](engine::World& world) {
+        world.setService<engine::SettingsStore>(&session.settings());
+        world.setService<engine::AppConfig>(&session.config());
+        world.setService<engine::Device>(&session.device());
+        world.setService<engine::MaterialLibrary>(&session.materials());
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -157,6 +175,7 @@ int main(int argc, char** argv) {
     args.erase(args.begin());
     if (command == "play") return play(args);
     if (command == "validate") return validate(args);
+    if (command == "edit") return edit(args);
     std::cerr << "race: unknown command \"" << command << "\"\n" << kUsage;
     return kBadInput;
 }

@@ -113,6 +113,16 @@ void Scheduler::resumeEndOfFrame() { resumeAll(endOfFrame_); }
 
 void Scheduler::resumeAfterPhysicsTick() { resumeAll(physicsTick_); }
 
+void Scheduler::pruneStopped() {
+    auto over = [](const std::shared_ptr<TaskState>& task) { return !task->handle; };
+    for (auto* list : {&nextFrame_, &dueThisFrame_, &endOfFrame_, &physicsTick_})
+        list->erase(std::remove_if(list->begin(), list->end(), over), list->end());
+    auto timedOver = [](const Timed& t) { return !t.task->handle; };
+    const auto before = timed_.size();
+    timed_.erase(std::remove_if(timed_.begin(), timed_.end(), timedOver), timed_.end());
+    if (timed_.size() != before) std::make_heap(timed_.begin(), timed_.end(), later);
+}
+
 std::size_t Scheduler::queued() const noexcept {
     return timed_.size() + timedDuringPhase_.size() + nextFrame_.size() + dueThisFrame_.size() + endOfFrame_.size() +
            physicsTick_.size();

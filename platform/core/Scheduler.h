@@ -38,6 +38,9 @@ public:
 
     /// Number of sequences on all wait lists (stale entries included).
     [[nodiscard]] std::size_t queued() const noexcept;
+    /// Drops the entries of sequences that were stopped while waiting (their
+    /// lists are otherwise cleared only when the waits come round).
+    void pruneStopped();
     /// Destroys every waiting sequence (the world is shutting down).
     void clear() noexcept;
 

@@ -229,6 +229,8 @@ Object* World::findWithTag(std::string_view tag) const {
 // --- the frame ----------------------------------------------------------------------
 
 void World::editorRefresh() {
+    // Nothing ticks while editing, so stopped waits would never leave their lists.
+    scheduler_.pruneStopped();
     runStarts();
     debugDraw_.clear();
     for (std::size_t i = 0; i < previews_.size(); ++i) {

@@ -109,6 +109,7 @@ void PhysicsSystem::refreshTrigger(Collider& collider) {
 void PhysicsSystem::step(float dt) {
     syncBodies();
     syncColliders();
+    raySyncFrame_ = 0;  // the step moves things: the next ray syncs again
     physics_.step(dt);
     writeBack();
     dispatchEvents();
@@ -273,9 +274,16 @@ void PhysicsSystem::dispatchEvents() {
 
 std::optional<RaycastHit> PhysicsSystem::raycast(glm::vec3 origin, glm::vec3 direction,
                                                  float maxDistance, const RigidBody* ignore) {
-    // Shapes must stand where their objects are now, not where the last tick left them.
-    syncBodies();
-    syncColliders();
+    // Shapes must stand where their objects are, not where the last tick left
+    // them: they are brought up to date by the first ray of each frame (and by
+    // every physics tick). Doing it for every ray made many rays a frame cost
+    // the square of the colliders; an object moved since then is seen where
+    // it stood at the frame's start.
+    if (raySyncFrame_ != world_.time().frameCount + 1) {
+        syncBodies();
+        syncColliders();
+        raySyncFrame_ = world_.time().frameCount + 1;
+    }
     physics::RayFilter filter;
     if (ignore != nullptr) filter.ignoreBody = ignore->body_;
     const auto hit = physics_.raycast(origin, direction, maxDistance, filter);

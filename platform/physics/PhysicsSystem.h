@@ -79,6 +79,7 @@ private:
     std::vector<Ref<Collider>> colliders_;
     std::unordered_map<std::uint64_t, Ref<Collider>> bySerial_;
     std::uint64_t nextSerial_ = 1;
+    std::uint64_t raySyncFrame_ = 0;  // frame number + 1 of the last sync for rays; 0: none
 };
 
 }  // namespace engine

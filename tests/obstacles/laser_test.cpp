@@ -88,6 +88,19 @@ TEST_F(LaserTest, DownBeamIsFixedAtStartAndKeepsItsLastHit) {
     EXPECT_NEAR(points[1].x, 4.5f, 1e-4f);
 }
 
+TEST_F(LaserTest, BeamOfALineInItsOwnSpaceIsWrittenInThatSpace) {
+    laser& l = sweeper(0.0f);
+    for (const char* marker : {"Start", "Last"}) world.find(marker)->setPosition({0, 2, 0});
+    l.object().setPosition({0, 2, 0});
+    auto* line = l.object().getComponent<engine::LineRenderer>();
+    line->useWorldSpace = false;
+    l.directions = Directions::Down;
+    box("Floor", {0, -5, 0});
+    frames(1);
+    EXPECT_NEAR(glm::distance(line->points[1], glm::vec3(0, -6.5f, 0)), 0.0f, 1e-4f);
+    EXPECT_NEAR(glm::distance(line->worldPoints()[1], glm::vec3(0, -4.5f, 0)), 0.0f, 1e-4f);
+}
+
 TEST_F(LaserTest, MissingMarkersAreRefused) {
     laser& l = sweeper(1.0f);
     EXPECT_FALSE(l.validate().has_value());

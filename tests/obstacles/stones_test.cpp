@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "obstacles/DropStones.h"
+#include "obstacles/DropperCue.h"
 #include "obstacles/stoneobs.h"
 #include "platform/core/Object.h"
 #include "tests/obstacles/ObstacleWorld.h"
@@ -81,6 +82,15 @@ TEST_F(StonesTest, ADropperWithNothingLeftReleasesNothing) {
     EXPECT_LT(released[0], 0.0);
     EXPECT_LT(released[1], 0.0);
     EXPECT_EQ(log.count("Hello"), 0u);
+}
+
+TEST_F(StonesTest, RunnersCueArmsTheDropperItIsGivenAndRefusesAnythingElse) {
+    stoneobs& drops = dropper(1);
+    auto& cue = object("Runner").addComponent<DropperCue>();
+    cue.ArmDropper(object("Tree"));
+    EXPECT_EQ(log.lines().size(), 1u);
+    cue.ArmDropper(drops.object());
+    EXPECT_TRUE(drops.strt);
 }
 
 TEST_F(StonesTest, StoneDropsToItsHeightRisesTwiceAsFastAndSwitchesOff) {

@@ -6,9 +6,11 @@
 #include <sstream>
 
 #include "PathsFixture.h"
+#include "paths/PathMath.h"
 #include "platform/core/JsonText.h"
 #include "platform/core/SceneCatalog.h"
 #include "platform/editor/EditTool.h"
+#include "platform/render/RenderTypes.h"
 
 namespace paths::test {
 namespace {
@@ -43,6 +45,27 @@ engine::Json readJson(const std::string& file) {
     return doc.value_or(engine::Json());
 }
 
+/// Renames its object and changes its field when it starts: what a game
+/// behaviour's own calls may do while a scene is being edited.
+class Renamer : public engine::Component {
+public:
+    void onStart() override {
+        object().setName("Milo");
+        label = "changed";
+    }
+    std::string label = "as loaded";
+};
+
+engine::TypeRegistry& authoringRegistry() {
+    static engine::TypeRegistry registry = [] {
+        engine::TypeRegistry r;
+        registerPathsTypes(r);
+        r.add<Renamer>("Renamer").field("label", &Renamer::label);
+        return r;
+    }();
+    return registry;
+}
+
 class Authoring : public PathWorld {
 protected:
     struct Run {
@@ -53,7 +76,7 @@ protected:
     Run edit(std::vector<std::string> args) {
         std::ostringstream out;
         std::ostringstream err;
-        const int code = engine::runEditTool(args, makeRegistry(), out, err);
+        const int code = engine::runEditTool(args, authoringRegistry(), out, err);
         return {code, out.str(), err.str()};
     }
 
@@ -141,6 +164,23 @@ TEST_F(Authoring, SceneKeepsWhatTheEditDidNotTouchAndInstancesGetOverrides) {
     EXPECT_FALSE(doc["objects"][1].contains("children"));
 }
 
+TEST_F(Authoring, WhatTheScenesOwnCallsChangeIsNotSaved) {
+    const std::string scene = files.write("scene.json", R"({"objects": [
+        {"name": "Runner", "components": [{"type": "Renamer"}], "children": [{"name": "Seat"}]},
+        {"name": "Marker", "components": [{"type": "NodeScript", "AftNode": "Runner/Seat"}]}]})");
+    // Objects are named as the file names them, whatever the scene's calls did.
+    const Run run = edit({scene, "--object", "Marker", "NodeScript.StopTime=3", "--object", "Runner/Seat",
+                          "position=0,1,0"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const engine::Json doc = readJson(scene);
+    EXPECT_EQ(doc["objects"][0]["name"], "Runner");
+    EXPECT_FALSE(doc["objects"][0]["components"][0].contains("label"));
+    EXPECT_EQ(doc["objects"][0]["children"][0]["position"], engine::Json::array({0, 1, 0}));
+    const engine::Json& marker = doc["objects"][1]["components"][0];
+    EXPECT_EQ(marker["StopTime"], 3);
+    EXPECT_EQ(marker["AftNode"], "Runner/Seat");  // written anew, with the file's names
+}
+
 TEST_F(Authoring, BadCommandsAreRefusedAndLeaveTheFileAsItWas) {
     const std::string prefab = files.write("prefabs/platform.json", kPlatformPrefab);
     const std::string before = engine::readTextFile(prefab).value();
@@ -201,6 +241,41 @@ TEST_F(Authoring, EditorUpdateMovesTheObjectOnlyWithATimeStep) {
     const engine::Json position = readJson(moved)["children"][0]["position"];
     ASSERT_TRUE(position.is_array());
     EXPECT_NEAR(position[2].get<double>(), 2501 * 0.3, 0.1);  // 15 units/s for 2501 steps of 0.02 s
+}
+
+TEST(MovingPlatformPiece, LoopsThroughItsCurveAndWaitsAtItsSmoothStop) {
+    engine::TypeRegistry registry;
+    engine::registerRenderTypes(registry);
+    registerPathsTypes(registry);
+    engine::World world(registry);
+    engine::Object* piece = nullptr;
+    ASSERT_FALSE(world.instantiate(std::string(RACE_SOURCE_DIR) + "/levels/prefabs/moving_platform.json", nullptr, &piece));
+    auto* path = piece->find("Platform")->getComponent<CarPath>();
+    ASSERT_NE(path, nullptr);
+    const glm::vec3 stopAt = piece->find("NodeParent/Node (2)")->position();
+    const glm::vec3 curveMiddle = curvePoint({0, 0, 9}, {0, 0, 12}, {3, 0, 12}, 0.5f);
+    int laps = 0;
+    int longestWait = 0;
+    int wait = 0;
+    bool awayFromStart = false;
+    float closestToCurve = 100.0f;
+    glm::vec3 last = path->object().position();
+    for (int i = 0; i < 3000; ++i) {  // 60 s: about five laps
+        world.step(0.02f);
+        const glm::vec3 at = path->object().position();
+        wait = (at == last && glm::distance(at, stopAt) < 1.0f) ? wait + 1 : 0;
+        longestWait = std::max(longestWait, wait);
+        closestToCurve = std::min(closestToCurve, glm::distance(at, curveMiddle));
+        if (glm::length(at) > 2.0f) awayFromStart = true;
+        if (awayFromStart && glm::length(at) < 0.5f) {
+            ++laps;
+            awayFromStart = false;
+        }
+        last = at;
+    }
+    EXPECT_GE(laps, 4);
+    EXPECT_GE(longestWait, 74);  // its 1.5 s stop
+    EXPECT_LT(closestToCurve, 0.3f);
 }
 
 }  // namespace

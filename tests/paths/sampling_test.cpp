@@ -118,16 +118,25 @@ TEST_F(Sampling, StartKeepsTheDesignersRecordsAndRecalculationReplacesThem) {
     ASSERT_EQ(path.NodesProperties.size(), 1u);
     EXPECT_EQ(path.NodesProperties[0], (NodeListClass{&other, 3}));
 
-    b.Speed = 21;  // carried by the node, not yet by its own record
+    b.Speed = 21;  // pushed by a path's field edit: not yet in the node's own record
     path.RecalculatePath();
     EXPECT_EQ(path.NodesProperties,
-              (std::vector<NodeListClass>{{&a.object(), 15}, {&b.object(), 15}}));
+              (std::vector<NodeListClass>{{&a.object(), 15}, {&b.object(), 21}}));
+    EXPECT_EQ(b.ThisNodeClass.Speed, 21);
 
     CarPath& fresh = makeCar({}, "Fresh");
     fresh.Nodes = path.Nodes;
     frames(1);  // an empty list is filled from the nodes' own records
     EXPECT_EQ(fresh.NodesProperties,
-              (std::vector<NodeListClass>{{&a.object(), 15}, {&b.object(), 15}}));
+              (std::vector<NodeListClass>{{&a.object(), 15}, {&b.object(), 21}}));
+
+    // Nodes just added, before their first frame, are recorded as themselves.
+    CarPath& built = makeCar({}, "Built");
+    built.AddNode();
+    built.AddNode();
+    built.RecalculatePath();
+    EXPECT_EQ(built.NodesProperties,
+              (std::vector<NodeListClass>{{built.Nodes[0], 15}, {built.Nodes[1], 15}}));
 }
 
 TEST_F(Sampling, ReevaluateRebuildsTheListFromTheHolder) {

@@ -32,6 +32,7 @@ public:
     [[nodiscard]] engine::SettingsStore& settings() noexcept { return *settings_; }
     [[nodiscard]] engine::Device& device() noexcept { return device_; }
     [[nodiscard]] engine::AppConfig& config() noexcept { return config_; }
+    [[nodiscard]] engine::MaterialLibrary& materials() noexcept { return materials_; }
 
     /// Opens a levels folder (its scenes.json) at scene `index`, or a single
     /// scene file. Returns an error message.

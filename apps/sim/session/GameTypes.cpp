@@ -1,7 +1,9 @@
 #include "apps/sim/session/GameTypes.h"
 
 #include "apps/sim/session/SampleBehaviours.h"
+#include "extras/ExtrasTypes.h"
 #include "obstacles/ObstaclesTypes.h"
+#include "paths/PathsTypes.h"
 #include "platform/anim/AnimTypes.h"
 #include "platform/audio/AudioTypes.h"
 #include "platform/core/CoreTypes.h"
@@ -25,6 +27,8 @@ void registerGameTypes(engine::TypeRegistry& registry) {
     engine::registerDeviceTypes(registry);
     race::registerRaceTypes(registry);
     obstacles::registerObstaclesTypes(registry);
+    extras::registerExtrasTypes(registry);
+    paths::registerPathsTypes(registry);
     registerSampleTypes(registry);
 }
 

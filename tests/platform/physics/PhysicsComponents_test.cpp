@@ -115,8 +115,10 @@ TEST_F(PhysicsComponents, RaysSeeCollidersWithinTheirLengthIncludingTriggers) {
     EXPECT_NEAR(hit->distance, 2.9f, 1e-4f);
     EXPECT_FALSE(physics.raycast({2, 0, 0}, {0, 0, 1}, 3.0f));
     EXPECT_TRUE(physics.raycast({2, 0, 0}, {0, 0, 1}, INFINITY));
-    // An object moved by code is seen where it now is.
+    // An object moved by code is seen where it stands from the next frame on,
+    // physics tick or not.
     world.find("far")->setPosition({2, 0, 1.0f});
+    world.step(0.001f);
     EXPECT_TRUE(physics.raycast({2, 0, 0}, {0, 0, 1}, 3.0f));
 }
 

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "platform/core/Component.h"
+
+namespace obstacles {
+
+/// Spins a punching obstacle about its own up axis at -140 degrees per second.
+class punch final : public engine::Component {
+public:
+    static constexpr float kDegreesPerSecond = -140.0f;
+
+    void onFrame() override;
+};
+
+}  // namespace obstacles

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+
+namespace obstacles {
+
+/// Travels round a loop of way points (the children of `pathWays`, in child
+/// order): 5 units per second on the legs to the first two, 10 on the others.
+class squareMoveObs final : public engine::Component {
+public:
+    engine::Ref<engine::Object> pathWays;  ///< parent of the way points
+    std::vector<engine::Ref<engine::Object>> pathWayList;  ///< the way points in travel order
+    int count = 0;           ///< index of the way point being approached
+    float moveSpeed = 0.0f;  ///< speed of the current leg, set every tick
+
+    void onStart() override;
+    void onFrame() override;
+};
+
+}  // namespace obstacles

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/core/FieldCodec.h"
+#include "platform/core/Ref.h"
+
+namespace engine {
+
+class Component;
+class Object;
+class TypeRegistry;
+
+/// Writes an edited world back into the scene or prefab document it was
+/// loaded from, changing only what the edit changed. Untouched entries of
+/// the document are kept as they are; a prefab instance stays an instance
+/// and its changed fields become "set" overrides; objects made by the edit
+/// are written out whole.
+///
+/// What counts as changed: every field of a behaviour that takes part in
+/// editing (one with a preview drawing), and everything of an object that an
+/// edit command named. Other behaviours also get their creation and
+/// before-first-frame calls while editing; what those calls change is left
+/// out, as is every object or component that the scene's own calls made.
+class SceneWriter {
+public:
+    explicit SceneWriter(const TypeRegistry& registry);
+
+    /// Before any engine call: which live object each entry of the document
+    /// became, and the state it was loaded with. `roots` are the live objects
+    /// of the document's top-level entries, in order (one for a prefab).
+    [[nodiscard]] std::optional<std::string> remember(const Json& document, bool prefab,
+                                                      const std::vector<Object*>& roots);
+    /// After the scene's own creation and before-first-frame calls: what
+    /// exists now and was not in the document belongs to the scene's calls.
+    void settle(const std::vector<Object*>& roots);
+    /// An edit command named this object: all of it is written.
+    void touch(const Object& object);
+    /// Objects the edit made get names apart from their siblings ("Node",
+    /// "Node (1)", ...), since references are saved as paths of names.
+    void nameNewObjectsApart(const std::vector<Object*>& roots) const;
+    /// The name the file will hold for an object: the scene's own calls may
+    /// rename what the edit did not touch, and such renames are not saved.
+    [[nodiscard]] std::string savedName(const Object& object) const;
+    /// True for an object that was not in the document nor made by the scene.
+    [[nodiscard]] bool isNew(const Object& object) const;
+
+    /// The document with the edit written in.
+    [[nodiscard]] std::optional<std::string> write(const std::vector<Object*>& roots, Json& out) const;
+
+    /// Scene-file text: short values on one line, known keys first.
+    [[nodiscard]] static std::string format(const Json& document);
+
+private:
+    struct ComponentState {
+        Ref<Component> component;
+        Json spec;                // its entry in the document (empty inside an instance)
+        std::vector<Json> values;  // field values as loaded, in the order of its type's fields
+        bool enabled = true;
+    };
+    struct ObjectState {
+        Ref<Object> object;
+        Json spec;              // its entry in the document (empty inside an instance)
+        bool instance = false;  // the root of a prefab instance
+        const Object* instanceRoot = nullptr;  // set inside an instance
+        std::string pathInInstance;            // from the instance root, "" for the root
+        std::string name;
+        std::string tag;
+        bool active = true;
+        glm::vec3 position{0.0f};
+        glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+        glm::vec3 scale{1.0f};
+        std::vector<ComponentState> components;
+    };
+    struct Writing;
+
+    std::optional<std::string> rememberObject(const Json* spec, Object& live, const Object* instanceRoot,
+                                              const std::string& pathInInstance);
+    [[nodiscard]] const ObjectState* state(const Object& object) const;
+    [[nodiscard]] bool touched(const Object& object) const;
+    [[nodiscard]] bool fromScene(const Object& object) const;
+    [[nodiscard]] bool fromScene(const Component& component) const;
+
+    std::optional<std::string> writeObject(Writing& w, Object& object, std::optional<Json>& out) const;
+    std::optional<std::string> writeInstance(Writing& w, Object& root, const ObjectState& st,
+                                             Json& out) const;
+    std::optional<std::string> writeComponents(Writing& w, Object& object, const ObjectState* st,
+                                               Json& spec) const;
+    void writeTransform(const Object& object, const ObjectState* st, Json& spec) const;
+    [[nodiscard]] std::string savedPath(const Object& object) const;
+    [[nodiscard]] const Object* findBySavedNames(const Object& root, const std::string& path) const;
+    [[nodiscard]] Json fieldValue(Writing& w, const Component& component, std::size_t field,
+                                  const Object& holder) const;
+
+    const TypeRegistry& registry_;
+    bool prefab_ = false;
+    Json document_;  // as it was read
+    std::vector<ObjectState> states_;
+    std::map<const Object*, std::size_t> byObject_;
+    std::vector<Ref<Object>> touched_;
+    std::set<const Liveness*> sceneObjects_;     // made by the scene's own calls
+    std::set<const Liveness*> sceneComponents_;  // likewise
+};
+
+}  // namespace engine
