@@ -6,6 +6,8 @@
 //             (the input script: "<seconds> press|release" or "<seconds> click PATH")
 //   race validate FILE_OR_LEVELS...
 //   race edit FILE [--object PATH COMMAND...]...   (the authoring tool)
+//   race serve [--port P] [--document FILE]        (a remote configuration on 127.0.0.1)
+//   play --config-url URL fetches the remote configuration from URL instead.
 //
 // Exit codes: 0 success, 1 a failure while running, 2 bad arguments or files.
 
@@ -16,6 +18,9 @@
 
 #include "apps/sim/CommandLine.h"
 #include "apps/sim/HeadlessScript.h"
+#if !defined(__EMSCRIPTEN__)
+#include "apps/sim/ServeCommand.h"
+#endif
 #include "apps/sim/session/GameSession.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneLoader.h"
@@ -33,6 +38,7 @@ const char* const kUsage =
     "  race play SCENE_OR_LEVELS [--level N] [--frames N | --seconds T] [--seed S]\n"
     "            [--frame-time DT] [--input FILE] [--settings FILE]\n"
     "  race validate FILE_OR_LEVELS...\n"
+    "  race serve [--port P] [--document FILE]\n"
     "  race edit FILE [--out F] [--prefabs DIR] [--dt S] [--draw] [--object PATH COMMAND...]...\n";
 
 int badInput(const std::string& message) {
@@ -63,7 +69,7 @@ private:
 int play(const std::vector<std::string>& args) {
     std::string error;
     const auto line = race_app::CommandLine::parse(
-        args, {"level", "frames", "seconds", "seed", "frame-time", "input", "settings"}, {}, error);
+        args, {"level", "frames", "seconds", "seed", "frame-time", "input", "settings", "config-url"}, {}, error);
     if (!line) return badInput(error);
     if (line->positional().size() != 1) return badInput("play takes one scene file or levels folder");
     if (line->has("frames") && line->has("seconds"))
@@ -84,7 +90,8 @@ int play(const std::vector<std::string>& args) {
     }
 
     ConsoleLog console;
-    race_app::GameSession session({line->text("settings"), static_cast<std::uint64_t>(*seed)});
+    race_app::GameSession session(
+        {line->text("settings"), static_cast<std::uint64_t>(*seed), line->text("config-url")});
     if (auto openError = session.open(line->positional().front(), static_cast<int>(*level)))
         return badInput(*openError);
     engine::World& world = session.world();
@@ -176,6 +183,9 @@ int main(int argc, char** argv) {
     if (command == "play") return play(args);
     if (command == "validate") return validate(args);
     if (command == "edit") return edit(args);
+#if !defined(__EMSCRIPTEN__)
+    if (command == "serve") return race_app::runServe(args);
+#endif
     std::cerr << "race: unknown command \"" << command << "\"\n" << kUsage;
     return kBadInput;
 }

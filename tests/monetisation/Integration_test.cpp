@@ -115,7 +115,9 @@ TEST(IntegrationInit, ARegisteredServiceIsInitialisedWhenTheCloseCountEqualsItsA
     for (int closes = 1; closes <= 4; ++closes) {
         store.setInt("AdClose", closes);
         launch.integration().InitSDK();
-        if (closes < 3) EXPECT_TRUE(launch.sdk().calls().empty());
+        if (closes < 3) {
+            EXPECT_TRUE(launch.sdk().calls().empty());
+        }
     }
     EXPECT_EQ(log.lines(), (Lines{"Singular Initialization", "GREENEYE"}));
     EXPECT_EQ(launch.sdk().texts(),
@@ -148,13 +150,15 @@ TEST(IntegrationStart, ServicesStartedInEarlierRunsStartAgainSilently) {
     store.setInt("AdjustRegInit", 1);
     APIData values = thresholds(0, 0, 0, 0, 3);
     values.Sandbox = 7;
-    Launch launch(store, values);
-    engine::LogCapture log;
-    launch.integration().StartSDK();
-    EXPECT_TRUE(log.lines().empty());
-    EXPECT_EQ(launch.sdk().texts(), (Lines{"Singular.initialize()", "Tenjin.getInstance(TENJINKEY)",
-                                           "Tenjin.connect(TENJINKEY)", "Adjust.start(adjusttoken, sandbox)"}));
-    EXPECT_TRUE(launch.integration().tenjinInstance);
+    {
+        Launch launch(store, values);
+        engine::LogCapture log;
+        launch.integration().StartSDK();
+        EXPECT_TRUE(log.lines().empty());
+        EXPECT_EQ(launch.sdk().texts(), (Lines{"Singular.initialize()", "Tenjin.getInstance(TENJINKEY)",
+                                               "Tenjin.connect(TENJINKEY)", "Adjust.start(adjusttoken, sandbox)"}));
+        EXPECT_TRUE(launch.integration().tenjinInstance);
+    }
 
     engine::MemorySettingsStore fresh;
     Launch never(fresh, values);
@@ -263,14 +267,16 @@ TEST(IntegrationMilestones, EveryMatchingInterstitialCountEntryFiresEachTime) {
 }
 
 TEST(IntegrationMilestones, EmptyOrShortListsFireNothingTheyDoNotHave) {
-    engine::MemorySettingsStore store;
-    Launch empty(store, APIData{});
-    engine::LogCapture log;
-    empty.integration().OnLevelReached(100);
-    empty.integration().OnSessionReached(100);
-    empty.integration().AdcountImpression(0);
-    EXPECT_TRUE(empty.sdk().calls().empty());
-    EXPECT_TRUE(log.lines().empty());
+    {
+        engine::MemorySettingsStore store;
+        Launch empty(store, APIData{});
+        engine::LogCapture log;
+        empty.integration().OnLevelReached(100);
+        empty.integration().OnSessionReached(100);
+        empty.integration().AdcountImpression(0);
+        EXPECT_TRUE(empty.sdk().calls().empty());
+        EXPECT_TRUE(log.lines().empty());
+    }
 
     // A record made in code may break the authored-data rule: nothing is read past a list's end.
     engine::MemorySettingsStore other;

@@ -34,7 +34,9 @@ inline std::chrono::system_clock::time_point localTime(int hour, int minute, int
 
 /// A game world with the monetisation types and services, a settings store
 /// kept across "launches" (worlds), a device whose clock is stopped, and the
-/// configuration record "apidata" held in memory.
+/// configuration record "apidata" held in memory. One harness at a time:
+/// the persistent singletons are process-wide, as in the game, so a second
+/// world's copies would destroy themselves while the first one lives.
 class Harness {
 public:
     /// With `recordInMemory` false the record "apidata" is read from the

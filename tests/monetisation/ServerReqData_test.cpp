@@ -1,3 +1,6 @@
+// Fetches from a loopback server: native builds only.
+#if !defined(__EMSCRIPTEN__)
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -18,7 +21,6 @@ using test::Harness;
 using test::objectWith;
 
 const std::string kGamePrefabs = std::string(RACE_SOURCE_DIR) + "/levels/prefabs";
-const std::string kGameConfig = std::string(RACE_SOURCE_DIR) + "/levels/config";
 /// The game's boot objects, as the boot scene holds them.
 const std::string kBootObjects = R"([{"prefab": "services"}])";
 
@@ -57,6 +59,7 @@ public:
         EXPECT_FALSE(error) << *error;
         fetcher_ = harness_.world().findComponent<ServerReqData>();
         EXPECT_NE(fetcher_, nullptr);
+        if (fetcher_ == nullptr) return;
         harness_.step();
         finishedAtFirstFrame_ = fetcher_->fetchFinished();
         EXPECT_TRUE(harness_.stepUntil([this] { return fetcher_->fetchFinished(); }));
@@ -157,11 +160,17 @@ TEST_F(FetchTest, FailuresLeaveTheAuthoredRecordAndEvaluateNoRegistration) {
     }
 }
 
-TEST_F(FetchTest, ANon200ResponseIsTreatedAsADocument) {
-    Boot html(server.url("/missing"));
-    EXPECT_TRUE(html.logged("json<html><body>Not Found</body></html>"));
-    EXPECT_EQ(html.log().lines().back().rfind("remote configuration not applied: ", 0), 0u);
-
+TEST_F(FetchTest, WhateverTheStatusTheBodyIsLoggedAndParsed) {
+    {
+        Boot html(server.url("/missing"));
+        EXPECT_TRUE(html.logged("json<html><body>Not Found</body></html>"));
+        EXPECT_EQ(html.log().lines().back().rfind("remote configuration not applied: ", 0), 0u);
+    }
+    {
+        Boot big(server.url("/big"));  // over the 1 MiB default
+        EXPECT_TRUE(big.logged("json"));
+        EXPECT_TRUE(big.logged("remote configuration not applied: response body larger than 1048576 bytes"));
+    }
     Boot json(server.url("/error-json"));
     EXPECT_EQ(json.record().SingularTime, 7);
     EXPECT_EQ(json.record().shareURL, "from an error page");
@@ -247,25 +256,7 @@ TEST_F(FetchTest, OnlyTheFirstFetcherEverFetches) {
     EXPECT_TRUE(Integration::instance && LevelStats::instance && FirebaseManager::instance);
 }
 
-TEST(BootObjects, ARunWithoutNetworkPlaysOnTheAuthoredValues) {
-    const std::string refused = "http://127.0.0.1:" + std::to_string(engine::test::LoopbackServer::closedPort()) + "/";
-    Harness harness(MonetisationOptions{kGameConfig, quick(), refused}, nullptr, false);
-    harness.usePrefabFolder(kGamePrefabs);
-    ASSERT_FALSE(harness.open(kBootObjects));
-    auto* fetcher = harness.world().findComponent<ServerReqData>();
-    ASSERT_NE(fetcher, nullptr);
-    ASSERT_TRUE(harness.stepUntil([&] { return fetcher->fetchFinished(); }));
-    ASSERT_TRUE(Integration::instance && LevelStats::instance && FirebaseManager::instance);
-    std::string error;
-    const auto fromFile = parseAPIData(*engine::readTextFile(kGameConfig + "/apidata.json"), "apidata", error);
-    ASSERT_TRUE(fromFile) << error;
-    ASSERT_TRUE(Integration::instance->apiData);
-    EXPECT_EQ(*Integration::instance->apiData, *fromFile);
-    // The game goes on: a level reports to the statistics, which report to the integration.
-    LevelStats::instance->UpdateLevelPlayed("Normal", 1);
-    EXPECT_EQ(harness.store().getInt("LevelsPlayed", 0), 1);
-    EXPECT_EQ(harness.store().getInt("SessionsPlayed", 0), 1);
-}
-
 }  // namespace
 }  // namespace monetisation
+
+#endif

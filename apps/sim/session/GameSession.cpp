@@ -17,6 +17,9 @@ GameSession::GameSession(const SessionOptions& options)
     world_->setService<engine::Device>(&device_);
     world_->setService<engine::MaterialLibrary>(&materials_);
     physics_ = std::make_unique<engine::PhysicsSystem>(*world_);
+    monetisation::MonetisationOptions monetisationOptions;
+    monetisationOptions.configUrl = options.configUrl;
+    monetisation_ = std::make_unique<monetisation::MonetisationServices>(*world_, monetisationOptions);
 }
 
 GameSession::~GameSession() {
@@ -24,6 +27,7 @@ GameSession::~GameSession() {
     // get their destruction calls with no dangling service behind them.
     physics_.reset();
     world_.reset();
+    monetisation_.reset();  // after the world: a fetch in flight is cancelled by its fetcher
 }
 
 bool isLevelsFolder(const std::string& path) {
@@ -35,6 +39,7 @@ bool isLevelsFolder(const std::string& path) {
 std::optional<std::string> GameSession::loadGameData(const std::string& folder) {
     namespace fs = std::filesystem;
     std::error_code ignored;
+    monetisation_->library().setFolder(engine::joinPath(folder, "config"));
     const std::string config = engine::joinPath(folder, "config/app.json");
     if (fs::exists(config, ignored))
         if (auto error = config_.loadFile(config)) return error;

@@ -6,6 +6,7 @@
 
 #include "platform/core/TypeRegistry.h"
 #include "platform/core/World.h"
+#include "monetisation/MonetisationServices.h"
 #include "platform/device/AppConfig.h"
 #include "platform/device/Device.h"
 #include "platform/physics/PhysicsSystem.h"
@@ -18,6 +19,7 @@ namespace race_app {
 struct SessionOptions {
     std::string settingsPath;  ///< empty: settings kept in memory for this run
     std::uint64_t seed = 1;
+    std::string configUrl;     ///< when set, the remote configuration is fetched from here
 };
 
 /// A game world with every component class registered and the platform
@@ -33,6 +35,7 @@ public:
     [[nodiscard]] engine::Device& device() noexcept { return device_; }
     [[nodiscard]] engine::AppConfig& config() noexcept { return config_; }
     [[nodiscard]] engine::MaterialLibrary& materials() noexcept { return materials_; }
+    [[nodiscard]] monetisation::MonetisationServices& monetisation() noexcept { return *monetisation_; }
 
     /// Opens a levels folder (its scenes.json) at scene `index`, or a single
     /// scene file. Returns an error message.
@@ -50,6 +53,7 @@ private:
     std::unique_ptr<engine::SettingsStore> settings_;
     std::unique_ptr<engine::World> world_;
     std::unique_ptr<engine::PhysicsSystem> physics_;
+    std::unique_ptr<monetisation::MonetisationServices> monetisation_;
 };
 
 /// True when the path names a levels folder (one holding scenes.json).

@@ -2,6 +2,7 @@
 
 #include "apps/sim/session/SampleBehaviours.h"
 #include "extras/ExtrasTypes.h"
+#include "monetisation/MonetisationTypes.h"
 #include "obstacles/ObstaclesTypes.h"
 #include "paths/PathsTypes.h"
 #include "platform/anim/AnimTypes.h"
@@ -29,6 +30,7 @@ void registerGameTypes(engine::TypeRegistry& registry) {
     obstacles::registerObstaclesTypes(registry);
     extras::registerExtrasTypes(registry);
     paths::registerPathsTypes(registry);
+    monetisation::registerMonetisationTypes(registry);
     registerSampleTypes(registry);
 }
 
