@@ -1,6 +1,7 @@
 #include "extras/ExtrasTypes.h"
 
 #include "extras/materialmanager.h"
+#include "extras/share.h"
 
 namespace extras {
 
@@ -13,6 +14,7 @@ void registerExtrasTypes(engine::TypeRegistry& registry) {
         .operation("apply", &materialmanager::apply)
         .operation("applyTopColr", &materialmanager::applyTopColr)
         .operation("applyBotColr", &materialmanager::applyBotColr);
+    registry.add<share>("share").field("subject", &share::subject).field("body", &share::body).field("apiData", &share::apiData).operation("OnAndroidTextSharingClick", &share::OnAndroidTextSharingClick).operation("OniOSTextSharingClick", &share::OniOSTextSharingClick).operation("RateUs", &share::RateUs);
 }
 
 }  // namespace extras

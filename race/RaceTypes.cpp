@@ -1,9 +1,12 @@
 #include "race/RaceTypes.h"
 
+#include "race/AudioManager.h"
 #include "race/CameraFollow.h"
 #include "race/SliderScript.h"
 #include "race/canvasmanager.h"
 #include "race/gamemanager.h"
+#include "race/levelloader.h"
+#include "race/playerForce.h"
 #include "race/playerScript.h"
 
 namespace race {
@@ -15,7 +18,9 @@ void registerRaceTypes(engine::TypeRegistry& registry) {
         .field("playerPos", &gamemanager::playerPos)
         .field("getSetGoImageList", &gamemanager::getSetGoImageList)
         .field("randomNames", &gamemanager::randomNames)
-        .operation("StartGameMethod", &gamemanager::StartGameMethod);
+        .operation("StartGameMethod", &gamemanager::StartGameMethod)
+        .operation("Winmethod", &gamemanager::Winmethod)
+        .operation("reduceSize", &gamemanager::reduceSize);
     registry.add<CameraFollow>("CameraFollow")
         .field("Player", &CameraFollow::Player)
         .field("nextCamera", &CameraFollow::nextCamera)
@@ -44,7 +49,12 @@ void registerRaceTypes(engine::TypeRegistry& registry) {
         .operation("ExitMethod", &canvasmanager::ExitMethod)
         .operation("saveName", &canvasmanager::saveName)
         .operation("exit", &canvasmanager::exit)
-        .operation("PrivacyPolicy", &canvasmanager::PrivacyPolicy);
+        .operation("PrivacyPolicy", &canvasmanager::PrivacyPolicy)
+        .operation("EliminatedTextMethod", &canvasmanager::EliminatedTextMethod)
+        .operation("RetryMethod", &canvasmanager::RetryMethod)
+        .operation("MenuRetryMethod", &canvasmanager::MenuRetryMethod)
+        .operation("NextLevel", &canvasmanager::NextLevel)
+        .operation("adcall", &canvasmanager::adcall);
     registry.add<SliderScript>("SliderScript")
         .field("PlatformA", &SliderScript::PlatformA)
         .field("PlatformB", &SliderScript::PlatformB)
@@ -66,6 +76,13 @@ void registerRaceTypes(engine::TypeRegistry& registry) {
         .operation("JumpStartAnim", &playerScript::JumpStartAnim)
         .operation("JumpEndAnim", &playerScript::JumpEndAnim)
         .operation("LaserMethod", &playerScript::LaserMethod);
+    // "DanceMethod" is registered for the delayed call that runs it.
+    registry.add<playerForce>("playerForce")
+        .field("force", &playerForce::force)
+        .operation("TurnOff", &playerForce::TurnOff)
+        .operation("DanceMethod", &playerForce::DanceMethod);
+    registry.add<levelloader>("levelloader");
+    registry.add<AudioManager>("AudioManager");
 }
 
 }  // namespace race

@@ -8,7 +8,9 @@
 #include "platform/device/AppConfig.h"
 #include "platform/device/Device.h"
 #include "platform/settings/SettingsStore.h"
+#include "race/Eliminable.h"
 #include "race/gamemanager.h"
+#include "race/levelloader.h"
 
 namespace race {
 
@@ -33,7 +35,7 @@ engine::SettingsStore* canvasmanager::settings() const {
 
 void canvasmanager::onCreate() {
     if (!Instance) Instance = this;
-    levelNo = world().activeSceneIndex();
+    levelNo = currentLevelNumber(world());  // the scene index, or a later level played on this scene
     show(winPanel, false);
     if (gamemanager::levelRepeat) {
         show(menuPanel, false);
@@ -83,6 +85,36 @@ void canvasmanager::placeCrown() {
     if (leader == nullptr) return;
     crownPos->setParent(leader, true);
     crownPos->setPosition(leader->position() + glm::vec3(0.0f, 2.7f, 0.0f));
+}
+
+engine::Object* canvasmanager::lastRankedAiRunner() const {
+    // Neither the player (who has just qualified) nor a runner that already
+    // took a place is the one eliminated, even when ranked last: it is the
+    // last-ranked AI runner still in the race.
+    for (auto meter = sliders.rbegin(); meter != sliders.rend(); ++meter) {
+        engine::Object* runner = *meter ? (*meter)->Player.get() : nullptr;
+        if (runner == nullptr || !runner->compareTag("AI")) continue;
+        for (const auto& component : runner->components())
+            if (dynamic_cast<Eliminable*>(component.get()) != nullptr) return runner;
+    }
+    return nullptr;
+}
+
+void canvasmanager::EliminatedTextMethod() {
+    engine::Object* runner = lastRankedAiRunner();
+    if (runner == nullptr) {
+        Log::error("no AI runner to eliminate");
+        return;
+    }
+    if (eliminatedText) eliminatedText->setText(runner->name());
+    if (eliminatedShadow) eliminatedShadow->setText(runner->name());
+    // Each AI behaviour does its part: the finish one stops the runner and
+    // records it in the round state, the course one makes it lose on its next
+    // tick on the course.
+    std::vector<Eliminable*> parts;
+    for (const auto& component : runner->components())
+        if (auto* part = dynamic_cast<Eliminable*>(component.get())) parts.push_back(part);
+    for (Eliminable* part : parts) part->eliminate();
 }
 
 void canvasmanager::DisplayInfo() {

@@ -52,10 +52,20 @@ public:
     void saveName();
     void exit();
     void PrivacyPolicy();
+    /// The player has qualified: names the last-ranked AI runner in the
+    /// eliminated texts and puts it out of the round.
+    void EliminatedTextMethod();
+    /// Navigation from the win and fail panels (canvasmanagerNavigation.cpp):
+    /// each shows an interstitial first, then adcall loads the level.
+    void RetryMethod();
+    void MenuRetryMethod();
+    void NextLevel();
+    void adcall();
 
 private:
     void rankMeters();
     void placeCrown();
+    [[nodiscard]] engine::Object* lastRankedAiRunner() const;
     [[nodiscard]] engine::SettingsStore* settings() const;
 };
 

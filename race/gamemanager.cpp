@@ -1,8 +1,10 @@
 #include "race/gamemanager.h"
 
+#include "monetisation/LevelStats.h"
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/World.h"
+#include "platform/render/ParticleEffect.h"
 #include "race/CameraFollow.h"
 #include "race/canvasmanager.h"
 
@@ -69,6 +71,22 @@ engine::Sequence gamemanager::WaitForGame() {
     co_await engine::waitSeconds(1.0);
     show(2, false);
     startMainCameraMove();
+}
+
+void gamemanager::Winmethod() {
+    if (popEffects) popEffects->setActive(true);
+    if (monetisation::LevelStats::instance) {
+        monetisation::LevelStats::instance->UpdateLevelPlayed("", 0);
+    } else {
+        // The boot objects hold the statistics; a level opened without them
+        // still plays its win, only the count is missed.
+        Log::error("no LevelStats: the won level is not counted");
+    }
+}
+
+void gamemanager::reduceSize() {
+    if (!popEffects) return;
+    if (auto* effect = popEffects->getComponent<engine::ParticleEffect>()) effect->startSize = 0.2f;
 }
 
 }  // namespace race

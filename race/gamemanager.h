@@ -44,6 +44,11 @@ public:
     void StartGameMethod();
     /// The three-image countdown, then the hand-over to the race camera.
     engine::Sequence WaitForGame();
+    /// The player has qualified: shows the win effect and reports the level
+    /// to the level statistics.
+    void Winmethod();
+    /// Bound in the scene: shrinks the win effect's particles.
+    void reduceSize();
 
     /// Back to the state of a fresh app start (tests, a new game).
     static void resetRoundState() noexcept;

@@ -15,39 +15,6 @@ namespace race {
 
 using engine::Log;
 
-// --- small steps used throughout ------------------------------------------------
-
-void playerScript::setFlag(std::string_view flag, bool value) {
-    if (playerAnim) playerAnim->setBool(flag, value);
-}
-
-void playerScript::setFollowing(bool on) {
-    if (splineFollower) splineFollower->follow = on;
-}
-
-void playerScript::setSpeed(float speed) {
-    if (splineFollower) splineFollower->followSpeed = speed;
-}
-
-void playerScript::setAnimating(bool on) {
-    if (playerAnim) playerAnim->setEnabled(on);
-}
-
-void playerScript::showSmoke(bool visible) {
-    if (smokeEffect) smokeEffect->setActive(visible);
-}
-
-void playerScript::setHeightOffset(float height) {
-    // Only the height changes; the sideways offset stays as the course set it.
-    if (splineFollower) splineFollower->motionOffset.y = height;
-}
-
-void playerScript::placeAt(double coursePosition) {
-    if (!splineFollower) return;
-    object().setPosition(splineFollower->evaluatePosition(coursePosition));
-    splineFollower->setPosition(coursePosition);
-}
-
 // --- engine calls -------------------------------------------------------------------
 
 void playerScript::onStart() {

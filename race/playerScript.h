@@ -7,6 +7,7 @@
 #include "platform/core/Ref.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/spline/SplineFollower.h"
+#include "race/RunnerBehaviour.h"
 
 namespace engine {
 class Collider;
@@ -17,7 +18,7 @@ namespace race {
 /// The player's runner on the course: runs while the screen is held, reacts
 /// to the course's zones, is knocked back by obstacles, and ends the player's
 /// race once the finish places are taken.
-class playerScript final : public engine::Component {
+class playerScript final : public RunnerBehaviour {
 public:
     static constexpr float kRunSpeed = 10.0f;
     static constexpr float kCrawlSpeed = 4.0f;
@@ -70,13 +71,9 @@ private:
     void takeRespawnPoint(engine::Object& obstacle);
     void enterWater();
     void leaveWater();
-    void setFlag(std::string_view flag, bool value);
-    void setFollowing(bool on);
-    void setSpeed(float speed);
-    void setAnimating(bool on);
-    void showSmoke(bool visible);
-    void setHeightOffset(float height);
-    void placeAt(double coursePosition);
+    [[nodiscard]] engine::SplineFollower* follower() const override { return splineFollower.get(); }
+    [[nodiscard]] engine::Animator* animator() const override { return playerAnim.get(); }
+    [[nodiscard]] engine::Object* dust() const override { return smokeEffect.get(); }
     bool endOfRace();
     bool raceOverCheck();
     void runRules();

@@ -2,8 +2,12 @@
 // input and prints the log; validates scene files.
 //
 //   race play SCENE_OR_LEVELS [--level N] [--frames N | --seconds T] [--seed S]
-//             [--frame-time DT] [--input FILE] [--settings FILE]
-//             (the input script: "<seconds> press|release" or "<seconds> click PATH")
+//             [--frame-time DT] [--input FILE | --bot] [--settings FILE] [--report json]
+//             (the input script: "<seconds> press|release" or "<seconds> click PATH";
+//              --bot: a seeded player plays one round to its end, within --seconds,
+//              default 180; --report json: the round's report as the last line;
+//              --bot --rounds K: K rounds from the boot scene, across levels, pressing
+//              the control the panel offers and closing interstitials once watched)
 //   race validate FILE_OR_LEVELS...
 //   race edit FILE [--object PATH COMMAND...]...   (the authoring tool)
 //   race serve [--port P] [--document FILE]        (a remote configuration on 127.0.0.1)
@@ -21,7 +25,11 @@
 #if !defined(__EMSCRIPTEN__)
 #include "apps/sim/ServeCommand.h"
 #endif
+#include "apps/sim/session/BootServices.h"
+#include "apps/sim/session/BotGame.h"
+#include "apps/sim/session/BotRound.h"
 #include "apps/sim/session/GameSession.h"
+#include "apps/sim/session/RoundReport.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneLoader.h"
 #include "platform/editor/EditTool.h"
@@ -32,11 +40,13 @@ namespace {
 constexpr int kOk = 0;
 constexpr int kRuntimeFailure = 1;
 constexpr int kBadInput = 2;
+// A bot round that has not ended after this many seconds is stuck.
+constexpr double kBotRoundLimit = 180.0;
 
 const char* const kUsage =
     "usage:\n"
     "  race play SCENE_OR_LEVELS [--level N] [--frames N | --seconds T] [--seed S]\n"
-    "            [--frame-time DT] [--input FILE] [--settings FILE]\n"
+    "            [--frame-time DT] [--input FILE | --bot [--rounds K]] [--settings FILE] [--report json]\n"
     "  race validate FILE_OR_LEVELS...\n"
     "  race serve [--port P] [--document FILE]\n"
     "  race edit FILE [--out F] [--prefabs DIR] [--dt S] [--draw] [--object PATH COMMAND...]...\n";
@@ -69,17 +79,28 @@ private:
 int play(const std::vector<std::string>& args) {
     std::string error;
     const auto line = race_app::CommandLine::parse(
-        args, {"level", "frames", "seconds", "seed", "frame-time", "input", "settings", "config-url"}, {}, error);
+        args,
+        {"level", "frames", "seconds", "seed", "frame-time", "input", "settings", "config-url", "report", "rounds"},
+        {"bot"}, error);
     if (!line) return badInput(error);
     if (line->positional().size() != 1) return badInput("play takes one scene file or levels folder");
     if (line->has("frames") && line->has("seconds"))
         return badInput("give --frames or --seconds, not both");
+    const bool bot = line->has("bot");
+    const bool report = line->has("report");
+    if (report && line->text("report") != "json") return badInput("--report takes \"json\"");
+    if (bot && line->has("input")) return badInput("give --bot or --input, not both");
+    if (bot && line->has("frames"))
+        return badInput("--bot plays the round to its end: limit it with --seconds, not --frames");
     const auto frameTime = line->number("frame-time", 1.0 / 60.0, 1e-4, 1.0, error);
     const auto frames = line->integer("frames", -1, 0, 100'000'000, error);
-    const auto seconds = line->number("seconds", 10.0, 0.0, 1e7, error);
+    const auto seconds = line->number("seconds", bot ? kBotRoundLimit : 10.0, 0.0, 1e7, error);
     const auto seed = line->integer("seed", 1, 0, 1LL << 62, error);
     const auto level = line->integer("level", 0, 0, 1'000'000, error);
-    if (!frameTime || !frames || !seconds || !seed || !level) return badInput(error);
+    const auto rounds = line->integer("rounds", 0, 1, 100'000, error);
+    if (!frameTime || !frames || !seconds || !seed || !level || !rounds) return badInput(error);
+    if (line->has("rounds") && (!bot || line->has("level")))
+        return badInput("--rounds is for --bot, which then starts at the boot scene (no --level)");
 
     std::optional<race_app::HeadlessScript> script;
     if (line->has("input")) {
@@ -90,20 +111,55 @@ int play(const std::vector<std::string>& args) {
     }
 
     ConsoleLog console;
-    race_app::GameSession session(
-        {line->text("settings"), static_cast<std::uint64_t>(*seed), line->text("config-url")});
-    if (auto openError = session.open(line->positional().front(), static_cast<int>(*level)))
-        return badInput(*openError);
-    engine::World& world = session.world();
-    if (script) world.input().setSource(script->touches());
-
-    const long long frameCount =
-        *frames >= 0 ? *frames : static_cast<long long>(*seconds / *frameTime + 0.5);
-    for (long long i = 0; i < frameCount; ++i) {
-        // Controls are clicked between frames, as a page's click handler would.
-        if (script) script->clickDue(world, world.time().realTime);
-        world.step(static_cast<float>(*frameTime));
+    std::string reportLine;
+    {
+        race_app::GameSession session(
+            {line->text("settings"), static_cast<std::uint64_t>(*seed), line->text("config-url")});
+        if (auto openError = session.open(line->positional().front(), static_cast<int>(*level)))
+            return badInput(*openError);
+        engine::World& world = session.world();
+        race_app::RoundResult result;
+        std::vector<race_app::RoundResult> played;
+        if (bot && *rounds > 0) {
+            race_app::BotGameOptions options;
+            options.seed = static_cast<std::uint64_t>(*seed);
+            options.rounds = static_cast<int>(*rounds);
+            options.roundSeconds = *seconds;
+            options.frameTime = *frameTime;
+            if (auto gameError = race_app::playBotGame(world, session.ads(), options, played))
+                engine::Log::error(*gameError);
+            if (!played.empty() && played.back().outcome == "unfinished")
+                engine::Log::error("round " + std::to_string(played.back().round) + " did not end in time");
+        } else if (bot) {
+            const race_app::BotRoundOptions options{static_cast<std::uint64_t>(*seed), *seconds, *frameTime};
+            if (auto roundError = race_app::playBotRound(world, options, result))
+                return badInput(*roundError);
+            if (result.outcome == "unfinished") {
+                char limit[32];
+                std::snprintf(limit, sizeof limit, "%g", *seconds);
+                engine::Log::error(std::string("the round did not end within ") + limit + " s");
+            }
+        } else {
+            if (script) world.input().setSource(script->touches());
+            if (report)
+                if (auto servicesError = race_app::addBootServices(world)) return badInput(*servicesError);
+            std::optional<race_app::RoundReport> round;
+            if (report) round.emplace(world, 1);
+            const long long frameCount =
+                *frames >= 0 ? *frames : static_cast<long long>(*seconds / *frameTime + 0.5);
+            for (long long i = 0; i < frameCount; ++i) {
+                // Controls are clicked between frames, as a page's click handler would.
+                if (script) script->clickDue(world, world.time().realTime);
+                world.step(static_cast<float>(*frameTime));
+                if (round) static_cast<void>(round->ended());  // notes the end when it comes
+            }
+            if (round) result = round->result();
+        }
+        if (played.empty()) played.push_back(result);
+        if (report) reportLine = race_app::RoundReport::json(played, session.settings().getInt("Levels", 1));
     }
+    // The world is gone, so nothing logs after the report: it is the last line.
+    if (report) std::cout << reportLine << std::endl;
     return console.sawError() ? kRuntimeFailure : kOk;
 }
 

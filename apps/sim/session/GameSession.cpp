@@ -7,6 +7,17 @@
 
 namespace race_app {
 
+namespace {
+/// How the simulated ad network serves: every request filled at once, each
+/// impression worth 2500 micro-units (a 2.50 USD eCPM).
+engine::SimulatedAdSettings simulatedAdSettings() {
+    engine::SimulatedAdSettings settings;
+    settings.paidValueMicros = 2500;
+    settings.currencyCode = "USD";
+    return settings;
+}
+}  // namespace
+
 GameSession::GameSession(const SessionOptions& options)
     : settings_(engine::openSettingsStore(options.settingsPath)) {
     registerGameTypes(registry_);
@@ -20,11 +31,15 @@ GameSession::GameSession(const SessionOptions& options)
     monetisation::MonetisationOptions monetisationOptions;
     monetisationOptions.configUrl = options.configUrl;
     monetisation_ = std::make_unique<monetisation::MonetisationServices>(*world_, monetisationOptions);
+    ads_ = std::make_unique<engine::SimulatedAdNetwork>(world_->mainThread(), simulatedAdSettings());
+    world_->setService<engine::AdSdk>(ads_.get());
+    world_->setService<engine::AndroidBridge>(&android_);
 }
 
 GameSession::~GameSession() {
     // Services go first and tell the components; then the world's behaviours
     // get their destruction calls with no dangling service behind them.
+    ads_->stop();  // its worker posts to the world's queue
     physics_.reset();
     world_.reset();
     monetisation_.reset();  // after the world: a fetch in flight is cancelled by its fetcher

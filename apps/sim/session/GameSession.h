@@ -7,6 +7,8 @@
 #include "platform/core/TypeRegistry.h"
 #include "platform/core/World.h"
 #include "monetisation/MonetisationServices.h"
+#include "platform/ads/SimulatedAdNetwork.h"
+#include "platform/device/AndroidBridge.h"
 #include "platform/device/AppConfig.h"
 #include "platform/device/Device.h"
 #include "platform/physics/PhysicsSystem.h"
@@ -36,6 +38,10 @@ public:
     [[nodiscard]] engine::AppConfig& config() noexcept { return config_; }
     [[nodiscard]] engine::MaterialLibrary& materials() noexcept { return materials_; }
     [[nodiscard]] monetisation::MonetisationServices& monetisation() noexcept { return *monetisation_; }
+    /// The ad network the session's ad controller uses (simulated: the
+    /// headless player closes its interstitials).
+    [[nodiscard]] engine::SimulatedAdNetwork& ads() noexcept { return *ads_; }
+    [[nodiscard]] engine::AndroidBridge& android() noexcept { return android_; }
 
     /// Opens a levels folder (its scenes.json) at scene `index`, or a single
     /// scene file. Returns an error message.
@@ -54,6 +60,8 @@ private:
     std::unique_ptr<engine::World> world_;
     std::unique_ptr<engine::PhysicsSystem> physics_;
     std::unique_ptr<monetisation::MonetisationServices> monetisation_;
+    engine::AndroidBridge android_;
+    std::unique_ptr<engine::SimulatedAdNetwork> ads_;
 };
 
 /// True when the path names a levels folder (one holding scenes.json).

@@ -1,5 +1,6 @@
 #include "apps/sim/session/GameTypes.h"
 
+#include "ai/AiTypes.h"
 #include "apps/sim/session/SampleBehaviours.h"
 #include "extras/ExtrasTypes.h"
 #include "monetisation/MonetisationTypes.h"
@@ -27,9 +28,10 @@ void registerGameTypes(engine::TypeRegistry& registry) {
     engine::registerAudioTypes(registry);
     engine::registerDeviceTypes(registry);
     race::registerRaceTypes(registry);
+    ai::registerAiTypes(registry);
     obstacles::registerObstaclesTypes(registry);
-    extras::registerExtrasTypes(registry);
     paths::registerPathsTypes(registry);
+    extras::registerExtrasTypes(registry);
     monetisation::registerMonetisationTypes(registry);
     registerSampleTypes(registry);
 }

@@ -1,0 +1,24 @@
+#include "apps/sim/session/BotRound.h"
+
+#include "apps/sim/session/BootServices.h"
+#include "apps/sim/session/BotPlayer.h"
+#include "platform/core/World.h"
+
+namespace race_app {
+
+std::optional<std::string> playBotRound(engine::World& world, const BotRoundOptions& options,
+                                        RoundResult& result) {
+    if (auto error = addBootServices(world)) return error;
+    BotPlayer player(options.seed);
+    RoundReport round(world, 1);
+    const auto frames = static_cast<long long>(options.seconds / options.frameTime + 0.5);
+    for (long long i = 0; i < frames; ++i) {
+        player.beforeFrame(world);
+        world.step(static_cast<float>(options.frameTime));
+        if (round.ended()) break;
+    }
+    result = round.result();
+    return std::nullopt;
+}
+
+}  // namespace race_app

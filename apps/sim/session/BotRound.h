@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "apps/sim/session/RoundReport.h"
+
+namespace engine {
+class World;
+}
+
+namespace race_app {
+
+/// How a bot plays a round.
+struct BotRoundOptions {
+    std::uint64_t seed = 1;          ///< the bot's form and choices
+    double seconds = 180.0;          ///< the limit: seconds of play (frames x frame time)
+    double frameTime = 1.0 / 60.0;  ///< real seconds per frame
+};
+
+/// Plays one round of the level open in the world with a BotPlayer, from the
+/// menu to the round's end or the limit (then "unfinished"), and puts what
+/// it came to in `result`. The boot scene's services are added first when no
+/// scene has made them. Returns an error message.
+[[nodiscard]] std::optional<std::string> playBotRound(engine::World& world, const BotRoundOptions& options,
+                                                      RoundResult& result);
+
+}  // namespace race_app

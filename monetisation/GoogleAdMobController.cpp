@@ -1,0 +1,473 @@
+#include "monetisation/GoogleAdMobController.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "monetisation/Integration.h"
+#include "platform/core/Log.h"
+#include "platform/core/Object.h"
+#include "platform/core/World.h"
+#include "platform/device/AppConfig.h"
+#include "platform/device/Device.h"
+#include "platform/sdk/AdjustSdk.h"
+#include "platform/sdk/AnalyticsSdk.h"
+#include "platform/sdk/SingularSdk.h"
+#include "platform/settings/SettingsStore.h"
+
+namespace monetisation {
+
+using engine::Log;
+
+engine::Ref<GoogleAdMobController> GoogleAdMobController::AdmobManager;
+
+namespace {
+
+constexpr std::string_view kAdCloseKey = "AdClose";
+constexpr std::string_view kRewardedWatchedKey = "RewardedWatched";
+/// The keyword every ad request carries, a setting of the build.
+constexpr std::string_view kAdRequestKeywordKey = "adRequestKeyword";
+/// Stands for every emulator in the test-device list.
+constexpr const char* kSimulatorDevice = "SIMULATOR";
+
+std::string paidText(std::string_view text, const engine::AdValue& value) {
+    // The closing parenthesis is missing in the reports' own format; kept so.
+    return std::string(text) + " (currency: " + value.currencyCode + ", value: " +
+           std::to_string(value.valueMicros);
+}
+
+/// A number in plain decimal, with as few decimals as give it back exactly
+/// ("10", "2.5"); scientific notation only for what plain decimals cannot hold.
+std::string decimalText(double value) {
+    char buffer[64];
+    for (int decimals = 0; decimals <= 17; ++decimals) {
+        std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+        if (std::strtod(buffer, nullptr) == value) return buffer;
+    }
+    std::snprintf(buffer, sizeof buffer, "%.17g", value);
+    return buffer;
+}
+
+}  // namespace
+
+double revenueAmount(std::int64_t valueMicros) noexcept {
+    return static_cast<double>(static_cast<float>(valueMicros) / 1000000.0f);
+}
+
+// --- creation -------------------------------------------------------------------
+
+void GoogleAdMobController::onCreate() {
+    if (AdmobManager && AdmobManager.get() != this) {
+        world().destroyImmediate(object());
+        return;
+    }
+    AdmobManager = this;
+    world().dontDestroyOnLoad(object());
+    apiData.bind(world(), "GoogleAdMobController");
+    if (adsEnabled()) setUpAdSdk();
+}
+
+void GoogleAdMobController::onStart() {
+    if (!adsEnabled()) return;
+    if (auto* settings = store()) settings->setInt(kRewardedWatchedKey, 0);
+}
+
+void GoogleAdMobController::setUpAdSdk() {
+    engine::AdSdk* ads = sdk();
+    if (ads == nullptr) return;
+    ads->setiOSAppPauseOnBackground(true);
+    engine::RequestConfiguration configuration;
+    configuration.testDeviceIds.push_back(kSimulatorDevice);
+    // The developer's own phone; a build without one lists the emulators only.
+    if (std::string device = setting(engine::config_keys::kAdTestDeviceId); !device.empty())
+        configuration.testDeviceIds.push_back(std::move(device));
+    configuration.tagForChildDirectedTreatment = engine::ChildDirectedTreatment::Unspecified;
+    ads->setRequestConfiguration(configuration);
+    ads->initialize([](const engine::InitializationStatus&) { Log::write("Initialization complete."); });
+    RequestAndLoadInterstitialAd();
+    RequestAndLoadRewardedAd();
+}
+
+engine::AdRequest GoogleAdMobController::freshRequest() const {
+    engine::AdRequest request;
+    if (std::string keyword = setting(kAdRequestKeywordKey); !keyword.empty())
+        request.keywords.push_back(std::move(keyword));
+    return request;
+}
+
+// --- interstitial -----------------------------------------------------------------
+
+void GoogleAdMobController::RequestAndLoadInterstitialAd() {
+    PrintStatus("Requesting Interstitial ad.");
+    logEvent("Interstitial_Requested");
+    if (interstitialAd) interstitialAd->destroy();
+    engine::AdSdk* ads = sdk();
+    if (ads == nullptr || !apiData) return;
+    ads->loadInterstitial(apiData->interstitialAndroidAdID, freshRequest(),
+                          [self = engine::Ref<GoogleAdMobController>(this)](auto ad, auto error) {
+                              if (self) self->onInterstitialLoaded(std::move(ad), std::move(error));
+                          });
+}
+
+void GoogleAdMobController::onInterstitialLoaded(std::shared_ptr<engine::InterstitialAd> ad,
+                                                 std::optional<engine::AdError> error) {
+    if (error) {
+        PrintStatus("Interstitial ad failed to load with error: " + error->message);
+        canShowInterstitialad = false;
+        return;
+    }
+    if (!ad) {
+        logEvent("Interstitial_NoFill");
+        PrintStatus("Interstitial ad failed to load.");
+        canShowInterstitialad = false;
+        return;
+    }
+    PrintStatus("Interstitial ad loaded.");
+    interstitialAd = ad;
+    canShowInterstitialad = true;
+    const engine::Ref<GoogleAdMobController> self(this);
+    engine::FullScreenAdEvents& events = ad->events;
+    events.opened = statusHandler("Interstitial ad opening.");
+    events.closed = [self] {
+        if (self) self->onInterstitialClosed();
+    };
+    events.impression = statusHandler("Interstitial ad recorded an impression.");
+    events.clicked = statusHandler("Interstitial ad recorded a click.");
+    events.failedToShow = [self](const engine::AdError& failure) {
+        if (self) self->onInterstitialFailedToShow(failure);
+    };
+    events.paid = [self](const engine::AdValue& value) {
+        if (self) self->onPaid("Interstitial ad received a paid event.", value, self->interstitialAd.get());
+    };
+}
+
+bool GoogleAdMobController::interstitialReady() const {
+    // A shown interstitial stays held (and the flag set) until the next load
+    // completes; the SDK knows it cannot be shown again.
+    return interstitialAd && canShowInterstitialad && interstitialAd->canShowAd();
+}
+
+void GoogleAdMobController::ShowInterstitialAd(Callback callback) {
+    if (interstitialOnScreen_) {
+        // Asked again while an interstitial covers the screen: the pending
+        // callback stays for that ad's close and this one runs now. A new
+        // request here would destroy the ad on the screen.
+        if (callback) callback();
+        PrintStatus("Interstitial ad is not ready yet.");
+        return;
+    }
+    OnInterstitialAdShowed = std::move(callback);
+    if (interstitialReady()) {
+        logEvent("interstitial_shown");
+        if (auto* settings = store()) settings->setInt(kRewardedWatchedKey, 1);
+        interstitialOnScreen_ = true;
+        interstitialAd->show();
+        return;
+    }
+    // Taken out before it runs, so that no later close can run it again.
+    if (Callback now = std::exchange(OnInterstitialAdShowed, {})) now();
+    PrintStatus("Interstitial ad is not ready yet.");
+    RequestAndLoadInterstitialAd();
+    logEvent("Interstitial_NotReady");
+}
+
+void GoogleAdMobController::onInterstitialClosed() {
+    interstitialOnScreen_ = false;
+    PrintStatus("Interstitial ad closed.");
+    Log::write("Ad closed");
+    engine::SettingsStore* settings = store();
+    const int closes = (settings != nullptr ? settings->getInt(kAdCloseKey, 0) : 0) + 1;
+    if (settings != nullptr) settings->setInt(kAdCloseKey, closes);
+    Log::write(std::to_string(closes) + " addcount cclose");
+    Integration* integration = Integration::instance.get();
+    if (integration != nullptr) {
+        integration->InitSDK();
+    } else {
+        // The boot objects hold the integration; the player must still move on.
+        Log::error("GoogleAdMobController: no Integration to count the closed interstitial");
+    }
+    PrintStatus("Interstitial ad closed.");
+    RequestAndLoadInterstitialAd();
+    if (Callback pending = std::exchange(OnInterstitialAdShowed, {})) pending();
+    // Looked up again: the callback may have changed the scene's objects.
+    if (Integration::instance) Integration::instance->AdcountImpression(closes);
+}
+
+void GoogleAdMobController::onInterstitialFailedToShow(const engine::AdError& error) {
+    logEvent("Interstitial_Failed");
+    PrintStatus("Interstitial ad failed to show with error: " + error.message);
+    interstitialOnScreen_ = false;
+    // No close will come: the caller waiting on its panel is released here,
+    // once, without counting a close.
+    if (Callback pending = std::exchange(OnInterstitialAdShowed, {})) pending();
+}
+
+void GoogleAdMobController::DestroyInterstitialAd() {
+    if (!interstitialAd) return;
+    interstitialAd->destroy();
+    if (!interstitialOnScreen_) return;
+    // A destroyed ad never reports its close: the waiting caller goes on now.
+    interstitialOnScreen_ = false;
+    if (Callback pending = std::exchange(OnInterstitialAdShowed, {})) pending();
+}
+
+// --- rewarded -------------------------------------------------------------------------
+
+void GoogleAdMobController::RequestAndLoadRewardedAd() {
+    PrintStatus("Requesting Rewarded ad.");
+    engine::AdSdk* ads = sdk();
+    if (ads == nullptr || !apiData) return;
+    ads->loadRewarded(apiData->rewardedAndroidAdID, freshRequest(),
+                      [self = engine::Ref<GoogleAdMobController>(this)](auto ad, auto error) {
+                          if (self) self->onRewardedLoaded(std::move(ad), std::move(error));
+                      });
+}
+
+void GoogleAdMobController::onRewardedLoaded(std::shared_ptr<engine::RewardedAd> ad,
+                                             std::optional<engine::AdError> error) {
+    if (error) {
+        PrintStatus("Rewarded ad failed to load with error: " + error->message);
+        canShowRewardad = false;
+        return;
+    }
+    if (!ad) {
+        PrintStatus("Rewarded ad failed to load.");
+        canShowRewardad = false;
+        return;
+    }
+    PrintStatus("Rewarded ad loaded.");
+    rewardedAd = ad;
+    canShowRewardad = true;
+    if (OnRewardedLoaded) OnRewardedLoaded();
+    const engine::Ref<GoogleAdMobController> self(this);
+    engine::FullScreenAdEvents& events = ad->events;
+    events.opened = statusHandler("Rewarded ad opening.");
+    events.closed = [self] {
+        if (self) self->onRewardedClosed();
+    };
+    events.impression = statusHandler("Rewarded ad recorded an impression.");
+    events.clicked = statusHandler("Rewarded ad recorded a click.");
+    events.failedToShow = errorHandler("Rewarded ad failed to show with error: ");
+    events.paid = [self](const engine::AdValue& value) {
+        if (self) self->onPaid("Rewarded ad received a paid event.", value, self->rewardedAd.get());
+    };
+}
+
+void GoogleAdMobController::onRewardedClosed() {
+    PrintStatus("Rewarded ad closed.");
+    if (OnRewardedEarned) OnRewardedEarned();
+    RequestAndLoadRewardedAd();
+}
+
+bool GoogleAdMobController::rewardedReady() const {
+    return rewardedAd && canShowRewardad && rewardedAd->canShowAd();
+}
+
+void GoogleAdMobController::ShowRewardedAd(Callback callback) {
+    OnRewardedEarned = std::move(callback);
+    if (!rewardedReady()) {
+        PrintStatus("Rewarded ad is not ready yet.");
+        RequestAndLoadRewardedAd();
+        return;
+    }
+    rewardedAd->show([self = engine::Ref<GoogleAdMobController>(this)](const engine::Reward& reward) {
+        if (!self) return;
+        if (auto* settings = self->store()) settings->setInt(kRewardedWatchedKey, 1);
+        self->PrintStatus("Rewarded ad granted a reward: " + decimalText(reward.amount));
+    });
+}
+
+void GoogleAdMobController::ShowRewardedAd() { ShowRewardedAd(Callback{}); }
+
+// --- paid impressions ----------------------------------------------------------------
+
+void GoogleAdMobController::onPaid(std::string_view text, const engine::AdValue& value,
+                                   const engine::FullScreenAd* held) {
+    const std::string message = paidText(text, value);
+    reportRevenue(value, held);
+    PrintStatus(message);
+}
+
+void GoogleAdMobController::reportRevenue(const engine::AdValue& value, const engine::FullScreenAd* held) {
+    const double amount = revenueAmount(value.valueMicros);
+    if (auto* singular = world().service<engine::SingularSdk>())
+        singular->adRevenue("Admob", value.currencyCode, amount);
+    if (auto* adjust = world().service<engine::AdjustSdk>()) {
+        engine::AdjustAdRevenue revenue;
+        revenue.source = "admob_sdk";
+        revenue.setRevenue(amount, value.currencyCode);
+        if (held != nullptr) revenue.adRevenueNetwork = held->responseInfo().loadedAdSourceName;
+        adjust->trackAdRevenue(revenue);
+    }
+}
+
+// --- app-open ------------------------------------------------------------------------
+
+bool GoogleAdMobController::IsAppOpenAdAvailable() const {
+    return appOpenAd && appOpenAd->canShowAd() && now() < appOpenExpireTime;
+}
+
+void GoogleAdMobController::RequestAndLoadAppOpenAd() {
+    PrintStatus("Requesting App Open ad.");
+    if (appOpenAd) {
+        appOpenAd->destroy();
+        appOpenAd.reset();
+    }
+    engine::AdSdk* ads = sdk();
+    if (ads == nullptr || !apiData) return;
+    ads->loadAppOpen(apiData->appOpenAndroidAdID, engine::ScreenOrientation::Portrait, freshRequest(),
+                     [self = engine::Ref<GoogleAdMobController>(this)](auto ad, auto error) {
+                         if (self) self->onAppOpenLoaded(std::move(ad), std::move(error));
+                     });
+}
+
+void GoogleAdMobController::onAppOpenLoaded(std::shared_ptr<engine::AppOpenAd> ad,
+                                            std::optional<engine::AdError> error) {
+    if (error) {
+        PrintStatus("App open ad failed to load with error: " + error->message);
+        return;
+    }
+    if (!ad) {
+        PrintStatus("App open ad failed to load.");
+        return;
+    }
+    PrintStatus("App Open ad loaded. Please background the app and return.");
+    appOpenAd = ad;
+    appOpenExpireTime = now() + APPOPEN_TIMEOUT;
+    const engine::Ref<GoogleAdMobController> self(this);
+    engine::FullScreenAdEvents& events = ad->events;
+    events.opened = statusHandler("App open ad opened.");
+    events.closed = statusHandler("App open ad closed.");
+    events.impression = statusHandler("App open ad recorded an impression.");
+    events.clicked = statusHandler("App open ad recorded a click.");
+    events.failedToShow = errorHandler("App open ad failed to show with error: ");
+    events.paid = [self](const engine::AdValue& value) {
+        if (self) self->PrintStatus(paidText("App open ad received a paid event.", value));
+    };
+}
+
+void GoogleAdMobController::DestroyAppOpenAd() {
+    if (!appOpenAd) return;
+    appOpenAd->destroy();
+    appOpenAd.reset();
+}
+
+void GoogleAdMobController::ShowAppOpenAd() {
+    if (!adsEnabled()) return;
+    engine::SettingsStore* settings = store();
+    const int skip = settings != nullptr ? settings->getInt(kRewardedWatchedKey, 0) : 0;
+    if (IsAppOpenAdAvailable() && skip != 1) {
+        appOpenAd->show();
+        return;
+    }
+    if (settings != nullptr) settings->setInt(kRewardedWatchedKey, 0);
+}
+
+void GoogleAdMobController::OnAppStateChanged(engine::AppState state) {
+    Log::write("App State is " + std::string(engine::toString(state)));
+    auto reaction = [self = engine::Ref<GoogleAdMobController>(this), state] {
+        if (self && state == engine::AppState::Foreground) self->ShowAppOpenAd();
+    };
+    if (engine::AdSdk* ads = world().service<engine::AdSdk>()) {
+        ads->postToMainThread(std::move(reaction));
+    } else {
+        world().mainThread().post(std::move(reaction));
+    }
+}
+
+// --- banner, inspector, consent ----------------------------------------------------------
+
+void GoogleAdMobController::RequestBannerAd() {
+    PrintStatus("Requesting Banner ad.");
+    if (bannerView) bannerView->destroy();
+    engine::AdSdk* ads = sdk();
+    if (ads == nullptr) return;
+    const std::string unit = setting(engine::config_keys::kBannerUnitId);
+    if (unit.empty()) {
+        Log::error("GoogleAdMobController: the build sets no banner ad unit (" +
+                   std::string(engine::config_keys::kBannerUnitId) + ")");
+        return;
+    }
+    bannerView = ads->createBanner(unit, engine::AdSize::banner(), engine::AdPosition::Top);
+    subscribeBanner(*bannerView);
+    bannerView->loadAd(freshRequest());
+}
+
+void GoogleAdMobController::subscribeBanner(engine::BannerView& banner) {
+    const engine::Ref<GoogleAdMobController> self(this);
+    banner.events.loaded = statusHandler("Banner ad loaded.");
+    banner.events.loadFailed = errorHandler("Banner ad failed to load with error: ");
+    banner.events.impression = statusHandler("Banner ad recorded an impression.");
+    banner.events.clicked = statusHandler("Banner ad recorded a click.");
+    banner.events.opened = statusHandler("Banner ad opening.");
+    banner.events.closed = statusHandler("Banner ad closed.");
+    banner.events.paid = [self](const engine::AdValue& value) {
+        if (self) self->PrintStatus(paidText("Banner ad received a paid event.", value));
+    };
+}
+
+void GoogleAdMobController::DestroyBannerAd() {
+    if (bannerView) bannerView->destroy();
+}
+
+void GoogleAdMobController::OpenAdInspector() {
+    PrintStatus("Opening Ad inspector.");
+    engine::AdSdk* ads = sdk();
+    if (ads == nullptr) return;
+    ads->openAdInspector([self = engine::Ref<GoogleAdMobController>(this)](std::optional<engine::AdError> error) {
+        if (!self) return;
+        self->PrintStatus(error ? "Ad inspector failed to open with error: " + error->message
+                                : std::string("Ad inspector opened successfully."));
+    });
+}
+
+void GoogleAdMobController::LoadUmpScene() { world().loadScene("GoogleUmpScene"); }
+
+// --- status and services -----------------------------------------------------------------
+
+void GoogleAdMobController::PrintStatus(const std::string& message) {
+    auto write = [message] { Log::write(message); };
+    if (engine::AdSdk* ads = world().service<engine::AdSdk>()) {
+        ads->postToMainThread(std::move(write));
+    } else {
+        world().mainThread().post(std::move(write));
+    }
+}
+
+GoogleAdMobController::Callback GoogleAdMobController::statusHandler(std::string message) {
+    return [self = engine::Ref<GoogleAdMobController>(this), message = std::move(message)] {
+        if (self) self->PrintStatus(message);
+    };
+}
+
+std::function<void(const engine::AdError&)> GoogleAdMobController::errorHandler(std::string prefix) {
+    return [self = engine::Ref<GoogleAdMobController>(this), prefix = std::move(prefix)](const engine::AdError& error) {
+        if (self) self->PrintStatus(prefix + error.message);
+    };
+}
+
+void GoogleAdMobController::logEvent(std::string_view name) const {
+    if (auto* analytics = world().service<engine::AnalyticsSdk>()) analytics->logEvent(name);
+}
+
+bool GoogleAdMobController::adsEnabled() const { return apiData && apiData->isAdEnabled; }
+
+engine::SettingsStore* GoogleAdMobController::store() const { return world().service<engine::SettingsStore>(); }
+
+engine::AdSdk* GoogleAdMobController::sdk() const {
+    engine::AdSdk* ads = world().service<engine::AdSdk>();
+    if (ads == nullptr) Log::error("GoogleAdMobController: the program set up no ad SDK");
+    return ads;
+}
+
+std::string GoogleAdMobController::setting(std::string_view key) const {
+    const auto* config = world().service<engine::AppConfig>();
+    return config != nullptr ? config->get(key) : std::string();
+}
+
+engine::Clock::TimePoint GoogleAdMobController::now() const {
+    if (const auto* device = world().service<engine::Device>()) return device->clock().now();
+    return std::chrono::system_clock::now();
+}
+
+}  // namespace monetisation

@@ -1,0 +1,143 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "monetisation/APIDataRef.h"
+#include "platform/ads/AdSdk.h"
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+#include "platform/device/Clock.h"
+
+namespace engine {
+class SettingsStore;
+}
+
+namespace monetisation {
+
+/// The game's way to the ad SDK: sets it up, keeps one interstitial and one
+/// rewarded ad loaded, shows the interstitial between rounds and calls the
+/// caller back when it is over, counts closed interstitials ("AdClose") for
+/// the attribution services and reports the revenue of paid impressions. It
+/// also serves app-open and banner ads, the ad inspector and the consent
+/// scene. A persistent singleton.
+///
+/// World services used: AdSdk, SettingsStore, AnalyticsSdk, SingularSdk,
+/// AdjustSdk, AppConfig (test device, banner unit, request keyword) and
+/// Device (the clock). The SDK answers on the main thread, so every handler
+/// here runs there.
+class GoogleAdMobController final : public engine::Component {
+public:
+    using Callback = std::function<void()>;
+
+    /// The singleton; empty until the first instance is created.
+    static engine::Ref<GoogleAdMobController> AdmobManager;
+
+    /// Life of a loaded app-open ad.
+    const std::chrono::hours APPOPEN_TIMEOUT{4};
+    /// When the held app-open ad expires (device clock).
+    engine::Clock::TimePoint appOpenExpireTime{};
+    std::shared_ptr<engine::AppOpenAd> appOpenAd;
+    std::shared_ptr<engine::BannerView> bannerView;
+    /// The interstitial of the latest successful load.
+    std::shared_ptr<engine::InterstitialAd> interstitialAd;
+    /// The rewarded ad of the latest successful load.
+    std::shared_ptr<engine::RewardedAd> rewardedAd;
+    /// Kept for the record; no operation uses it.
+    std::shared_ptr<engine::FullScreenAd> rewardedInterstitialAd;
+    std::string version = "2.1";
+    APIDataRef apiData;  ///< the shared configuration record
+    /// Run each time a rewarded ad has loaded.
+    Callback OnRewardedLoaded;
+    /// The callback of the latest ShowRewardedAd; run when a rewarded ad closes.
+    Callback OnRewardedEarned;
+    bool canShowRewardad = false;
+    bool canShowInterstitialad = false;
+    /// The callback of the latest ShowInterstitialAd, until it has run.
+    Callback OnInterstitialAdShowed;
+
+    void onCreate() override;
+    void onStart() override;
+
+    // --- interstitial and rewarded ----------------------------------------------
+    /// Shows the interstitial when one is ready. `callback` runs exactly once,
+    /// on the main thread: before this returns when none is ready, otherwise
+    /// when the interstitial has closed (after the close is counted, the
+    /// integration told and the next interstitial requested, before the
+    /// interstitial-count events) or has failed to show.
+    void ShowInterstitialAd(Callback callback);
+    void RequestAndLoadInterstitialAd();
+    /// Destroys the held interstitial; the reference stays. One on the screen
+    /// can no longer close: its pending callback runs now.
+    void DestroyInterstitialAd();
+    void RequestAndLoadRewardedAd();
+    /// Shows the rewarded ad when one is ready; `callback` runs when it closes,
+    /// rewarded or not. When none is ready a new one is requested and the
+    /// callback does not run.
+    void ShowRewardedAd(Callback callback);
+    /// The same without a callback, for scene controls.
+    void ShowRewardedAd();
+    /// Writes a status message to the log at the next frame, on the main thread.
+    void PrintStatus(const std::string& message);
+
+    // --- app-open, banner, inspector, consent ----------------------------------
+    /// An app-open ad is held, can be shown, and has not expired.
+    [[nodiscard]] bool IsAppOpenAdAvailable() const;
+    void RequestAndLoadAppOpenAd();
+    void DestroyAppOpenAd();
+    /// Shows the app-open ad unless an interstitial or reward came since the
+    /// last check ("RewardedWatched"); such a skip is used up either way.
+    void ShowAppOpenAd();
+    /// The app went to the background or came back: on foreground, the
+    /// app-open ad is shown at the next frame. Nothing here connects it to
+    /// the device's app-state notices (and nothing requests an app-open ad):
+    /// a program or scene control that wants app-open ads does both.
+    void OnAppStateChanged(engine::AppState state);
+    /// Replaces the banner by a new one at the top of the screen and loads it.
+    void RequestBannerAd();
+    /// Destroys the held banner; the reference stays.
+    void DestroyBannerAd();
+    void OpenAdInspector();
+    /// Opens the consent scene "GoogleUmpScene" in place of the current one.
+    void LoadUmpScene();
+
+private:
+    void setUpAdSdk();
+    [[nodiscard]] engine::AdRequest freshRequest() const;
+    [[nodiscard]] bool interstitialReady() const;
+    [[nodiscard]] bool rewardedReady() const;
+
+    void onInterstitialLoaded(std::shared_ptr<engine::InterstitialAd> ad, std::optional<engine::AdError> error);
+    void onInterstitialClosed();
+    void onInterstitialFailedToShow(const engine::AdError& error);
+    void onRewardedLoaded(std::shared_ptr<engine::RewardedAd> ad, std::optional<engine::AdError> error);
+    void onRewardedClosed();
+    void onAppOpenLoaded(std::shared_ptr<engine::AppOpenAd> ad, std::optional<engine::AdError> error);
+    void subscribeBanner(engine::BannerView& banner);
+
+    void onPaid(std::string_view text, const engine::AdValue& value, const engine::FullScreenAd* held);
+    void reportRevenue(const engine::AdValue& value, const engine::FullScreenAd* held);
+    /// A handler that writes a status message.
+    [[nodiscard]] Callback statusHandler(std::string message);
+    /// A handler that writes a status message ending in the error's message.
+    [[nodiscard]] std::function<void(const engine::AdError&)> errorHandler(std::string prefix);
+
+    void logEvent(std::string_view name) const;
+    [[nodiscard]] bool adsEnabled() const;
+    [[nodiscard]] engine::SettingsStore* store() const;
+    [[nodiscard]] engine::AdSdk* sdk() const;
+    [[nodiscard]] std::string setting(std::string_view key) const;
+    [[nodiscard]] engine::Clock::TimePoint now() const;
+
+    bool interstitialOnScreen_ = false;
+};
+
+/// The amount a paid value reports: micro-units to currency units, in single
+/// precision as the revenue reports take it, then widened.
+[[nodiscard]] double revenueAmount(std::int64_t valueMicros) noexcept;
+
+}  // namespace monetisation

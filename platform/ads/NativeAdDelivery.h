@@ -1,0 +1,39 @@
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/ads/AdDelivery.h"
+#include "platform/ads/DueWork.h"
+
+namespace engine {
+
+/// Native delivery: a worker thread receives the network's answers when they
+/// are due, as an SDK's own threads would, and posts each to the main-thread
+/// queue. Not part of the web build.
+class NativeAdDelivery final : public AdDelivery {
+public:
+    explicit NativeAdDelivery(MainThreadQueue& queue);
+    ~NativeAdDelivery() override;
+
+    void deliverAfter(double delaySeconds, std::function<void()> work) override;
+    void flush() override;
+    void stop() override;
+
+private:
+    void run();
+
+    MainThreadQueue& queue_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable posted_;  ///< the worker has posted what was due
+    DueWork waiting_;
+    bool stopping_ = false;
+    /// Cleared by stop(): work already posted but not yet run is dropped.
+    std::shared_ptr<bool> live_ = std::make_shared<bool>(true);
+    std::thread worker_;
+};
+
+}  // namespace engine

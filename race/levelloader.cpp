@@ -1,0 +1,54 @@
+#include "race/levelloader.h"
+
+#include <string>
+#include <string_view>
+
+#include "platform/core/Log.h"
+#include "platform/core/World.h"
+#include "platform/settings/SettingsStore.h"
+
+namespace race {
+
+namespace {
+constexpr std::string_view kLevelsKey = "Levels";
+constexpr std::string_view kLevelScenePrefix = "Level";
+
+/// The stored level, 1 when absent; a stored number below 1 counts as 1.
+int storedLevel(const engine::World& world) {
+    const auto* store = world.service<engine::SettingsStore>();
+    const int stored = store != nullptr ? store->getInt(kLevelsKey, 1) : 1;
+    return stored < 1 ? 1 : stored;
+}
+}  // namespace
+
+int levelSceneCount(const engine::SceneCatalog& catalog) noexcept {
+    int count = 0;
+    for (int index = 1; index < catalog.size(); ++index) {
+        if (!catalog.at(index)->name.starts_with(kLevelScenePrefix)) break;
+        ++count;
+    }
+    return count;
+}
+
+int levelSceneFor(int levelNumber, int levelScenes) noexcept {
+    if (levelNumber < 1) return 1;
+    if (levelScenes <= 0 || levelNumber <= levelScenes) return levelNumber;
+    return (levelNumber - 1) % levelScenes + 1;
+}
+
+int currentLevelNumber(const engine::World& world) {
+    const int stored = storedLevel(world);
+    const int scene = world.activeSceneIndex();
+    return levelSceneFor(stored, levelSceneCount(world.catalog())) == scene ? stored : scene;
+}
+
+void levelloader::onCreate() {
+    const auto* store = world().service<engine::SettingsStore>();
+    levelNo = store != nullptr ? store->getInt(kLevelsKey, 1) : 1;
+    const int scene = levelSceneFor(levelNo, levelSceneCount(world().catalog()));
+    if (scene != levelNo)
+        engine::Log::write("Level " + std::to_string(levelNo) + " plays on level scene " + std::to_string(scene));
+    world().loadScene(scene);
+}
+
+}  // namespace race

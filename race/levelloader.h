@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/core/Component.h"
+
+namespace engine {
+class SceneCatalog;
+class World;
+}  // namespace engine
+
+namespace race {
+
+/// The boot loader: at app start opens the level stored under "Levels"
+/// (level 1 at first launch).
+class levelloader final : public engine::Component {
+public:
+    std::int32_t levelNo = 0;  ///< the stored level number read at start
+
+    void onCreate() override;
+};
+
+/// How many level scenes the build has: the catalog's scenes from index 1 on
+/// whose names start with "Level", up to the first that does not (the boot
+/// scene is index 0; the consent scene is listed after the levels).
+[[nodiscard]] int levelSceneCount(const engine::SceneCatalog& catalog) noexcept;
+
+/// The scene that plays a level number. Level n is scene n while there is
+/// one; past the last level scene the levels start over from scene 1 (level
+/// count + 1 plays on scene 1 and so on), so the game goes on and the number
+/// keeps counting. Numbers below 1 play level 1. With no level scenes known
+/// the number is taken as it is.
+[[nodiscard]] int levelSceneFor(int levelNumber, int levelScenes) noexcept;
+
+/// The level number of the level scene now open: the stored level ("Levels")
+/// when that level plays on this scene, else the scene index.
+[[nodiscard]] int currentLevelNumber(const engine::World& world);
+
+}  // namespace race
