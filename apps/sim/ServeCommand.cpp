@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "apps/sim/CommandLine.h"
+#include "apps/sim/StaticSite.h"
 #include "platform/core/SceneCatalog.h"
 
 namespace race_app {
@@ -42,6 +43,7 @@ constexpr int kOk = 0;
 constexpr int kRuntimeFailure = 1;
 constexpr int kBadInput = 2;
 constexpr long long kDefaultPort = 8089;
+constexpr long long kDefaultPagePort = 8080;
 
 int refuse(const std::string& message) {
     std::cerr << "race serve: " << message << "\n";
@@ -59,10 +61,13 @@ void addRemoteDocumentRoute(httplib::Server& server, std::string document) {
 
 int runServe(const std::vector<std::string>& args) {
     std::string error;
-    const auto line = CommandLine::parse(args, {"port", "document"}, {}, error);
+    const auto line = CommandLine::parse(args, {"port", "document", "dir"}, {}, error);
     if (!line) return refuse(error);
     if (!line->positional().empty()) return refuse("serve takes no positional arguments");
-    const auto port = line->integer("port", kDefaultPort, 0, 65535, error);
+    // The page is served on the usual development port; the remote document
+    // alone on the port the authored fetcher address names.
+    const auto port = line->integer("port", line->has("dir") ? kDefaultPagePort : kDefaultPort, 0,
+                                    65535, error);
     if (!port) return refuse(error);
     std::string document(sampleRemoteDocument());
     if (line->has("document")) {
@@ -81,6 +86,9 @@ int runServe(const std::vector<std::string>& args) {
 
     httplib::Server server;
     addRemoteDocumentRoute(server, std::move(document));
+    // The folder's catch-all route comes after the document's.
+    if (line->has("dir"))
+        if (auto mountError = mountStaticSite(server, line->text("dir"))) return refuse(*mountError);
     int bound = static_cast<int>(*port);
     if (bound == 0) {
         bound = server.bind_to_any_port("127.0.0.1");
@@ -91,7 +99,12 @@ int runServe(const std::vector<std::string>& args) {
         std::cerr << "race serve: cannot listen on 127.0.0.1:" << *port << "\n";
         return kRuntimeFailure;
     }
-    std::cout << "serving http://127.0.0.1:" << bound << kRemoteDocumentPath << std::endl;
+    if (line->has("dir")) {
+        std::cout << "serving the game at http://127.0.0.1:" << bound << "/ (open it in a browser)"
+                  << std::endl;
+    } else {
+        std::cout << "serving http://127.0.0.1:" << bound << kRemoteDocumentPath << std::endl;
+    }
 
     std::atomic<bool> signalled{false};
     std::thread stopper([&server, &signalled, stopSignals] {

@@ -10,7 +10,8 @@
 //              the control the panel offers and closing interstitials once watched)
 //   race validate FILE_OR_LEVELS...
 //   race edit FILE [--object PATH COMMAND...]...   (the authoring tool)
-//   race serve [--port P] [--document FILE]        (a remote configuration on 127.0.0.1)
+//   race serve [--dir DIR] [--port P] [--document FILE]  (the remote configuration, and
+//             with --dir the browser build, on 127.0.0.1)
 //   play --config-url URL fetches the remote configuration from URL instead.
 //
 // Exit codes: 0 success, 1 a failure while running, 2 bad arguments or files.
@@ -48,7 +49,7 @@ const char* const kUsage =
     "  race play SCENE_OR_LEVELS [--level N] [--frames N | --seconds T] [--seed S]\n"
     "            [--frame-time DT] [--input FILE | --bot [--rounds K]] [--settings FILE] [--report json]\n"
     "  race validate FILE_OR_LEVELS...\n"
-    "  race serve [--port P] [--document FILE]\n"
+    "  race serve [--dir DIR] [--port P] [--document FILE]\n"
     "  race edit FILE [--out F] [--prefabs DIR] [--dt S] [--draw] [--object PATH COMMAND...]...\n";
 
 int badInput(const std::string& message) {

@@ -3,7 +3,7 @@
 #include <cctype>
 
 #if defined(__EMSCRIPTEN__)
-#include "platform/net/UnavailableHttpClient.h"
+#include "platform/net/WebHttpClient.h"
 #else
 #include "platform/net/CurlHttpClient.h"
 #endif
@@ -47,8 +47,7 @@ bool HttpClient::isSupportedUrl(std::string_view url) noexcept {
 
 std::unique_ptr<HttpClient> makeHttpClient(const HttpSettings& settings) {
 #if defined(__EMSCRIPTEN__)
-    (void)settings;
-    return std::make_unique<UnavailableHttpClient>();
+    return std::make_unique<WebHttpClient>(settings);
 #else
     return std::make_unique<CurlHttpClient>(settings);
 #endif

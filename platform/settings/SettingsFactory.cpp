@@ -3,7 +3,9 @@
 #include "platform/core/Log.h"
 #include "platform/settings/MemorySettingsStore.h"
 
-#ifndef __EMSCRIPTEN__
+#ifdef __EMSCRIPTEN__
+#include "platform/settings/LocalStorageWebSettingsStore.h"
+#else
 #include <filesystem>
 #include <system_error>
 
@@ -15,9 +17,8 @@ namespace engine {
 #ifdef __EMSCRIPTEN__
 
 std::unique_ptr<SettingsStore> openSettingsStore(const std::string& path) {
-    if (!path.empty())
-        Log::write("Settings: this build keeps settings in memory only; " + path + " is not used.");
-    return std::make_unique<MemorySettingsStore>();
+    if (path.empty()) return std::make_unique<MemorySettingsStore>();
+    return LocalStorageWebSettingsStore::open(path);
 }
 
 #else

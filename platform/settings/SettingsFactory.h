@@ -14,7 +14,9 @@ namespace engine {
 ///   move is logged, and a fresh store is started at `path`;
 /// - if no file can be used at `path` (missing or unreadable folder, permissions, locks)
 ///   that is logged and the game runs on defaults in a MemorySettingsStore;
-/// - an empty path, and the web build for now, give a MemorySettingsStore.
+/// - an empty path gives a MemorySettingsStore;
+/// - in the web build `path` is the localStorage key prefix (LocalStorageWebSettingsStore),
+///   with a MemorySettingsStore when the page has no usable localStorage.
 [[nodiscard]] std::unique_ptr<SettingsStore> openSettingsStore(const std::string& path);
 
 }  // namespace engine

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "apps/web/HudSink.h"
+#include "platform/core/Ref.h"
+#include "platform/ui/UiRect.h"
+
+namespace engine {
+class Canvas;
+class Object;
+class World;
+}  // namespace engine
+
+namespace race_web {
+
+/// The order the race HUD shows its progress meters in: meter objects from
+/// the leader down, and the player's own meter. Each meter keeps its
+/// authored look but takes the place of the meter authored at its rank.
+struct MeterRanking {
+    std::vector<engine::Object*> order;
+    const engine::Object* highlighted = nullptr;
+};
+
+/// Mirrors the world's HUD widgets onto a HudSink, sending only what changed.
+///
+/// Every object below a Canvas becomes an element (hidden ones too, so that
+/// panels switch without rebuilding); its first widget places it. The
+/// canvas's reference rectangle is fitted into the viewport (the smaller of
+/// the two scales) and stretched to fill it, so anchors at the edges keep to
+/// the screen's edges in portrait and landscape alike. Buttons and text
+/// fields are at least kMinControlPixels in each direction.
+class HudView {
+public:
+    static constexpr float kMinControlPixels = 48.0f;
+    static constexpr float kMinFontPixels = 11.0f;
+
+    explicit HudView(HudSink& sink) : sink_(sink) {}
+
+    /// Brings the sink up to date with the world, for a viewport of CSS pixels.
+    void sync(engine::World& world, glm::vec2 viewport, const MeterRanking& ranking = {});
+
+    /// A click on an element: clicks its Button (taken or not, as Button::click says).
+    bool click(int id);
+    /// Text typed into an element's field: set through the field's player-text
+    /// policy; the field shows the policy's result at the next sync.
+    void typed(int id, std::string_view text);
+
+    /// CSS pixels per reference pixel of the last synced canvas.
+    [[nodiscard]] float scale() const noexcept { return scale_; }
+    [[nodiscard]] std::size_t elementCount() const noexcept { return records_.size(); }
+
+private:
+    struct Record {
+        engine::Ref<engine::Object> object;
+        HudNode shown;
+        bool seen = false;
+    };
+    struct Place {
+        int id = 0;
+        engine::UiRect rect;  ///< reference pixels, in the canvas's stretched rectangle
+    };
+
+    void syncCanvas(engine::Canvas& canvas, glm::vec2 viewport, int order, const MeterRanking& ranking);
+    void syncObject(engine::Object& object, const Place& parent, int order, const MeterRanking& ranking);
+    [[nodiscard]] HudNode describe(engine::Object& object, const Place& parent, int order,
+                                   const engine::UiRect& rect) const;
+    [[nodiscard]] engine::UiRect placeOf(engine::Object& object, const engine::UiRect& parent,
+                                         const MeterRanking& ranking) const;
+    int show(engine::Object& object, HudNode node);
+    void prune();
+    [[nodiscard]] engine::Object* objectOf(int id) const;
+
+    HudSink& sink_;
+    std::unordered_map<int, Record> records_;
+    std::unordered_map<const engine::Object*, int> ids_;
+    int nextId_ = 1;
+    float scale_ = 1.0f;
+};
+
+/// The changes between what a sink was last told and a node's new state.
+[[nodiscard]] unsigned hudChanges(const HudNode& before, const HudNode& after) noexcept;
+
+}  // namespace race_web

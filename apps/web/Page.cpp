@@ -1,0 +1,58 @@
+#include "apps/web/Page.h"
+
+#include <emscripten/em_js.h>
+#include <emscripten/emscripten.h>
+
+#include <string>
+
+// clang-format off
+EM_JS(double, race_page_now, (), { return performance.now(); });
+EM_JS(double, race_page_wall_clock, (), { return Date.now(); });
+EM_JS(int, race_page_origin, (char* buffer, int size), { return stringToUTF8(location.origin, buffer, size); });
+EM_JS(double, race_page_viewport_width, (), { return RacePage.viewport().width; });
+EM_JS(double, race_page_viewport_height, (), { return RacePage.viewport().height; });
+EM_JS(void, race_page_first_frame, (), { RacePage.firstFrame(); });
+EM_JS(void, race_page_problem, (const char* text), { RacePage.showProblem(UTF8ToString(text)); });
+EM_JS(void, race_page_notice, (const char* text), { RacePage.showNotice(UTF8ToString(text)); });
+EM_JS(void, race_page_vibrate, (), { RacePage.vibrate(); });
+EM_JS(void, race_page_open_url, (const char* url), { RacePage.openUrl(UTF8ToString(url)); });
+EM_JS(void, race_page_goodbye, (), { RaceOverlays.goodbye(); });
+// clang-format on
+
+namespace race_web::page {
+
+double now() { return race_page_now(); }
+double wallClock() { return race_page_wall_clock(); }
+
+std::string origin() {
+    char buffer[512] = {};
+    const int length = race_page_origin(buffer, static_cast<int>(sizeof buffer));
+    return std::string(buffer, static_cast<std::size_t>(length > 0 ? length : 0));
+}
+
+glm::vec2 viewport() {
+    return {static_cast<float>(race_page_viewport_width()), static_cast<float>(race_page_viewport_height())};
+}
+
+void firstFrame() { race_page_first_frame(); }
+
+void showProblem(std::string_view message) {
+    const std::string text(message);
+    race_page_problem(text.c_str());
+}
+
+void showNotice(std::string_view message) {
+    const std::string text(message);
+    race_page_notice(text.c_str());
+}
+
+void vibrate() { race_page_vibrate(); }
+
+void openUrl(std::string_view url) {
+    const std::string text(url);
+    race_page_open_url(text.c_str());
+}
+
+void showGoodbye() { race_page_goodbye(); }
+
+}  // namespace race_web::page

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <glm/glm.hpp>
+
+namespace race_web::page {
+
+/// Calls into the page's JavaScript (page/page.js, page/overlays.js). Text
+/// goes across as UTF-8 and the page sets it with textContent only.
+
+/// Milliseconds since the page started loading (performance.now()).
+[[nodiscard]] double now();
+/// Milliseconds since 1970, for seeding a new game.
+[[nodiscard]] double wallClock();
+/// The page's origin ("http://127.0.0.1:8080"): where its remote document is.
+[[nodiscard]] std::string origin();
+/// The HUD layer's size in CSS pixels.
+[[nodiscard]] glm::vec2 viewport();
+
+/// Marks the first picture shown: hides the loading screen and records the time.
+void firstFrame();
+/// Shows, over everything, that the game cannot go on.
+void showProblem(std::string_view message);
+/// Shows a note that leaves the game playable (no 3D view, say).
+void showNotice(std::string_view message);
+
+void vibrate();
+void openUrl(std::string_view url);
+/// The player asked to quit: a browser tab cannot close itself, so the page
+/// shows a goodbye screen with a way back in.
+void showGoodbye();
+
+}  // namespace race_web::page

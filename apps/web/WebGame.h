@@ -1,0 +1,72 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "apps/sim/session/GameSession.h"
+#include "apps/web/DomHudSink.h"
+#include "apps/web/FrameStats.h"
+#include "apps/web/HudView.h"
+#include "apps/web/Renderer.h"
+#include "platform/net/WebHttpClient.h"
+
+namespace race_web {
+
+/// The game in a browser page: the shared game session on the levels packed
+/// with the page, driven one frame per animation frame, drawn by the
+/// renderer, its HUD mirrored to the DOM, and the page's events fed in.
+class WebGame {
+public:
+    /// The localStorage prefix of the game's settings; never changes between
+    /// builds or addresses, so progress survives both.
+    static constexpr const char* kSettingsPrefix = "race-game";
+    /// Where the page's server has the remote configuration document, on the
+    /// page's own origin (`race serve`).
+    static constexpr const char* kRemoteDocumentPath = "/config/remote.json";
+    /// Where the page's data file puts the levels.
+    static constexpr const char* kLevelsFolder = "/levels";
+
+    WebGame();
+
+    /// Opens the boot scene and starts drawing. Returns an error message.
+    [[nodiscard]] std::optional<std::string> start();
+    /// One animation frame: a step of the world at the real time since the last one.
+    void frame();
+
+    // --- the page's events, between frames -------------------------------------------
+    /// The primary pointer went down or up (CSS pixels from the top left).
+    void pointer(bool down, float x, float y);
+    /// The hold ends without a pointer up: a cancelled pointer, a lost focus.
+    void releaseHold();
+    /// The tab was hidden (true) or shown again: a hidden game is paused.
+    void setHidden(bool hidden);
+    bool click(int element) { return hud_.click(element); }
+    void typed(int element, std::string_view text) { hud_.typed(element, text); }
+
+    /// The state tests and the figures read: scene, game time, pause, frame counts
+    /// and the game logic's frame time, as JSON.
+    [[nodiscard]] std::string stateJson();
+
+private:
+    void step(double realSeconds);
+    void openFirstLevelIfBootIsEmpty();
+    [[nodiscard]] MeterRanking ranking() const;
+    void attachDevice();
+
+    engine::WebHttpClient http_;  ///< before the session: it outlives the world that uses it
+    race_app::GameSession session_;
+    Renderer renderer_;
+    DomHudSink sink_;
+    HudView hud_{sink_};
+    FrameStats logic_;
+    double lastFrame_ = -1.0;
+    double renderMilliseconds_ = 0.0;
+    long long frames_ = 0;
+    bool hidden_ = false;
+    bool holding_ = false;
+    bool quit_ = false;
+    bool shownFirstFrame_ = false;
+};
+
+}  // namespace race_web

@@ -1,0 +1,149 @@
+// What the browser tests share: the page served on 127.0.0.1 by the game's
+// own server, Debian's chromium driven by playwright-core, and helpers that
+// read the page the way a player sees it (the HUD's DOM, the screenshots).
+//
+// Settings (environment):
+//   RACE_WEB_DIST  the built page (default: build/web/dist)
+//   RACE_SERVE     the command that serves a folder (default: build/native/apps/sim/race serve);
+//                  it gets "--dir DIST --port 0" and must print its http://127.0.0.1:PORT address
+//   RACE_CHROMIUM  the browser (default: chromium found on PATH)
+import { spawn } from "node:child_process";
+import { existsSync, mkdirSync, statSync } from "node:fs";
+import { delimiter, dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const repo = resolve(here, "../..");
+export const dist = resolve(process.env.RACE_WEB_DIST ?? join(repo, "build/web/dist"));
+const screenshots = join(here, "screenshots");
+
+/// The browser to drive: a setting, else the first chromium on PATH.
+export function findChromium() {
+    if (process.env.RACE_CHROMIUM) return process.env.RACE_CHROMIUM;
+    for (const folder of (process.env.PATH ?? "").split(delimiter)) {
+        for (const name of ["chromium", "chromium-browser", "google-chrome", "google-chrome-stable"]) {
+            const candidate = join(folder, name);
+            if (existsSync(candidate) && statSync(candidate).isFile()) return candidate;
+        }
+    }
+    throw new Error("no chromium on PATH: install Debian's chromium or set RACE_CHROMIUM");
+}
+
+/// Serves the page folder on a free loopback port; resolves to { origin, stop }.
+export function startServer() {
+    const command = (process.env.RACE_SERVE ?? join(repo, "build/native/apps/sim/race") + " serve").split(" ");
+    const child = spawn(command[0], [...command.slice(1), "--dir", dist, "--port", "0"], {
+        stdio: ["ignore", "pipe", "pipe"],
+    });
+    return new Promise((accept, refuse) => {
+        let output = "";
+        const timer = setTimeout(() => fail(new Error("the server printed no address:\n" + output)), 15000);
+        function fail(error) {
+            clearTimeout(timer);
+            child.kill();
+            refuse(error);
+        }
+        function read(chunk) {
+            output += chunk;
+            const found = output.match(/http:\/\/127\.0\.0\.1:(\d+)/);
+            if (!found) return;
+            clearTimeout(timer);
+            accept({
+                origin: `http://127.0.0.1:${found[1]}`,
+                stop: () => new Promise((done) => {
+                    child.once("exit", done);
+                    child.kill("SIGTERM");
+                }),
+            });
+        }
+        child.stdout.on("data", read);
+        child.stderr.on("data", read);
+        child.once("error", fail);
+        child.once("exit", (code) => fail(new Error(`the server stopped (${code}):\n${output}`)));
+    });
+}
+
+export function launchBrowser() {
+    return chromium.launch({
+        executablePath: findChromium(),
+        args: [
+            "--use-angle=swiftshader",
+            "--enable-unsafe-swiftshader",
+            "--disable-background-networking",
+            "--disable-component-update",
+            "--disable-sync",
+        ],
+    });
+}
+
+export const phone = { width: 390, height: 844 };
+export const desktop = { width: 1280, height: 720 };
+
+/// A fresh browser context (its own storage) with the game loaded to its
+/// first frame. Page errors, dialogs, console lines and requests are kept
+/// for the test to check; a request for any other origin is stopped before
+/// it leaves the machine, and kept in `context.elsewhere`.
+export async function openGame(browser, origin, viewport = phone) {
+    const context = await browser.newContext({ viewport, hasTouch: false });
+    context.elsewhere = [];
+    await context.route((url) => url.origin !== origin, (route) => {
+        context.elsewhere.push(route.request().url());
+        return route.abort();
+    });
+    const page = await context.newPage();
+    page.problems = [];
+    page.dialogs = [];
+    page.lines = [];
+    page.requests = [];
+    page.on("pageerror", (error) => page.problems.push(error.message));
+    page.on("console", (message) => page.lines.push(message.text()));
+    page.on("request", (request) => page.requests.push(request.url()));
+    page.on("dialog", async (dialog) => {
+        page.dialogs.push(dialog.message());
+        await dialog.dismiss();
+    });
+    await page.goto(origin + "/");
+    await waitForFirstFrame(page);
+    return { context, page };
+}
+
+export async function waitForFirstFrame(page) {
+    await page.waitForSelector("body[data-first-frame]", { state: "attached", timeout: 30000 });
+}
+
+export async function screenshot(page, name) {
+    mkdirSync(screenshots, { recursive: true });
+    await page.screenshot({ path: join(screenshots, name + ".png") });
+}
+
+/// The HUD element of a widget object, by its path in the scene.
+export function element(page, path) {
+    return page.locator(`[data-path="${path}"]`);
+}
+
+export function state(page) {
+    return page.evaluate(() => RacePage.state());
+}
+
+/// The player's progress meter value (0..100) as the HUD shows it.
+export async function playerMeter(page) {
+    return Number(await page.locator(".hud-slider.is-player").getAttribute("data-value"));
+}
+
+/// Waits until `check` on the page's state holds, polling each frame.
+export async function waitForState(page, check, timeout = 30000) {
+    const started = Date.now();
+    for (;;) {
+        const now = await state(page);
+        if (check(now)) return now;
+        if (Date.now() - started > timeout) throw new Error("state never came: " + JSON.stringify(now));
+        await page.waitForTimeout(50);
+    }
+}
+
+/// Game time passes: waits `seconds` of the game's own clock.
+export async function waitGameSeconds(page, seconds) {
+    const start = (await state(page)).time;
+    await waitForState(page, (s) => s.time >= start + seconds, seconds * 1000 * 20 + 10000);
+}
