@@ -4,6 +4,7 @@
 
 #include "apps/sim/session/BootServices.h"
 #include "apps/web/Page.h"
+#include "apps/web/WebOverlays.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "race/SliderScript.h"
@@ -15,6 +16,10 @@ namespace {
 
 /// Longest real time one frame may cover: a slow frame is not caught up in one step.
 constexpr double kMaxFrameSeconds = 0.1;
+/// The interstitial's close control appears after this many seconds.
+constexpr float kCloseAfterSeconds = 3.0f;
+/// A rewarded ad runs this long before it has been watched.
+constexpr float kRewardedSeconds = 5.0f;
 
 }  // namespace
 
@@ -73,6 +78,28 @@ void WebGame::step(double realSeconds) {
     logic_.add(page::now() - begin - renderMilliseconds_);
     ++frames_;
     hud_.sync(world, page::viewport(), ranking());
+    showAds();
+}
+
+// The simulated ad network's full-screen ad is the page's overlay: the
+// player's close there is the user closing the ad. Its banner is the strip.
+void WebGame::showAds() {
+    engine::SimulatedAdNetwork& ads = session_.ads();
+    const auto onScreen = ads.adOnScreen();
+    if (onScreen && adOverlay_ < 0) {
+        auto closed = [this](bool) {
+            adOverlay_ = -1;
+            session_.ads().closeAd();
+        };
+        adOverlay_ = *onScreen == engine::AdFormat::Rewarded
+                         ? WebOverlays::showRewarded(kRewardedSeconds, closed)
+                         : WebOverlays::showInterstitial(kCloseAfterSeconds, closed);
+    }
+    const bool banner = ads.liveBannerCount() > 0;
+    if (banner != bannerShown_) {
+        WebOverlays::showBanner(banner);
+        bannerShown_ = banner;
+    }
 }
 
 // The boot scene opens the stored level; while the build's boot scene does

@@ -53,6 +53,7 @@ private:
     void openFirstLevelIfBootIsEmpty();
     [[nodiscard]] MeterRanking ranking() const;
     void attachDevice();
+    void showAds();
 
     engine::WebHttpClient http_;  ///< before the session: it outlives the world that uses it
     race_app::GameSession session_;
@@ -67,6 +68,8 @@ private:
     bool holding_ = false;
     bool quit_ = false;
     bool shownFirstFrame_ = false;
+    int adOverlay_ = -1;  ///< the page's overlay of the ad on screen, -1: none
+    bool bannerShown_ = false;
 };
 
 }  // namespace race_web

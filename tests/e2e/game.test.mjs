@@ -269,6 +269,21 @@ describe("the web build", () => {
         const ending = await panel.jsonValue();
         assert.ok(["WinPanel", "FailPanel"].includes(ending));
         await screenshot(page, "round-end");
+
+        // Next after a win, retry after a loss: the interstitial comes first,
+        // and its close loads the next round (the panel goes with the old scene).
+        const control = ending === "WinPanel" ? "Canvas/WinPanel/NextButton" : "Canvas/FailPanel/RetryButton";
+        await element(page, control).click();
+        const ad = page.locator('[data-overlay="interstitial"]');
+        await ad.waitFor({ state: "visible", timeout: 10000 });
+        await screenshot(page, "interstitial");
+        assert.ok(await element(page, `Canvas/${ending}`).isVisible(), "the round waits for the ad");
+        const close = page.locator('[data-overlay="interstitial"] .overlay-close');
+        await close.waitFor({ state: "visible", timeout: 15000 });
+        await close.click();
+        await page.waitForSelector(`[data-path="Canvas/${ending}"]`, { state: "hidden", timeout: 20000 });
+        assert.equal(await ad.count(), 0);
+        await screenshot(page, "next-round");
         assert.deepEqual(page.problems, []);
         await context.close();
     });
