@@ -90,29 +90,29 @@ std::optional<std::string> SceneLoader::build(const Json& doc, LoadedScene& out,
         }
         if (!doc.contains("objects") || !doc["objects"].is_array())
             return fail(label_ + ": expected an \"objects\" array");
-        for (const Json& spec : doc["objects"])
-            if (auto error = buildObject(spec, nullptr, out, 0)) return fail(error);
+        for (const Json& entry : doc["objects"])
+            if (auto error = buildObject(entry, nullptr, out, 0)) return fail(error);
     }
     if (auto error = resolveReferences(out)) return fail(error);
     if (auto error = validateComponents(out)) return fail(error);
     return std::nullopt;
 }
 
-std::optional<std::string> SceneLoader::buildObject(const Json& spec, Object* parent,
+std::optional<std::string> SceneLoader::buildObject(const Json& entry, Object* parent,
                                                     LoadedScene& out, int prefabDepth) {
     const std::string parentWhere = parent ? where(*parent) : label_;
-    if (!spec.is_object()) return parentWhere + ": an object must be a JSON object";
-    for (const auto& [key, value] : spec.items())
+    if (!entry.is_object()) return parentWhere + ": an object must be a JSON object";
+    for (const auto& [key, value] : entry.items())
         if (!kObjectKeys.contains(key)) return parentWhere + ": unknown object key " + inQuotes(key);
 
     Object* object = nullptr;
-    if (spec.contains("prefab")) {
-        if (auto error = applyPrefab(spec, parent, out, prefabDepth, object)) return error;
+    if (entry.contains("prefab")) {
+        if (auto error = applyPrefab(entry, parent, out, prefabDepth, object)) return error;
     } else {
-        if (spec.contains("set")) return parentWhere + ": \"set\" belongs to prefab instances";
-        if (!spec.contains("name") || !spec["name"].is_string())
+        if (entry.contains("set")) return parentWhere + ": \"set\" belongs to prefab instances";
+        if (!entry.contains("name") || !entry["name"].is_string())
             return parentWhere + ": every object needs a \"name\" string";
-        auto owned = std::make_unique<Object>(world_, spec["name"].get<std::string>());
+        auto owned = std::make_unique<Object>(world_, entry["name"].get<std::string>());
         object = owned.get();
         out.objects.push_back(std::move(owned));
         if (parent != nullptr) {
@@ -121,26 +121,26 @@ std::optional<std::string> SceneLoader::buildObject(const Json& spec, Object* pa
             out.roots.push_back(object);
         }
     }
-    if (auto error = readTransform(spec, *object)) return error;
-    if (spec.contains("components")) {
-        if (!spec["components"].is_array()) return where(*object) + ": \"components\" must be an array";
-        for (const Json& c : spec["components"])
+    if (auto error = readTransform(entry, *object)) return error;
+    if (entry.contains("components")) {
+        if (!entry["components"].is_array()) return where(*object) + ": \"components\" must be an array";
+        for (const Json& c : entry["components"])
             if (auto error = addComponent(c, *object)) return error;
     }
-    if (spec.contains("children")) {
-        if (!spec["children"].is_array()) return where(*object) + ": \"children\" must be an array";
-        for (const Json& c : spec["children"])
+    if (entry.contains("children")) {
+        if (!entry["children"].is_array()) return where(*object) + ": \"children\" must be an array";
+        for (const Json& c : entry["children"])
             if (auto error = buildObject(c, object, out, prefabDepth)) return error;
     }
     return std::nullopt;
 }
 
-std::optional<std::string> SceneLoader::applyPrefab(const Json& spec, Object* parent,
+std::optional<std::string> SceneLoader::applyPrefab(const Json& entry, Object* parent,
                                                     LoadedScene& out, int prefabDepth,
                                                     Object*& created) {
     const std::string parentWhere = parent ? where(*parent) : label_;
-    if (!spec["prefab"].is_string()) return parentWhere + ": \"prefab\" must be a prefab name";
-    const std::string name = spec["prefab"].get<std::string>();
+    if (!entry["prefab"].is_string()) return parentWhere + ": \"prefab\" must be a prefab name";
+    const std::string name = entry["prefab"].get<std::string>();
     if (prefabDepth >= kMaxPrefabDepth)
         return parentWhere + ": prefab " + inQuotes(name) + " includes itself";
     std::string error;
@@ -156,11 +156,11 @@ std::optional<std::string> SceneLoader::applyPrefab(const Json& spec, Object* pa
     if (built) return built;
     created = out.objects[firstNew].get();
 
-    if (spec.contains("name")) {
-        if (!spec["name"].is_string()) return where(*created) + ": \"name\" must be a string";
-        created->setName(spec["name"].get<std::string>());
+    if (entry.contains("name")) {
+        if (!entry["name"].is_string()) return where(*created) + ": \"name\" must be a string";
+        created->setName(entry["name"].get<std::string>());
     }
-    if (spec.contains("set")) return applyOverrides(spec["set"], *created);
+    if (entry.contains("set")) return applyOverrides(entry["set"], *created);
     return std::nullopt;
 }
 
@@ -186,20 +186,20 @@ const Json* SceneLoader::prefabJson(const std::string& name, std::string& error)
     return &prefabCache_.emplace(name, std::move(*doc)).first->second;
 }
 
-std::optional<std::string> SceneLoader::readTransform(const Json& spec, Object& object) {
-    if (spec.contains("tag")) {
-        if (!spec["tag"].is_string()) return where(object) + ": \"tag\" must be a string";
-        object.setTag(spec["tag"].get<std::string>());
+std::optional<std::string> SceneLoader::readTransform(const Json& entry, Object& object) {
+    if (entry.contains("tag")) {
+        if (!entry["tag"].is_string()) return where(object) + ": \"tag\" must be a string";
+        object.setTag(entry["tag"].get<std::string>());
     }
-    if (spec.contains("active")) {
-        if (!spec["active"].is_boolean()) return where(object) + ": \"active\" must be true or false";
-        object.activeSelf_ = spec["active"].get<bool>();
+    if (entry.contains("active")) {
+        if (!entry["active"].is_boolean()) return where(object) + ": \"active\" must be true or false";
+        object.activeSelf_ = entry["active"].get<bool>();
     }
     Context ctx(*this, object, "");
     auto readVector = [&](const char* key, auto apply) -> std::optional<std::string> {
-        if (!spec.contains(key)) return std::nullopt;
+        if (!entry.contains(key)) return std::nullopt;
         glm::vec3 value;
-        if (auto error = FieldCodec<glm::vec3>::read(value, spec[key], ctx))
+        if (auto error = FieldCodec<glm::vec3>::read(value, entry[key], ctx))
             return where(object) + ": " + inQuotes(key) + ": " + *error;
         apply(value);
         return std::nullopt;
@@ -210,14 +210,14 @@ std::optional<std::string> SceneLoader::readTransform(const Json& spec, Object& 
     return std::nullopt;
 }
 
-std::optional<std::string> SceneLoader::addComponent(const Json& spec, Object& object) {
-    if (!spec.is_object() || !spec.contains("type") || !spec["type"].is_string())
+std::optional<std::string> SceneLoader::addComponent(const Json& entry, Object& object) {
+    if (!entry.is_object() || !entry.contains("type") || !entry["type"].is_string())
         return where(object) + ": a component needs a \"type\" string";
-    const std::string type = spec["type"].get<std::string>();
+    const std::string type = entry["type"].get<std::string>();
     auto component = world_.registry().create(type);
     if (!component) return where(object) + ": unknown component " + inQuotes(type);
     Component& added = object.addComponent(std::move(component));
-    return setFields(spec, added, object, true);
+    return setFields(entry, added, object, true);
 }
 
 std::optional<std::string> SceneLoader::setFields(const Json& fields, Component& component,

@@ -62,12 +62,12 @@ private:
     class Context;
 
     std::optional<std::string> build(const Json& doc, LoadedScene& out, bool prefab);
-    std::optional<std::string> buildObject(const Json& spec, Object* parent, LoadedScene& out,
+    std::optional<std::string> buildObject(const Json& entry, Object* parent, LoadedScene& out,
                                            int prefabDepth);
-    std::optional<std::string> applyPrefab(const Json& spec, Object* parent, LoadedScene& out,
+    std::optional<std::string> applyPrefab(const Json& entry, Object* parent, LoadedScene& out,
                                            int prefabDepth, Object*& created);
-    std::optional<std::string> readTransform(const Json& spec, Object& object);
-    std::optional<std::string> addComponent(const Json& spec, Object& object);
+    std::optional<std::string> readTransform(const Json& entry, Object& object);
+    std::optional<std::string> addComponent(const Json& entry, Object& object);
     std::optional<std::string> setFields(const Json& fields, Component& component, Object& object,
                                          bool allowType);
     std::optional<std::string> applyOverrides(const Json& set, Object& instance);

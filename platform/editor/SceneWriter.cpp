@@ -216,7 +216,7 @@ std::optional<std::string> SceneWriter::remember(const Json& document, bool pref
     return std::nullopt;
 }
 
-std::optional<std::string> SceneWriter::rememberObject(const Json* spec, Object& live,
+std::optional<std::string> SceneWriter::rememberObject(const Json* desc, Object& live,
                                                        const Object* instanceRoot,
                                                        const std::string& pathInInstance) {
     ObjectState st;
@@ -230,13 +230,13 @@ std::optional<std::string> SceneWriter::rememberObject(const Json* spec, Object&
     st.instanceRoot = instanceRoot;
     st.pathInInstance = pathInInstance;
     const bool inside = instanceRoot != nullptr;
-    st.instance = !inside && spec != nullptr && spec->contains("prefab");
-    if (spec != nullptr) st.spec = *spec;
+    st.instance = !inside && desc != nullptr && desc->contains("prefab");
+    if (desc != nullptr) st.desc = *desc;
 
     auto componentState = [](Component& c, const Json& entry) {
         ComponentState cs;
         cs.component = &c;
-        cs.spec = entry;
+        cs.desc = entry;
         cs.enabled = c.enabled();
         if (const TypeInfo* type = c.typeInfo()) {
             for (const FieldInfo& f : type->fields) cs.values.push_back(f.write(c));
@@ -256,8 +256,8 @@ std::optional<std::string> SceneWriter::rememberObject(const Json* spec, Object&
         }
     } else {
         const std::string where = "object " + inQuotes(live.path());
-        const auto comps = spec->find("components");
-        const std::size_t k = comps != spec->end() ? comps->size() : 0;
+        const auto comps = desc->find("components");
+        const std::size_t k = comps != desc->end() ? comps->size() : 0;
         if (live.components().size() < k) return where + " has fewer components than the file names";
         for (std::size_t i = 0; i < k; ++i) {
             Component& c = *live.components()[i];
@@ -267,8 +267,8 @@ std::optional<std::string> SceneWriter::rememberObject(const Json* spec, Object&
                        inQuotes(entry.value("type", std::string()));
             st.components.push_back(componentState(c, entry));
         }
-        const auto kids = spec->find("children");
-        const std::size_t m = kids != spec->end() ? kids->size() : 0;
+        const auto kids = desc->find("children");
+        const std::size_t m = kids != desc->end() ? kids->size() : 0;
         if (live.childCount() < m) return where + " has fewer children than the file names";
         for (std::size_t i = 0; i < m; ++i) children.emplace_back(&(*kids)[i], live.child(i));
     }
@@ -375,31 +375,31 @@ std::optional<std::string> SceneWriter::writeObject(Writing& w, Object& object,
     const ObjectState* st = state(object);
     if (st == nullptr && fromScene(object)) return std::nullopt;  // the scene's calls make it again
     if (st != nullptr && st->instance) {
-        Json spec;
-        if (auto error = writeInstance(w, object, *st, spec)) return error;
-        out = std::move(spec);
+        Json desc;
+        if (auto error = writeInstance(w, object, *st, desc)) return error;
+        out = std::move(desc);
         return std::nullopt;
     }
-    Json spec = st != nullptr ? st->spec : Json::object();
+    Json desc = st != nullptr ? st->desc : Json::object();
     if (st == nullptr || touched(object)) {
-        spec["name"] = object.name();
+        desc["name"] = object.name();
         if (st == nullptr ? !object.compareTag("Untagged") : object.tag() != st->tag) {
             if (object.compareTag("Untagged")) {
-                spec.erase("tag");
+                desc.erase("tag");
             } else {
-                spec["tag"] = object.tag();
+                desc["tag"] = object.tag();
             }
         }
         if (st == nullptr ? !object.activeSelf() : object.activeSelf() != st->active) {
             if (object.activeSelf()) {
-                spec.erase("active");
+                desc.erase("active");
             } else {
-                spec["active"] = false;
+                desc["active"] = false;
             }
         }
-        writeTransform(object, st, spec);
+        writeTransform(object, st, desc);
     }
-    if (auto error = writeComponents(w, object, st, spec)) return error;
+    if (auto error = writeComponents(w, object, st, desc)) return error;
     Json children = Json::array();
     for (Object* child : object.children()) {
         std::optional<Json> entry;
@@ -407,43 +407,43 @@ std::optional<std::string> SceneWriter::writeObject(Writing& w, Object& object,
         if (entry) children.push_back(std::move(*entry));
     }
     if (children.empty()) {
-        spec.erase("children");
+        desc.erase("children");
     } else {
-        spec["children"] = std::move(children);
+        desc["children"] = std::move(children);
     }
-    out = std::move(spec);
+    out = std::move(desc);
     return std::nullopt;
 }
 
-void SceneWriter::writeTransform(const Object& object, const ObjectState* st, Json& spec) const {
+void SceneWriter::writeTransform(const Object& object, const ObjectState* st, Json& desc) const {
     const glm::vec3 position = object.localPosition();
     if (st == nullptr || !nearlyEqual(position, st->position)) {
         if (position == glm::vec3(0.0f)) {
-            spec.erase("position");
+            desc.erase("position");
         } else {
-            spec["position"] = vectorJson(position);
+            desc["position"] = vectorJson(position);
         }
     }
     const glm::quat rotation = object.localRotation();
     if (st == nullptr || !sameRotation(rotation, st->rotation)) {
         if (sameRotation(rotation, glm::quat(1.0f, 0.0f, 0.0f, 0.0f))) {
-            spec.erase("rotation");
+            desc.erase("rotation");
         } else {
-            spec["rotation"] = eulerJson(rotation);
+            desc["rotation"] = eulerJson(rotation);
         }
     }
     const glm::vec3 scale = object.localScale();
     if (st == nullptr || !nearlyEqual(scale, st->scale)) {
         if (scale == glm::vec3(1.0f)) {
-            spec.erase("scale");
+            desc.erase("scale");
         } else {
-            spec["scale"] = vectorJson(scale);
+            desc["scale"] = vectorJson(scale);
         }
     }
 }
 
 std::optional<std::string> SceneWriter::writeComponents(Writing& w, Object& object,
-                                                        const ObjectState* st, Json& spec) const {
+                                                        const ObjectState* st, Json& desc) const {
     Json list = Json::array();
     const bool all = st == nullptr || touched(object);
     for (const auto& owned : object.components()) {
@@ -460,7 +460,7 @@ std::optional<std::string> SceneWriter::writeComponents(Writing& w, Object& obje
             return "object " + inQuotes(object.path()) + ": a component of no registered class cannot be saved";
         Json entry;
         if (cs != nullptr) {
-            entry = cs->spec;
+            entry = cs->desc;
             if (all || (c.hooks() & HookPreview) != 0) {
                 for (std::size_t i = 0; i < type->fields.size(); ++i) {
                     if (type->fields[i].write(c) != cs->values[i])
@@ -486,9 +486,9 @@ std::optional<std::string> SceneWriter::writeComponents(Writing& w, Object& obje
         list.push_back(std::move(entry));
     }
     if (list.empty()) {
-        spec.erase("components");
+        desc.erase("components");
     } else {
-        spec["components"] = std::move(list);
+        desc["components"] = std::move(list);
     }
     return std::nullopt;
 }
@@ -542,12 +542,12 @@ std::optional<std::string> SceneWriter::writeInstance(Writing& w, Object& root, 
         for (const ComponentState& cs : inner.components)
             if (!cs.component) return refuse("removed a component of " + inQuotes(inner.object->path()));
     }
-    Json spec = st.spec;
+    Json desc = st.desc;
     if (touched(root)) {
-        if (root.name() != st.name) spec["name"] = root.name();
-        writeTransform(root, &st, spec);
+        if (root.name() != st.name) desc["name"] = root.name();
+        writeTransform(root, &st, desc);
     }
-    Json set = spec.contains("set") && spec["set"].is_object() ? spec["set"] : Json::object();
+    Json set = desc.contains("set") && desc["set"].is_object() ? desc["set"] : Json::object();
 
     std::optional<std::string> error;
     auto visit = [&](auto& self, Object& object) -> void {
@@ -597,8 +597,8 @@ std::optional<std::string> SceneWriter::writeInstance(Writing& w, Object& root, 
     };
     visit(visit, root);
     if (error) return error;
-    if (!set.empty()) spec["set"] = std::move(set);
-    out = std::move(spec);
+    if (!set.empty()) desc["set"] = std::move(set);
+    out = std::move(desc);
     return std::nullopt;
 }
 

@@ -60,13 +60,13 @@ public:
 private:
     struct ComponentState {
         Ref<Component> component;
-        Json spec;                // its entry in the document (empty inside an instance)
+        Json desc;                // its entry in the document (empty inside an instance)
         std::vector<Json> values;  // field values as loaded, in the order of its type's fields
         bool enabled = true;
     };
     struct ObjectState {
         Ref<Object> object;
-        Json spec;              // its entry in the document (empty inside an instance)
+        Json desc;              // its entry in the document (empty inside an instance)
         bool instance = false;  // the root of a prefab instance
         const Object* instanceRoot = nullptr;  // set inside an instance
         std::string pathInInstance;            // from the instance root, "" for the root
@@ -80,7 +80,7 @@ private:
     };
     struct Writing;
 
-    std::optional<std::string> rememberObject(const Json* spec, Object& live, const Object* instanceRoot,
+    std::optional<std::string> rememberObject(const Json* desc, Object& live, const Object* instanceRoot,
                                               const std::string& pathInInstance);
     [[nodiscard]] const ObjectState* state(const Object& object) const;
     [[nodiscard]] bool touched(const Object& object) const;
@@ -91,8 +91,8 @@ private:
     std::optional<std::string> writeInstance(Writing& w, Object& root, const ObjectState& st,
                                              Json& out) const;
     std::optional<std::string> writeComponents(Writing& w, Object& object, const ObjectState* st,
-                                               Json& spec) const;
-    void writeTransform(const Object& object, const ObjectState* st, Json& spec) const;
+                                               Json& desc) const;
+    void writeTransform(const Object& object, const ObjectState* st, Json& desc) const;
     [[nodiscard]] std::string savedPath(const Object& object) const;
     [[nodiscard]] const Object* findBySavedNames(const Object& root, const std::string& path) const;
     [[nodiscard]] Json fieldValue(Writing& w, const Component& component, std::size_t field,
