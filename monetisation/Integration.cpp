@@ -181,26 +181,42 @@ void Integration::StartSDK() {
 
 // --- milestones ---------------------------------------------------------------------
 
+// The event names of one milestone, one list a service, read at the same index.
+struct Integration::MilestoneNames {
+    const std::vector<std::string>& firebase;
+    const std::vector<std::string>& singular;
+    const std::vector<std::string>& adjust;
+    const std::vector<std::string>& tenjin;
+};
+
+Integration::SentMilestone Integration::sendMilestone(const Services& s, const MilestoneNames& names,
+                                                      std::size_t i) {
+    const std::string* firebase = nameAt(names.firebase, i);
+    const std::string* singular = nameAt(names.singular, i);
+    const std::string* adjust = nameAt(names.adjust, i);
+    const std::string* tenjin = nameAt(names.tenjin, i);
+    if (s.analytics != nullptr && firebase != nullptr) s.analytics->logEvent(*firebase);
+    if (s.singular != nullptr && singular != nullptr && s.singular->isInitialized()) {
+        s.singular->event(*singular);
+        Log::write("Singular Level Triggered " + *singular);
+    }
+    if (s.adjust != nullptr && adjust != nullptr) s.adjust->trackEvent(*adjust);
+    if (tenjinInstance && tenjin != nullptr) tenjinInstance->sendEvent(*tenjin);
+    return {firebase, singular};
+}
+
 void Integration::OnLevelReached(int levelNumber) {
     const Services s = services();
     if (!s.ready()) return;
     const APIData& d = *s.data;
+    const MilestoneNames names{d.FirebaseTriggeredLevelReachedEventname, d.SingularTriggerLevelReachedEventname,
+                               d.AdjustTriggeredLevelReachedEventname, d.TenjinTriggeredLevelReachedEventname};
     for (std::size_t i = 0; i < d.SingularTriggerLevelReached.size(); ++i) {
         const std::string guard = "EventLevelReached" + std::to_string(i);
         if (d.SingularTriggerLevelReached[i] > levelNumber || s.store->getInt(guard, 1) != 1) continue;
-        const std::string* firebase = nameAt(d.FirebaseTriggeredLevelReachedEventname, i);
-        const std::string* singular = nameAt(d.SingularTriggerLevelReachedEventname, i);
-        const std::string* adjust = nameAt(d.AdjustTriggeredLevelReachedEventname, i);
-        const std::string* tenjin = nameAt(d.TenjinTriggeredLevelReachedEventname, i);
-        if (s.analytics != nullptr && firebase != nullptr) s.analytics->logEvent(*firebase);
-        if (s.singular != nullptr && singular != nullptr && s.singular->isInitialized()) {
-            s.singular->event(*singular);
-            Log::write("Singular Level Triggered " + *singular);
-        }
-        if (s.adjust != nullptr && adjust != nullptr) s.adjust->trackEvent(*adjust);
-        if (tenjinInstance && tenjin != nullptr) tenjinInstance->sendEvent(*tenjin);
-        Log::write("Firebase Level Triggered " + textOf(firebase));
-        Log::write("Event Level Triggered " + textOf(singular));
+        const SentMilestone sent = sendMilestone(s, names, i);
+        Log::write("Firebase Level Triggered " + textOf(sent.firebase));
+        Log::write("Event Level Triggered " + textOf(sent.singular));
         s.store->setInt(guard, 0);
     }
 }
@@ -209,20 +225,14 @@ void Integration::OnSessionReached(int sessionNumber) {
     const Services s = services();
     if (!s.ready()) return;
     const APIData& d = *s.data;
+    const MilestoneNames names{d.FirebaseTriggeredSessionReachedEventname,
+                               d.SingularTriggerSessionReachedEventname,
+                               d.AdjustTriggeredSessionReachedEventname,
+                               d.TenjinTriggeredSessionReachedEventname};
     for (std::size_t i = 0; i < d.kochavaTriggerSessionReached.size(); ++i) {
         const std::string guard = "EventSessionReached" + std::to_string(i);
         if (d.kochavaTriggerSessionReached[i] > sessionNumber || s.store->getInt(guard, 1) != 1) continue;
-        const std::string* firebase = nameAt(d.FirebaseTriggeredSessionReachedEventname, i);
-        const std::string* singular = nameAt(d.SingularTriggerSessionReachedEventname, i);
-        const std::string* adjust = nameAt(d.AdjustTriggeredSessionReachedEventname, i);
-        const std::string* tenjin = nameAt(d.TenjinTriggeredSessionReachedEventname, i);
-        if (s.analytics != nullptr && firebase != nullptr) s.analytics->logEvent(*firebase);
-        if (s.singular != nullptr && singular != nullptr && s.singular->isInitialized()) {
-            s.singular->event(*singular);
-            Log::write("Singular Level Triggered " + *singular);
-        }
-        if (s.adjust != nullptr && adjust != nullptr) s.adjust->trackEvent(*adjust);
-        if (tenjinInstance && tenjin != nullptr) tenjinInstance->sendEvent(*tenjin);
+        sendMilestone(s, names, i);
         Log::write("Kochava Session Triggered " + std::to_string(d.kochavaTriggerSessionReached[i]));
         Log::write(std::to_string(i) + "  th session event");
         s.store->setInt(guard, 0);

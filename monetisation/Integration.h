@@ -67,6 +67,14 @@ public:
 
 private:
     struct Services;
+    struct MilestoneNames;
+    /// The names a milestone sent to the analytics service and to "Singular".
+    struct SentMilestone {
+        const std::string* firebase;
+        const std::string* singular;
+    };
+    /// Sends milestone i to every service that has a name for it.
+    SentMilestone sendMilestone(const Services& s, const MilestoneNames& names, std::size_t i);
 
     [[nodiscard]] Services services() const;
     [[nodiscard]] std::chrono::system_clock::time_point now() const;
