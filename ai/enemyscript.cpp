@@ -305,14 +305,5 @@ void enemyscript::JumpExitMethod() {
     jump = false;
 }
 
-void enemyscript::JumpStartAnim() {
-    setFlag("jump", true);
-    showSmoke(false);
-}
-
-void enemyscript::JumpEndAnim() {
-    setFlag("jump", false);
-    setFlag("run", false);
-}
 
 }  // namespace ai

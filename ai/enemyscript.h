@@ -73,8 +73,6 @@ public:
     void CrawlMethodEnd();
     void JumpMethod();
     void JumpExitMethod();
-    void JumpStartAnim();
-    void JumpEndAnim();
     /// Halts the runner for 1 to 2.5 s.
     engine::Sequence RandomStop();
     /// The knock-back of a laser obstacle (`other` is the obstacle).

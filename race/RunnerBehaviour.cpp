@@ -30,6 +30,16 @@ void RunnerBehaviour::setHeightOffset(float height) {
     if (auto* f = follower()) f->motionOffset.y = height;
 }
 
+void RunnerBehaviour::JumpStartAnim() {
+    setFlag("jump", true);
+    showSmoke(false);
+}
+
+void RunnerBehaviour::JumpEndAnim() {
+    setFlag("jump", false);
+    setFlag("run", false);
+}
+
 void RunnerBehaviour::placeAt(double coursePosition) {
     auto* f = follower();
     if (f == nullptr) return;

@@ -16,6 +16,12 @@ namespace race {
 /// doing nothing for a part the runner lacks. The behaviours keep their own
 /// fields for the parts and hand them over through the three accessors.
 class RunnerBehaviour : public engine::Component {
+public:
+    /// Animation events of the jump: the jump-start animation puts "jump" on
+    /// and hides the dust; the jump-end animation puts "jump" and "run" off.
+    void JumpStartAnim();
+    void JumpEndAnim();
+
 protected:
     void setFlag(std::string_view flag, bool value);
     void setFollowing(bool on);

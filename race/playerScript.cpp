@@ -322,14 +322,5 @@ void playerScript::JumpExitMethod() {
     jump = false;
 }
 
-void playerScript::JumpStartAnim() {
-    setFlag("jump", true);
-    showSmoke(false);
-}
-
-void playerScript::JumpEndAnim() {
-    setFlag("jump", false);
-    setFlag("run", false);
-}
 
 }  // namespace race

@@ -58,8 +58,6 @@ public:
     void CrouchEndMethod();
     void JumpMethod();
     void JumpExitMethod();
-    void JumpStartAnim();
-    void JumpEndAnim();
     /// The knock-back of an obstacle that reports the hit itself.
     void LaserMethod(engine::Object& obstacle);
 

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "PathsFixture.h"
+#include "platform/core/TestBehaviours.h"
 #include "paths/PathMath.h"
 #include "platform/core/JsonText.h"
 #include "platform/core/SceneCatalog.h"
@@ -15,28 +16,7 @@
 namespace paths::test {
 namespace {
 
-/// A temporary folder of scene and prefab files.
-class Files {
-public:
-    Files() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "paths-edit-XXXXXX").string();
-        folder_ = mkdtemp(pattern.data()) ? pattern : std::string("/tmp");
-    }
-    ~Files() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-    std::string write(const std::string& relative, const std::string& text) const {
-        const auto path = std::filesystem::path(folder_) / relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path) << text;
-        return path.string();
-    }
-    [[nodiscard]] std::string path(const std::string& relative) const { return folder_ + "/" + relative; }
-
-private:
-    std::string folder_;
-};
+using Files = engine::test::SceneFiles;
 
 engine::Json readJson(const std::string& file) {
     std::string error;

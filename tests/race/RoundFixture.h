@@ -7,6 +7,7 @@
 
 #include "ai/enemyforce.h"
 #include "ai/enemyscript.h"
+#include "ObjectAt.h"
 #include "apps/sim/session/GameSession.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/Log.h"
@@ -53,15 +54,7 @@ protected:
     canvasmanager& hud() { return *canvasmanager::Instance; }
 
     /// The object at a path, shown or hidden.
-    engine::Object& object(const std::string& path) {
-        const auto slash = path.find('/');
-        for (engine::Object* root : world().roots()) {
-            if (root->name() != path.substr(0, slash)) continue;
-            engine::Object* found = slash == std::string::npos ? root : root->find(path.substr(slash + 1));
-            if (found != nullptr) return *found;
-        }
-        throw std::runtime_error("no object " + path);
-    }
+    engine::Object& object(const std::string& path) { return test::objectAt(world(), path); }
     template <class T>
     T& component(const std::string& path) {
         T* found = object(path).getComponent<T>();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ObjectAt.h"
 #include "apps/sim/session/GameSession.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/Log.h"
@@ -33,15 +34,7 @@ protected:
 
     engine::World& world() { return session.world(); }
     /// The object at a path, shown or hidden.
-    engine::Object& object(const std::string& path) {
-        const auto slash = path.find('/');
-        for (engine::Object* root : world().roots()) {
-            if (root->name() != path.substr(0, slash)) continue;
-            engine::Object* found = slash == std::string::npos ? root : root->find(path.substr(slash + 1));
-            if (found != nullptr) return *found;
-        }
-        throw std::runtime_error("no object " + path);
-    }
+    engine::Object& object(const std::string& path) { return test::objectAt(world(), path); }
     void step(int frames, float dt = 0.02f) {
         for (int i = 0; i < frames; ++i) world().step(dt);
     }

@@ -93,6 +93,8 @@ public:
         return path.string();
     }
     [[nodiscard]] const std::string& folder() const { return folder_; }
+    /// Where a file below the folder is (written or not).
+    [[nodiscard]] std::string path(const std::string& relative) const { return folder_ + "/" + relative; }
 
 private:
     std::string folder_;
