@@ -21,9 +21,11 @@ std::vector<CommandHelp> makeCommandHelps() {
          "Plays a scene file, or a levels folder (its scenes.json), headless at a fixed frame\n"
          "time and prints the game's log.",
          {
-             {"level", "N", "the scene of a levels folder to start at: its index in scenes.json (default 0, the boot scene)"},
+             {"level", "N", "the scene of a levels folder to start at: its index in scenes.json\n"
+                           "(default 0, the boot scene)"},
              {"frames", "N", "play N frames (not with --seconds or --bot)"},
-             {"seconds", "T", "play T seconds of game time (default 10; with --bot the round's limit, default 180)"},
+             {"seconds", "T", "play T seconds of game time (default 10; with --bot the round's limit,\n"
+                             "default 180)"},
              {"seed", "S", "the seed of every random choice, so that a run can be repeated (default 1)"},
              {"frame-time", "DT", "seconds of game time a frame, from 0.0001 to 1 (default 1/60)"},
              {"input", "FILE", "a script of input, one step a line: \"<seconds> press\", \"<seconds> release\"\n"
@@ -31,7 +33,8 @@ std::vector<CommandHelp> makeCommandHelps() {
              {"bot", "", "a seeded player plays a round to its end (not with --input)"},
              {"rounds", "K", "with --bot: K rounds from the boot scene, across levels (not with --level)"},
              {"report", "json", "print the round's report as JSON, as the last line"},
-             {"settings", "FILE", "keep the settings store in this SQLite file between runs (default: in memory)"},
+             {"settings", "FILE", "keep the settings store in this SQLite file between runs\n"
+                              "(default: in memory)"},
              {"config-url", "URL", "fetch the remote configuration from URL instead of the authored address"},
          }},
         {"validate",
