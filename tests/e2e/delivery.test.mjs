@@ -5,36 +5,23 @@
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { join } from "node:path";
-import { after, before, describe, test } from "node:test";
-import {
-    element, launchBrowser, phone, playerMeter, repo, screenshot, startServer, waitForFirstFrame, waitGameSeconds,
-} from "./harness.mjs";
+import { describe, test } from "node:test";
+import { element, phone, playerMeter, repo, screenshot, servedBrowser, waitForFirstFrame, waitGameSeconds } from "./harness.mjs";
 
-let server;
-let browser;
-
-before(async () => {
-    server = await startServer();
-    browser = await launchBrowser();
-});
-
-after(async () => {
-    await browser?.close();
-    await server?.stop();
-});
+const shared = servedBrowser();
 
 const hashed = /\/race\.[0-9a-f]{16}\.(js|wasm|data)$/;
 
 /// A context of its own (service workers allowed, nothing routed: a routed
 /// context would keep requests from the worker), with every response kept.
 async function firstVisit() {
-    const context = await browser.newContext({ viewport: phone });
+    const context = await shared.browser.newContext({ viewport: phone });
     const responses = [];
     context.on("response", (response) => responses.push(response));
     const page = await context.newPage();
     page.problems = [];
     page.on("pageerror", (error) => page.problems.push(error.message));
-    await page.goto(server.origin + "/");
+    await page.goto(shared.server.origin + "/");
     await waitForFirstFrame(page);
     return { context, page, responses };
 }
@@ -106,7 +93,7 @@ describe("delivery", () => {
         assert.ok(manifest.icons.some((icon) => icon.sizes === "512x512" && icon.purpose === "maskable"));
         const icons = await page.evaluate(() =>
             [...document.querySelectorAll('link[rel~="icon"], link[rel="apple-touch-icon"]')].map((link) => link.href));
-        for (const href of [...icons, ...manifest.icons.map((icon) => new URL(icon.src, server.origin + "/").href)]) {
+        for (const href of [...icons, ...manifest.icons.map((icon) => new URL(icon.src, shared.server.origin + "/").href)]) {
             const response = await page.request.get(href);
             assert.equal(response.status(), 200, href);
             const body = await response.body();
@@ -117,7 +104,7 @@ describe("delivery", () => {
     });
 
     test("a second server on the same port refuses to start", async () => {
-        const port = new URL(server.origin).port;
+        const port = new URL(shared.server.origin).port;
         const second = spawn(join(repo, "build/native/apps/sim/race"), ["serve", "--port", port],
                              { stdio: ["ignore", "pipe", "pipe"] });
         let errors = "";
