@@ -2,17 +2,20 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <string_view>
-#include <thread>
+#include <vector>
 
 namespace race_app {
 
@@ -40,37 +43,41 @@ void refuse(httplib::Response& response, int status, const std::string& message)
     response.set_content(message + "\n", "text/plain; charset=utf-8");
 }
 
-/// Whether a request's head (up to its blank line) comes whole within
-/// `limit` bytes and `seconds`. It is only peeked at: the bytes stay for the
-/// library to read.
-[[nodiscard]] bool headArrives(int connection, std::size_t limit, int seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    std::string buffer(limit, '\0');
-    int seen = 0;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return false;
-        // Wake only when more than what was seen has come.
-        const int wanted = seen + 1;
-        setsockopt(connection, SOL_SOCKET, SO_RCVLOWAT, &wanted, sizeof wanted);
-        // POLLRDHUP: a client that hangs up short of its head wakes us too.
-        pollfd waiting{connection, POLLIN | POLLRDHUP, 0};
-        const int ready = ::poll(&waiting, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) return false;
-        const ssize_t got = ::recv(connection, buffer.data(), buffer.size(), MSG_PEEK | MSG_DONTWAIT);
-        if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-        if (got <= 0) return false;  // closed, or failed
-        const std::string_view head(buffer.data(), static_cast<std::size_t>(got));
-        if (head.find("\r\n\r\n") != std::string_view::npos || head.find("\n\n") != std::string_view::npos) {
-            const int one = 1;
-            setsockopt(connection, SOL_SOCKET, SO_RCVLOWAT, &one, sizeof one);
-            return true;
-        }
-        if (static_cast<std::size_t>(got) >= limit || (waiting.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0)
-            return false;
-        seen = static_cast<int>(got);
+enum class HeadState { incomplete, complete, refused };
+
+/// Peeks at what has come of a connection's request head (the bytes stay
+/// for the library to read): complete once its blank line is in, refused
+/// when the client hung up short of it or the head outgrows the buffer.
+/// Until then the socket is set to wake its poll only when more than what
+/// was seen has come.
+[[nodiscard]] HeadState peekHead(int connection, short events, std::string& buffer) {
+    const ssize_t got = ::recv(connection, buffer.data(), buffer.size(), MSG_PEEK | MSG_DONTWAIT);
+    if (got < 0) return errno == EAGAIN || errno == EINTR ? HeadState::incomplete : HeadState::refused;
+    if (got == 0) return HeadState::refused;
+    const std::string_view head(buffer.data(), static_cast<std::size_t>(got));
+    if (head.find("\r\n\r\n") != std::string_view::npos || head.find("\n\n") != std::string_view::npos) {
+        const int one = 1;
+        setsockopt(connection, SOL_SOCKET, SO_RCVLOWAT, &one, sizeof one);
+        return HeadState::complete;
     }
+    if (head.size() >= buffer.size() || (events & (POLLRDHUP | POLLHUP | POLLERR)) != 0) return HeadState::refused;
+    const int wanted = static_cast<int>(got) + 1;
+    setsockopt(connection, SOL_SOCKET, SO_RCVLOWAT, &wanted, sizeof wanted);
+    return HeadState::incomplete;
+}
+
+/// Lets the process hold `wanted` descriptors where its hard limit allows
+/// (the usual soft limit, 1024, is less than a burst of connections needs).
+void raiseDescriptorLimit(std::size_t wanted) {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= wanted) return;
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min<rlim_t>(wanted, limit.rlim_max);
+    setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+void drop(int connection) {
+    ::shutdown(connection, SHUT_RDWR);
+    ::close(connection);
 }
 
 // httplib keeps the function that answers one accepted connection private,
@@ -86,6 +93,12 @@ constexpr auto processMember(ProcessTag);
 template struct ExposeProcess<&httplib::Server::process_and_close_socket>;
 
 }  // namespace
+
+/// A connection accepted whose request head is still coming.
+struct LoopbackServer::Arrival {
+    int connection;
+    std::chrono::steady_clock::time_point deadline;
+};
 
 LoopbackServer::LoopbackServer() {
     set_read_timeout(kReadTimeoutSeconds, 0);
@@ -127,32 +140,56 @@ LoopbackServer::~LoopbackServer() {
 
 bool LoopbackServer::run() {
     if (port_ == 0) return false;
+    raiseDescriptorLimit(kArrivingLimit + kWorkerThreads + 64);
+    // Accepting drains the queue without blocking; accepted sockets block.
+    fcntl(svr_sock_, F_SETFL, fcntl(svr_sock_, F_GETFL) | O_NONBLOCK);
     httplib::ThreadPool workers(kWorkerThreads);
+    std::vector<Arrival> arriving;
+    std::vector<pollfd> watched;
+    std::string buffer(kHeadLimit, '\0');
     while (!stopping_) {
-        pollfd listening{svr_sock_, POLLIN, 0};
-        // Wakes now and then to see whether it is told to stop.
-        const int ready = ::poll(&listening, 1, 100);
-        if (ready <= 0) continue;
-        const int connection = ::accept4(svr_sock_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0) {
-            // Out of descriptors: let the workers close some.
-            if (errno == EMFILE || errno == ENFILE) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            continue;
+        watched.assign(1, pollfd{svr_sock_, POLLIN, 0});
+        for (const auto& arrival : arriving) watched.push_back(pollfd{arrival.connection, POLLIN | POLLRDHUP, 0});
+        // Wakes now and then to drop heads out of time and to see whether it is told to stop.
+        if (::poll(watched.data(), watched.size(), 100) < 0 && errno != EINTR) break;
+        const auto now = std::chrono::steady_clock::now();
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < arriving.size(); ++i) {
+            const short events = watched[i + 1].revents;
+            const HeadState state = events != 0 ? peekHead(arriving[i].connection, events, buffer)
+                                                : HeadState::incomplete;
+            if (state == HeadState::complete) {
+                workers.enqueue([this, connection = arriving[i].connection] { answer(connection); });
+            } else if (state == HeadState::refused || now >= arriving[i].deadline) {
+                drop(arriving[i].connection);
+            } else {
+                arriving[kept++] = arriving[i];
+            }
         }
-        workers.enqueue([this, connection] { answer(connection); });
+        arriving.resize(kept);
+        if ((watched.front().revents & POLLIN) != 0) accept(arriving, now);
     }
+    for (const auto& arrival : arriving) drop(arrival.connection);
     workers.shutdown();
     return true;
+}
+
+void LoopbackServer::accept(std::vector<Arrival>& arriving, std::chrono::steady_clock::time_point now) const {
+    // A bounded number a round, so that heads are looked at between bursts.
+    for (int i = 0; i < 256; ++i) {
+        const int connection = ::accept4(svr_sock_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0) return;  // none left (or out of descriptors: the next round tries again)
+        if (arriving.size() >= kArrivingLimit) {
+            drop(arriving.front().connection);
+            arriving.erase(arriving.begin());
+        }
+        arriving.push_back(Arrival{connection, now + std::chrono::seconds(kHeadSeconds)});
+    }
 }
 
 void LoopbackServer::stop() { stopping_ = true; }
 
 void LoopbackServer::answer(int connection) {
-    if (!headArrives(connection, kHeadLimit, kHeadSeconds)) {
-        ::shutdown(connection, SHUT_RDWR);
-        ::close(connection);
-        return;
-    }
     constexpr auto process = processMember(ProcessTag{});
     (this->*process)(connection);  // answers, then closes the connection
 }

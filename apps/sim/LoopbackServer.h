@@ -3,20 +3,24 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace race_app {
 
 /// An HTTP server on 127.0.0.1 that keeps answering while clients are slow,
 /// many or hostile. Routes are registered the usual httplib way, and run()
 /// (not listen) serves them. On top of the library's defaults it
-///   - runs kWorkerThreads workers;
-///   - takes a connection's request only once its whole head (request line
-///     and headers, at most kHeadLimit bytes) has come within
-///     kHeadSeconds, and drops it otherwise: the library itself would wait
-///     for a header trickled a byte at a time for ever, and keep a request
-///     line or header of any length in memory;
+///   - hands a connection to one of its kWorkerThreads workers only once
+///     its whole request head (request line and headers, at most kHeadLimit
+///     bytes) has come, within kHeadSeconds, and drops it otherwise: the
+///     library itself would give a worker to a header trickled a byte at a
+///     time for ever, and keep a request line or header of any length in
+///     memory. Heads are waited for on the accepting thread, at most
+///     kArrivingLimit at once (a new connection beyond it drops the one
+///     waiting longest), so slow clients cost no worker at all;
 ///   - answers one request a connection (a browser opens more): every
 ///     request it reads has had its head checked so, and a body the server
 ///     refuses is never read as the next request;
@@ -33,6 +37,7 @@ public:
     static constexpr int kWorkerThreads = 64;
     static constexpr int kHeadSeconds = 3;
     static constexpr std::size_t kHeadLimit = 8192;
+    static constexpr std::size_t kArrivingLimit = 4096;
     /// Between two reads once the head is in (it is, whole, in the socket).
     static constexpr int kReadTimeoutSeconds = 1;
     static constexpr int kListenBacklog = 1024;
@@ -59,6 +64,8 @@ public:
     [[nodiscard]] int queuedConnectionLimit() const;
 
 private:
+    struct Arrival;
+    void accept(std::vector<Arrival>& arriving, std::chrono::steady_clock::time_point now) const;
     void answer(int connection);
     [[nodiscard]] HandlerResponse guard(const httplib::Request& request, httplib::Response& response) const;
     [[nodiscard]] bool hostIsOurs(const std::string& host) const;
