@@ -5,7 +5,8 @@
 #     compressed and browsers may keep them for good;
 #   - index.html and sw.js are written from the page's sources with the
 #     plain names "race.js", "race.wasm" and "race.data" (quoted) replaced by
-#     the hashed ones;
+#     the hashed ones, and the service worker's list of the page's other
+#     files (SHELL) filled in from the folder;
 #   - hashed copies of earlier builds are removed.
 #
 # Variables: DIST (the output folder), PAGE (the page's sources), BROTLI, GZIP.
@@ -52,6 +53,13 @@ foreach(file ${earlier})
         file(REMOVE ${DIST}/${file})
     endif()
 endforeach()
+
+# Every file the page may load but the big ones, kept by the service worker.
+file(GLOB shell RELATIVE ${DIST} ${DIST}/*.js ${DIST}/*.css ${DIST}/*.png ${DIST}/*.svg ${DIST}/*.webmanifest)
+list(FILTER shell EXCLUDE REGEX "^(sw\\.js|race\\..*)$")
+list(TRANSFORM shell REPLACE "(.+)" "\"\\1\"")
+list(JOIN shell ", " shell)
+list(APPEND replacements "SHELL = [\"./\"]" "SHELL = [\"./\", ${shell}]")
 
 foreach(page index.html sw.js)
     file(READ ${PAGE}/${page} text)

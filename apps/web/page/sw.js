@@ -1,13 +1,11 @@
 // The offline copy of the game. The build writes the content-hashed names of
-// its big files into BUILD; the cache is named after them, so every build
-// gets a cache of its own and the last one's is dropped once this worker
-// takes over.
+// its big files into BUILD and the page's other files into SHELL; the cache
+// is named after the big files, so every build gets a cache of its own and
+// the last one's is dropped once this worker takes over.
 "use strict";
 
 var BUILD = ["race.js", "race.wasm", "race.data"];
-var SHELL = ["./", "style.css", "page.js", "overlays.js", "delivery.js", "manifest.webmanifest",
-             "icon.svg", "favicon-32.png", "icon-192.png", "icon-512.png", "icon-maskable-512.png",
-             "apple-touch-icon.png"];
+var SHELL = ["./"];  // the build lists every other file of the page here
 var CACHE = "race:" + BUILD.join(",");
 
 self.addEventListener("install", function (event) {
