@@ -7,7 +7,8 @@
 #include <iostream>
 #include <thread>
 
-#include "apps/sim/CommandLine.h"
+#include "apps/sim/CommandLineHelp.h"
+#include "apps/sim/LoopbackServer.h"
 #include "apps/sim/StaticSite.h"
 #include "platform/core/SceneCatalog.h"
 
@@ -61,7 +62,7 @@ void addRemoteDocumentRoute(httplib::Server& server, std::string document) {
 
 int runServe(const std::vector<std::string>& args) {
     std::string error;
-    const auto line = CommandLine::parse(args, {"port", "document", "dir"}, {}, error);
+    const auto line = findCommandHelp("serve")->parse(args, error);
     if (!line) return refuse(error);
     if (!line->positional().empty()) return refuse("serve takes no positional arguments");
     // The page is served on the usual development port; the remote document
@@ -84,21 +85,16 @@ int runServe(const std::vector<std::string>& args) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    httplib::Server server;
+    LoopbackServer server;
     addRemoteDocumentRoute(server, std::move(document));
     // The folder's catch-all route comes after the document's.
     if (line->has("dir"))
         if (auto mountError = mountStaticSite(server, line->text("dir"))) return refuse(*mountError);
-    int bound = static_cast<int>(*port);
-    if (bound == 0) {
-        bound = server.bind_to_any_port("127.0.0.1");
-    } else if (!server.bind_to_port("127.0.0.1", bound)) {
-        bound = -1;
-    }
-    if (bound <= 0) {
-        std::cerr << "race serve: cannot listen on 127.0.0.1:" << *port << "\n";
+    if (auto bindError = server.bindLoopback(static_cast<int>(*port))) {
+        std::cerr << "race serve: " << *bindError << "\n";
         return kRuntimeFailure;
     }
+    const int bound = server.port();
     if (line->has("dir")) {
         std::cout << "serving the game at http://127.0.0.1:" << bound << "/ (open it in a browser)"
                   << std::endl;
@@ -113,7 +109,7 @@ int runServe(const std::vector<std::string>& args) {
         signalled = true;
         server.stop();
     });
-    const bool listened = server.listen_after_bind();
+    const bool listened = server.run();
     // The server may also have stopped by itself: wake the stopper.
     if (!signalled) pthread_kill(stopper.native_handle(), SIGTERM);
     stopper.join();

@@ -1,20 +1,6 @@
 // race: the headless game. Plays scenes at a fixed frame time with a scripted
-// input and prints the log; validates scene files.
-//
-//   race play SCENE_OR_LEVELS [--level N] [--frames N | --seconds T] [--seed S]
-//             [--frame-time DT] [--input FILE | --bot] [--settings FILE] [--report json]
-//             (the input script: "<seconds> press|release" or "<seconds> click PATH";
-//              --bot: a seeded player plays one round to its end, within --seconds,
-//              default 180; --report json: the round's report as the last line;
-//              --bot --rounds K: K rounds from the boot scene, across levels, pressing
-//              the control the panel offers and closing interstitials once watched)
-//   race validate FILE_OR_LEVELS...
-//   race edit FILE [--object PATH COMMAND...]...   (the authoring tool)
-//   race serve [--dir DIR] [--port P] [--document FILE]  (the remote configuration, and
-//             with --dir the browser build, on 127.0.0.1)
-//   play --config-url URL fetches the remote configuration from URL instead.
-//
-// Exit codes: 0 success, 1 a failure while running, 2 bad arguments or files.
+// input and prints the log; validates, edits and serves. The commands, their
+// options and the exit codes are listed in CommandLineHelp.cpp (`race --help`).
 
 #include <cstdio>
 #include <iostream>
@@ -22,6 +8,7 @@
 #include <vector>
 
 #include "apps/sim/CommandLine.h"
+#include "apps/sim/CommandLineHelp.h"
 #include "apps/sim/HeadlessScript.h"
 #if !defined(__EMSCRIPTEN__)
 #include "apps/sim/ServeCommand.h"
@@ -43,14 +30,6 @@ constexpr int kRuntimeFailure = 1;
 constexpr int kBadInput = 2;
 // A bot round that has not ended after this many seconds is stuck.
 constexpr double kBotRoundLimit = 180.0;
-
-const char* const kUsage =
-    "usage:\n"
-    "  race play SCENE_OR_LEVELS [--level N] [--frames N | --seconds T] [--seed S]\n"
-    "            [--frame-time DT] [--input FILE | --bot [--rounds K]] [--settings FILE] [--report json]\n"
-    "  race validate FILE_OR_LEVELS...\n"
-    "  race serve [--dir DIR] [--port P] [--document FILE]\n"
-    "  race edit FILE [--out F] [--prefabs DIR] [--dt S] [--draw] [--object PATH COMMAND...]...\n";
 
 int badInput(const std::string& message) {
     std::cerr << "race: " << message << "\n";
@@ -79,10 +58,7 @@ private:
 
 int play(const std::vector<std::string>& args) {
     std::string error;
-    const auto line = race_app::CommandLine::parse(
-        args,
-        {"level", "frames", "seconds", "seed", "frame-time", "input", "settings", "config-url", "report", "rounds"},
-        {"bot"}, error);
+    const auto line = race_app::findCommandHelp("play")->parse(args, error);
     if (!line) return badInput(error);
     if (line->positional().size() != 1) return badInput("play takes one scene file or levels folder");
     if (line->has("frames") && line->has("seconds"))
@@ -231,18 +207,26 @@ int edit(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty() || args.front() == "--help" || args.front() == "help") {
-        std::cout << kUsage;
-        return args.empty() ? kBadInput : kOk;
+    if (args.empty()) {
+        std::cerr << race_app::programUsage();
+        return kBadInput;
+    }
+    if (args.front() == "--help" || args.front() == "-h" || args.front() == "help") {
+        std::cout << race_app::programHelp();
+        return kOk;
     }
     const std::string command = args.front();
     args.erase(args.begin());
+    if (const auto* help = race_app::findCommandHelp(command); help && race_app::asksForHelp(args)) {
+        std::cout << help->text();
+        return kOk;
+    }
     if (command == "play") return play(args);
     if (command == "validate") return validate(args);
     if (command == "edit") return edit(args);
 #if !defined(__EMSCRIPTEN__)
     if (command == "serve") return race_app::runServe(args);
 #endif
-    std::cerr << "race: unknown command \"" << command << "\"\n" << kUsage;
+    std::cerr << "race: unknown command \"" << command << "\"\n" << race_app::programUsage();
     return kBadInput;
 }

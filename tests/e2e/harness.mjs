@@ -11,6 +11,7 @@ import { spawn } from "node:child_process";
 import { existsSync, mkdirSync, statSync } from "node:fs";
 import { delimiter, dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import { after, before } from "node:test";
 import { chromium } from "playwright-core";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -62,6 +63,21 @@ export function startServer() {
         child.once("error", fail);
         child.once("exit", (code) => fail(new Error(`the server stopped (${code}):\n${output}`)));
     });
+}
+
+/// For a test file: the server and the browser started before its tests and
+/// stopped after them, as `.server` and `.browser` of the object returned.
+export function servedBrowser() {
+    const shared = {};
+    before(async () => {
+        shared.server = await startServer();
+        shared.browser = await launchBrowser();
+    });
+    after(async () => {
+        await shared.browser?.close();
+        await shared.server?.stop();
+    });
+    return shared;
 }
 
 export function launchBrowser() {

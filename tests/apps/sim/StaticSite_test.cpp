@@ -146,6 +146,86 @@ TEST_F(StaticSiteServerTest, RefusesPathsOutOfTheFolder) {
     }
 }
 
+TEST(StaticSiteTest, ChoosesTheBestEncodingTheBrowserAccepts) {
+    using enum ContentEncoding;
+    struct Case {
+        std::string accept;
+        bool brotli;
+        bool gzip;
+        ContentEncoding chosen;
+    };
+    const std::vector<Case> cases = {
+        {"gzip, deflate, br", true, true, brotli},   // what a browser sends over HTTPS
+        {"gzip, deflate", true, true, gzip},         // ... and over plain HTTP
+        {"gzip, deflate, br", false, true, gzip},    // no .br copy on disk
+        {"gzip, deflate, br", false, false, identity},
+        {"", true, true, identity},
+        {"identity", true, true, identity},
+        {"BR;Q=1, GZIP", true, true, brotli},
+        {"x-gzip", false, true, gzip},
+        {"br;q=0, gzip", true, true, gzip},
+        {"br;q=0.5, gzip;q=0.8", true, true, gzip},
+        {"br;q=0.8, gzip;q=0.8", true, true, brotli},
+        {"*", true, true, brotli},
+        {"*;q=0, gzip;q=0", true, true, identity},  // nothing acceptable: the plain file
+        {"br;q=nonsense, gzip", true, true, gzip},
+        {"br;q=2", true, false, identity},
+        {"gzip;level=9;q=0.2, identity;q=0.1", false, true, gzip},
+        {" ,, ; , br ;q=0.9 ", true, true, brotli},
+    };
+    for (const auto& [accept, haveBrotli, haveGzip, chosen] : cases)
+        EXPECT_EQ(chooseEncoding(accept, haveBrotli, haveGzip), chosen) << '"' << accept << '"';
+}
+
+TEST(StaticSiteTest, TellsContentHashedNames) {
+    for (const std::string name : {"race.0123456789abcdef.wasm", "race.fedcba9876543210.js", "a.0000000000000000.data"})
+        EXPECT_TRUE(isContentHashed(name)) << name;
+    for (const std::string name : {"race.wasm", "index.html", "race.0123456789ABCDEF.wasm", "race.0123456789abcde.wasm",
+                                   "race.0123456789abcdef0.wasm", ".0123456789abcdef.js", "race.0123456789abcdef.",
+                                   "race.0123456789abcdefjs", "race.g123456789abcdef.js", "0123456789abcdef.js"})
+        EXPECT_FALSE(isContentHashed(name)) << name;
+}
+
+/// Content-hashed files with precompressed copies, as the web build writes them.
+TEST_F(StaticSiteServerTest, SendsThePrecompressedCopyTheBrowserAccepts) {
+    const fs::path site = folder_.site();
+    const std::string wasm = "race.0123456789abcdef.wasm";
+    std::ofstream(site / wasm, std::ios::binary) << "plain wasm";
+    std::ofstream(site / (wasm + ".br"), std::ios::binary) << "brotli wasm";
+    std::ofstream(site / (wasm + ".gz"), std::ios::binary) << "gzip wasm";
+    std::ofstream(site / "race.0123456789abcdef.js", std::ios::binary) << "plain js";
+    std::ofstream(site / "race.0123456789abcdef.js.gz", std::ios::binary) << "gzip js";
+
+    struct Case {
+        std::string path;
+        std::string accept;
+        std::string body;
+        std::string encoding;
+    };
+    const std::vector<Case> cases = {
+        {"/" + wasm, "gzip, deflate, br", "brotli wasm", "br"},
+        {"/" + wasm, "gzip, deflate", "gzip wasm", "gzip"},
+        {"/" + wasm, "identity", "plain wasm", ""},
+        {"/race.0123456789abcdef.js", "gzip, deflate, br", "gzip js", "gzip"},
+    };
+    for (const auto& [path, accept, body, encoding] : cases) {
+        httplib::Client client("127.0.0.1", port_);
+        client.set_decompress(false);
+        auto response = client.Get(path.c_str(), {{"Accept-Encoding", accept}});
+        ASSERT_TRUE(response) << path << " " << accept;
+        EXPECT_EQ(response->status, 200);
+        EXPECT_EQ(response->body, body) << path << " " << accept;
+        EXPECT_EQ(response->get_header_value("Content-Encoding"), encoding) << path << " " << accept;
+        EXPECT_EQ(response->get_header_value("Content-Type"), contentTypeFor(path));
+        EXPECT_EQ(response->get_header_value("Vary"), "Accept-Encoding");
+        EXPECT_EQ(response->get_header_value("Cache-Control"), "public, max-age=31536000, immutable");
+    }
+    // The page that names them is taken afresh at every load.
+    auto page = get("/");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->get_header_value("Cache-Control"), "no-cache");
+}
+
 TEST(StaticSiteMountTest, RefusesAMissingFolder) {
     httplib::Server server;
     const auto error = mountStaticSite(server, "/no/such/folder/for/the/site");

@@ -1,0 +1,135 @@
+#include "apps/sim/CommandLineHelp.h"
+
+#include <algorithm>
+#include <set>
+
+namespace race_app {
+
+namespace {
+
+const char* const kExitCodes =
+    "exit codes:\n"
+    "  0  success\n"
+    "  1  a failure while running (an error in the game's log, a round that did not end,\n"
+    "     a port another server holds)\n"
+    "  2  bad arguments or files (an unknown option, a scene or script that does not load)\n";
+
+std::vector<CommandHelp> makeCommandHelps() {
+    return {
+        {"play",
+         "SCENE_OR_LEVELS [options]",
+         "Plays a scene file, or a levels folder (its scenes.json), headless at a fixed frame\n"
+         "time and prints the game's log.",
+         {
+             {"level", "N", "the scene of a levels folder to start at: its index in scenes.json\n"
+                           "(default 0, the boot scene)"},
+             {"frames", "N", "play N frames (not with --seconds or --bot)"},
+             {"seconds", "T", "play T seconds of game time (default 10; with --bot the round's limit,\n"
+                             "default 180)"},
+             {"seed", "S", "the seed of every random choice, so that a run can be repeated (default 1)"},
+             {"frame-time", "DT", "seconds of game time a frame, from 0.0001 to 1 (default 1/60)"},
+             {"input", "FILE", "a script of input, one step a line: \"<seconds> press\", \"<seconds> release\"\n"
+                               "or \"<seconds> click PATH\" for a HUD control; \"#\" starts a comment"},
+             {"bot", "", "a seeded player plays a round to its end (not with --input)"},
+             {"rounds", "K", "with --bot: K rounds from the boot scene, across levels (not with --level)"},
+             {"report", "json", "print the round's report as JSON, as the last line"},
+             {"settings", "FILE", "keep the settings store in this SQLite file between runs\n"
+                              "(default: in memory)"},
+             {"config-url", "URL", "fetch the remote configuration from URL instead of the authored address"},
+         }},
+        {"validate",
+         "FILE_OR_LEVELS...",
+         "Checks scene files, or every scene of a levels folder, and for race levels what the\n"
+         "race relies on (runners, countdown, cameras, meters, obstacle numbers). Prints \"ok FILE\"\n"
+         "for each good file and one line for each fault.",
+         {}},
+        {"edit",
+         "FILE [options] [--object PATH COMMAND...]...",
+         "The authoring tool: opens a scene or prefab file in editing mode, runs the commands,\n"
+         "redraws the previews and writes the file back. A COMMAND is an operation, a field edit\n"
+         "Class.field=JSON or Class.field/i/key=JSON, position=X,Y,Z, rotation=X,Y,Z or create=NAME.",
+         {
+             {"object", "PATH", "the object (\"a/b/c\" from the roots) the commands after it work on"},
+             {"out", "FILE", "write the edited file here instead of over FILE"},
+             {"prefabs", "DIR", "the folder of prefabs the file refers to (default: prefabs beside it)"},
+             {"dt", "SECONDS", "the time step editor behaviours see, from 0 to 1 (default 0)"},
+             {"draw", "", "print the previews' lines and cubes"},
+         }},
+        {"serve",
+         "[options]",
+         "Serves the remote configuration document at /config/remote.json on 127.0.0.1, and\n"
+         "with --dir the browser build as well, until interrupted. It answers only to its own\n"
+         "address (Host 127.0.0.1:PORT or localhost:PORT) and only GET and HEAD; it sends the\n"
+         "precompressed copies of the build's files the browser accepts.",
+         {
+             {"dir", "DIR", "the browser build to serve at / (e.g. build/web/dist)"},
+             {"port", "P", "the port, 0 for any free one (default 8089; 8080 with --dir); a port\n"
+                           "another server holds is an error"},
+             {"document", "FILE", "serve this remote configuration document instead of the sample one"},
+         }},
+    };
+}
+
+}  // namespace
+
+std::optional<CommandLine> CommandHelp::parse(const std::vector<std::string>& args, std::string& error) const {
+    std::set<std::string> valued;
+    std::set<std::string> flags;
+    for (const auto& option : options) (option.value.empty() ? flags : valued).insert(option.name);
+    return CommandLine::parse(args, valued, flags, error);
+}
+
+std::string CommandHelp::text() const {
+    std::string help = "usage: race " + name + " " + synopsis + "\n\n" + summary + "\n";
+    if (!options.empty()) {
+        help += "\noptions:\n";
+        for (const auto& option : options) {
+            std::string head = "  --" + option.name + (option.value.empty() ? "" : " " + option.value);
+            constexpr std::size_t kColumn = 22;
+            head.resize(std::max(head.size() + 2, kColumn), ' ');
+            std::string meaning = option.meaning;
+            // Continuation lines of a meaning line up under its first.
+            for (std::size_t at = meaning.find('\n'); at != std::string::npos; at = meaning.find('\n', at + 1))
+                meaning.insert(at + 1, std::string(head.size(), ' '));
+            help += head + meaning + "\n";
+        }
+    }
+    return help + "\n" + kExitCodes;
+}
+
+const std::vector<CommandHelp>& commandHelps() {
+    static const std::vector<CommandHelp> helps = makeCommandHelps();
+    return helps;
+}
+
+const CommandHelp* findCommandHelp(const std::string& name) {
+    for (const auto& help : commandHelps())
+        if (help.name == name) return &help;
+    return nullptr;
+}
+
+std::string programUsage() {
+    std::string usage = "usage:\n";
+    for (const auto& help : commandHelps()) usage += "  race " + help.name + " " + help.synopsis + "\n";
+    return usage + "  race --help | race COMMAND --help\n";
+}
+
+std::string programHelp() {
+    std::string help =
+        "race: the headless game. Plays scenes at a fixed frame time, validates and edits scene\n"
+        "files, and serves the browser build.\n\n" +
+        programUsage();
+    for (const auto& command : commandHelps()) {
+        std::string text = command.text();
+        // The exit codes are said once, at the end.
+        text.erase(text.rfind("\nexit codes:"));
+        help += "\n" + text;
+    }
+    return help + "\n" + kExitCodes;
+}
+
+bool asksForHelp(const std::vector<std::string>& args) {
+    return std::any_of(args.begin(), args.end(), [](const std::string& word) { return word == "--help" || word == "-h"; });
+}
+
+}  // namespace race_app
