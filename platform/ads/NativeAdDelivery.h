@@ -24,11 +24,12 @@ public:
 
 private:
     void run();
+    /// Posts the work due by now to the queue; with the lock held.
+    void postDue();
 
     MainThreadQueue& queue_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::condition_variable posted_;  ///< the worker has posted what was due
     DueWork waiting_;
     bool stopping_ = false;
     /// Cleared by stop(): work already posted but not yet run is dropped.
