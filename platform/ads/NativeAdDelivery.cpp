@@ -13,6 +13,14 @@ void NativeAdDelivery::deliverAfter(double delaySeconds, std::function<void()> w
     {
         std::lock_guard lock(mutex_);
         if (stopping_) return;
+        if (delaySeconds <= 0.0) {
+            // Due now: the handing thread posts it, after whatever fell due
+            // before it, at a place in the queue that does not depend on
+            // when the worker would wake.
+            postDue();
+            post(std::move(work));
+            return;
+        }
         const auto due = DueWork::dueIn(delaySeconds);
         // The worker sleeps until the earliest due time: only work due
         // before that needs to wake it.
@@ -58,14 +66,15 @@ void NativeAdDelivery::run() {
 }
 
 void NativeAdDelivery::postDue() {
-    for (auto& work : waiting_.takeDue(DueWork::Clock::now())) {
-        // Posting under the lock keeps the order of due work (whichever
-        // thread posts it) and lets stop() be sure nothing is posted after
-        // it returns.
-        queue_.post([live = live_, work = std::move(work)] {
-            if (*live) work();
-        });
-    }
+    for (auto& work : waiting_.takeDue(DueWork::Clock::now())) post(std::move(work));
+}
+
+void NativeAdDelivery::post(std::function<void()> work) {
+    // Posting under the lock keeps the order of due work (whichever thread
+    // posts it) and lets stop() be sure nothing is posted after it returns.
+    queue_.post([live = live_, work = std::move(work)] {
+        if (*live) work();
+    });
 }
 
 }  // namespace engine
