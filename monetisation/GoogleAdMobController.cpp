@@ -151,14 +151,15 @@ void GoogleAdMobController::onInterstitialLoaded(std::uint64_t request, std::sha
     interstitialAd = ad;
     heldInterstitial_ = request;
     canShowInterstitialad = true;
-    subscribeInterstitial(*ad, request);
+    subscribeInterstitial(ad, request);
 }
 
-void GoogleAdMobController::subscribeInterstitial(engine::InterstitialAd& ad, std::uint64_t number) {
+void GoogleAdMobController::subscribeInterstitial(const std::shared_ptr<engine::InterstitialAd>& ad,
+                                                  std::uint64_t number) {
     const engine::Ref<GoogleAdMobController> self(this);
     auto notices = std::make_shared<InterstitialNotices>();
     notices->ad = number;
-    engine::FullScreenAdEvents& events = ad.events;
+    engine::FullScreenAdEvents& events = ad->events;
     events.opened = statusHandler("Interstitial ad opening.");
     events.closed = onMainThread<>([self, notices] {
         if (self) self->onInterstitialClosed(*notices);
@@ -168,9 +169,12 @@ void GoogleAdMobController::subscribeInterstitial(engine::InterstitialAd& ad, st
     events.failedToShow = onMainThread<const engine::AdError&>([self, notices](const engine::AdError& failure) {
         if (self) self->onInterstitialFailedToShow(*notices, failure);
     });
-    events.paid = onMainThread<const engine::AdValue&>([self](const engine::AdValue& value) {
-        if (self) self->onPaid("Interstitial ad received a paid event.", value, self->interstitialAd.get());
-    });
+    // The revenue names the adapter of the ad that was paid for, also when
+    // its notice comes after the next ad has loaded.
+    events.paid = onMainThread<const engine::AdValue&>(
+        [self, paidFor = std::weak_ptr<engine::InterstitialAd>(ad)](const engine::AdValue& value) {
+            if (self) self->onPaid("Interstitial ad received a paid event.", value, paidFor.lock().get());
+        });
 }
 
 bool GoogleAdMobController::interstitialReady() const {

@@ -146,7 +146,7 @@ private:
 
     void onInterstitialLoaded(std::uint64_t request, std::shared_ptr<engine::InterstitialAd> ad,
                               std::optional<engine::AdError> error);
-    void subscribeInterstitial(engine::InterstitialAd& ad, std::uint64_t number);
+    void subscribeInterstitial(const std::shared_ptr<engine::InterstitialAd>& ad, std::uint64_t number);
     void onInterstitialClosed(InterstitialNotices& notices);
     void onInterstitialFailedToShow(InterstitialNotices& notices, const engine::AdError& error);
     /// Logs, once for the ad, a notification of an ad that is not on the screen.
