@@ -119,8 +119,12 @@ protected:
     /// before the next notification (the oracle's order is the order run).
     void notify(const std::function<void()>& call) {
         if (chance(0.15)) {
+#if !defined(__EMSCRIPTEN__)  // the web build has no threads: all from the main thread there
             std::thread other(call);
             other.join();
+#else
+            call();
+#endif
             h.step();
         } else {
             call();
