@@ -1,5 +1,6 @@
 #include "monetisation/GoogleAdMobController.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "platform/sdk/AnalyticsSdk.h"
 #include "platform/sdk/SingularSdk.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/settings/StoredCounter.h"
 
 namespace monetisation {
 
@@ -54,6 +56,20 @@ double revenueAmount(std::int64_t valueMicros) noexcept {
     return static_cast<double>(static_cast<float>(valueMicros) / 1000000.0f);
 }
 
+template <class... Args>
+std::function<void(Args...)> GoogleAdMobController::onMainThread(std::type_identity_t<std::function<void(Args...)>> handler) {
+    // Shared, so that a copy posted from another thread outlives the ad's
+    // subscription; the handler itself checks that the controller still lives.
+    auto shared = std::make_shared<std::function<void(Args...)>>(std::move(handler));
+    return [shared, queue = &world().mainThread(), main = mainThread_](Args... args) {
+        if (std::this_thread::get_id() == main) {
+            (*shared)(args...);
+            return;
+        }
+        queue->post([shared, ... copies = std::decay_t<Args>(args)] { (*shared)(copies...); });
+    };
+}
+
 // --- creation -------------------------------------------------------------------
 
 void GoogleAdMobController::onCreate() {
@@ -62,6 +78,7 @@ void GoogleAdMobController::onCreate() {
         return;
     }
     AdmobManager = this;
+    mainThread_ = std::this_thread::get_id();
     world().dontDestroyOnLoad(object());
     apiData.bind(world(), "GoogleAdMobController");
     if (adsEnabled()) setUpAdSdk();
@@ -103,14 +120,22 @@ void GoogleAdMobController::RequestAndLoadInterstitialAd() {
     if (interstitialAd) interstitialAd->destroy();
     engine::AdSdk* ads = sdk();
     if (ads == nullptr || !apiData) return;
-    ads->loadInterstitial(apiData->interstitialAndroidAdID, freshRequest(),
-                          [self = engine::Ref<GoogleAdMobController>(this)](auto ad, auto error) {
-                              if (self) self->onInterstitialLoaded(std::move(ad), std::move(error));
-                          });
+    const std::uint64_t request = ++interstitialRequests_;
+    pendingInterstitialLoad_ = request;
+    ads->loadInterstitial(
+        apiData->interstitialAndroidAdID, freshRequest(),
+        onMainThread<std::shared_ptr<engine::InterstitialAd>, std::optional<engine::AdError>>(
+            [self = engine::Ref<GoogleAdMobController>(this), request](auto ad, auto error) {
+                if (self) self->onInterstitialLoaded(request, std::move(ad), std::move(error));
+            }));
 }
 
-void GoogleAdMobController::onInterstitialLoaded(std::shared_ptr<engine::InterstitialAd> ad,
+void GoogleAdMobController::onInterstitialLoaded(std::uint64_t request, std::shared_ptr<engine::InterstitialAd> ad,
                                                  std::optional<engine::AdError> error) {
+    // Only the first answer to the latest request counts: a repeated answer,
+    // or one to a request made before it, would replace the ad just taken.
+    if (request != pendingInterstitialLoad_) return;
+    pendingInterstitialLoad_ = 0;
     if (error) {
         PrintStatus("Interstitial ad failed to load with error: " + error->message);
         canShowInterstitialad = false;
@@ -124,21 +149,32 @@ void GoogleAdMobController::onInterstitialLoaded(std::shared_ptr<engine::Interst
     }
     PrintStatus("Interstitial ad loaded.");
     interstitialAd = ad;
+    heldInterstitial_ = request;
     canShowInterstitialad = true;
+    subscribeInterstitial(ad, request);
+}
+
+void GoogleAdMobController::subscribeInterstitial(const std::shared_ptr<engine::InterstitialAd>& ad,
+                                                  std::uint64_t number) {
     const engine::Ref<GoogleAdMobController> self(this);
+    auto notices = std::make_shared<InterstitialNotices>();
+    notices->ad = number;
     engine::FullScreenAdEvents& events = ad->events;
     events.opened = statusHandler("Interstitial ad opening.");
-    events.closed = [self] {
-        if (self) self->onInterstitialClosed();
-    };
+    events.closed = onMainThread<>([self, notices] {
+        if (self) self->onInterstitialClosed(*notices);
+    });
     events.impression = statusHandler("Interstitial ad recorded an impression.");
     events.clicked = statusHandler("Interstitial ad recorded a click.");
-    events.failedToShow = [self](const engine::AdError& failure) {
-        if (self) self->onInterstitialFailedToShow(failure);
-    };
-    events.paid = [self](const engine::AdValue& value) {
-        if (self) self->onPaid("Interstitial ad received a paid event.", value, self->interstitialAd.get());
-    };
+    events.failedToShow = onMainThread<const engine::AdError&>([self, notices](const engine::AdError& failure) {
+        if (self) self->onInterstitialFailedToShow(*notices, failure);
+    });
+    // The revenue names the adapter of the ad that was paid for, also when
+    // its notice comes after the next ad has loaded.
+    events.paid = onMainThread<const engine::AdValue&>(
+        [self, paidFor = std::weak_ptr<engine::InterstitialAd>(ad)](const engine::AdValue& value) {
+            if (self) self->onPaid("Interstitial ad received a paid event.", value, paidFor.lock().get());
+        });
 }
 
 bool GoogleAdMobController::interstitialReady() const {
@@ -148,7 +184,7 @@ bool GoogleAdMobController::interstitialReady() const {
 }
 
 void GoogleAdMobController::ShowInterstitialAd(Callback callback) {
-    if (interstitialOnScreen_) {
+    if (interstitialOnScreen_ != 0) {
         // Asked again while an interstitial covers the screen: the pending
         // callback stays for that ad's close and this one runs now. A new
         // request here would destroy the ad on the screen.
@@ -160,24 +196,28 @@ void GoogleAdMobController::ShowInterstitialAd(Callback callback) {
     if (interstitialReady()) {
         logEvent("interstitial_shown");
         if (auto* settings = store()) settings->setInt(kRewardedWatchedKey, 1);
-        interstitialOnScreen_ = true;
+        interstitialOnScreen_ = heldInterstitial_;
+        closeWaited_ = 0.0;
+        closeWaitLimit_ = kCloseWaitSeconds;
         interstitialAd->show();
         return;
     }
-    // Taken out before it runs, so that no later close can run it again.
-    if (Callback now = std::exchange(OnInterstitialAdShowed, {})) now();
+    releasePendingCallback();
     PrintStatus("Interstitial ad is not ready yet.");
     RequestAndLoadInterstitialAd();
     logEvent("Interstitial_NotReady");
 }
 
-void GoogleAdMobController::onInterstitialClosed() {
-    interstitialOnScreen_ = false;
+void GoogleAdMobController::onInterstitialClosed(InterstitialNotices& notices) {
+    if (notices.ad != interstitialOnScreen_) {
+        ignoreStray(notices, "close");
+        return;
+    }
+    interstitialOnScreen_ = 0;
     PrintStatus("Interstitial ad closed.");
     Log::write("Ad closed");
     engine::SettingsStore* settings = store();
-    const int closes = (settings != nullptr ? settings->getInt(kAdCloseKey, 0) : 0) + 1;
-    if (settings != nullptr) settings->setInt(kAdCloseKey, closes);
+    const int closes = settings != nullptr ? engine::addOneToStoredCount(*settings, kAdCloseKey) : 1;
     Log::write(std::to_string(closes) + " addcount cclose");
     Integration* integration = Integration::instance.get();
     if (integration != nullptr) {
@@ -188,27 +228,57 @@ void GoogleAdMobController::onInterstitialClosed() {
     }
     PrintStatus("Interstitial ad closed.");
     RequestAndLoadInterstitialAd();
-    if (Callback pending = std::exchange(OnInterstitialAdShowed, {})) pending();
+    releasePendingCallback();
     // Looked up again: the callback may have changed the scene's objects.
     if (Integration::instance) Integration::instance->AdcountImpression(closes);
 }
 
-void GoogleAdMobController::onInterstitialFailedToShow(const engine::AdError& error) {
+void GoogleAdMobController::onInterstitialFailedToShow(InterstitialNotices& notices, const engine::AdError& error) {
+    if (notices.ad != interstitialOnScreen_) {
+        ignoreStray(notices, "show failure");
+        return;
+    }
     logEvent("Interstitial_Failed");
     PrintStatus("Interstitial ad failed to show with error: " + error.message);
-    interstitialOnScreen_ = false;
+    interstitialOnScreen_ = 0;
     // No close will come: the caller waiting on its panel is released here,
     // once, without counting a close.
+    releasePendingCallback();
+}
+
+void GoogleAdMobController::ignoreStray(InterstitialNotices& notices, std::string_view what) {
+    if (notices.strayLogged) return;
+    notices.strayLogged = true;
+    Log::write("GoogleAdMobController: ignored a " + std::string(what) + " of interstitial " +
+               std::to_string(notices.ad) + ", which is not on the screen");
+}
+
+void GoogleAdMobController::onFrame() {
+    if (interstitialOnScreen_ == 0) return;
+    closeWaited_ += world().time().unscaledDeltaTime;
+    if (closeWaited_ >= closeWaitLimit_) recoverLostClose();
+}
+
+void GoogleAdMobController::recoverLostClose() {
+    Log::write("GoogleAdMobController: interstitial " + std::to_string(interstitialOnScreen_) +
+               " never reported its close; going on without counting it");
+    interstitialOnScreen_ = 0;
+    // As after a close: the next ad first, then the caller (which may load a scene).
+    RequestAndLoadInterstitialAd();
+    releasePendingCallback();
+}
+
+void GoogleAdMobController::releasePendingCallback() {
     if (Callback pending = std::exchange(OnInterstitialAdShowed, {})) pending();
 }
 
 void GoogleAdMobController::DestroyInterstitialAd() {
     if (!interstitialAd) return;
     interstitialAd->destroy();
-    if (!interstitialOnScreen_) return;
+    if (interstitialOnScreen_ == 0) return;
     // A destroyed ad never reports its close: the waiting caller goes on now.
-    interstitialOnScreen_ = false;
-    if (Callback pending = std::exchange(OnInterstitialAdShowed, {})) pending();
+    interstitialOnScreen_ = 0;
+    releasePendingCallback();
 }
 
 // --- rewarded -------------------------------------------------------------------------
@@ -218,9 +288,10 @@ void GoogleAdMobController::RequestAndLoadRewardedAd() {
     engine::AdSdk* ads = sdk();
     if (ads == nullptr || !apiData) return;
     ads->loadRewarded(apiData->rewardedAndroidAdID, freshRequest(),
-                      [self = engine::Ref<GoogleAdMobController>(this)](auto ad, auto error) {
-                          if (self) self->onRewardedLoaded(std::move(ad), std::move(error));
-                      });
+                      onMainThread<std::shared_ptr<engine::RewardedAd>, std::optional<engine::AdError>>(
+                          [self = engine::Ref<GoogleAdMobController>(this)](auto ad, auto error) {
+                              if (self) self->onRewardedLoaded(std::move(ad), std::move(error));
+                          }));
 }
 
 void GoogleAdMobController::onRewardedLoaded(std::shared_ptr<engine::RewardedAd> ad,
@@ -242,15 +313,15 @@ void GoogleAdMobController::onRewardedLoaded(std::shared_ptr<engine::RewardedAd>
     const engine::Ref<GoogleAdMobController> self(this);
     engine::FullScreenAdEvents& events = ad->events;
     events.opened = statusHandler("Rewarded ad opening.");
-    events.closed = [self] {
+    events.closed = onMainThread<>([self] {
         if (self) self->onRewardedClosed();
-    };
+    });
     events.impression = statusHandler("Rewarded ad recorded an impression.");
     events.clicked = statusHandler("Rewarded ad recorded a click.");
     events.failedToShow = errorHandler("Rewarded ad failed to show with error: ");
-    events.paid = [self](const engine::AdValue& value) {
+    events.paid = onMainThread<const engine::AdValue&>([self](const engine::AdValue& value) {
         if (self) self->onPaid("Rewarded ad received a paid event.", value, self->rewardedAd.get());
-    };
+    });
 }
 
 void GoogleAdMobController::onRewardedClosed() {
@@ -270,11 +341,12 @@ void GoogleAdMobController::ShowRewardedAd(Callback callback) {
         RequestAndLoadRewardedAd();
         return;
     }
-    rewardedAd->show([self = engine::Ref<GoogleAdMobController>(this)](const engine::Reward& reward) {
-        if (!self) return;
-        if (auto* settings = self->store()) settings->setInt(kRewardedWatchedKey, 1);
-        self->PrintStatus("Rewarded ad granted a reward: " + decimalText(reward.amount));
-    });
+    rewardedAd->show(onMainThread<const engine::Reward&>(
+        [self = engine::Ref<GoogleAdMobController>(this)](const engine::Reward& reward) {
+            if (!self) return;
+            if (auto* settings = self->store()) settings->setInt(kRewardedWatchedKey, 1);
+            self->PrintStatus("Rewarded ad granted a reward: " + decimalText(reward.amount));
+        }));
 }
 
 void GoogleAdMobController::ShowRewardedAd() { ShowRewardedAd(Callback{}); }
@@ -366,7 +438,12 @@ void GoogleAdMobController::ShowAppOpenAd() {
 void GoogleAdMobController::OnAppStateChanged(engine::AppState state) {
     Log::write("App State is " + std::string(engine::toString(state)));
     auto reaction = [self = engine::Ref<GoogleAdMobController>(this), state] {
-        if (self && state == engine::AppState::Foreground) self->ShowAppOpenAd();
+        if (!self || state != engine::AppState::Foreground) return;
+        // Back in the foreground: the interstitial that covered the app is
+        // gone, and its close, if it comes at all, is on its way.
+        if (self->interstitialOnScreen_ != 0)
+            self->closeWaitLimit_ = std::min(self->closeWaitLimit_, self->closeWaited_ + kForegroundGraceSeconds);
+        self->ShowAppOpenAd();
     };
     if (engine::AdSdk* ads = world().service<engine::AdSdk>()) {
         ads->postToMainThread(std::move(reaction));
@@ -435,15 +512,16 @@ void GoogleAdMobController::PrintStatus(const std::string& message) {
 }
 
 GoogleAdMobController::Callback GoogleAdMobController::statusHandler(std::string message) {
-    return [self = engine::Ref<GoogleAdMobController>(this), message = std::move(message)] {
+    return onMainThread<>([self = engine::Ref<GoogleAdMobController>(this), message = std::move(message)] {
         if (self) self->PrintStatus(message);
-    };
+    });
 }
 
 std::function<void(const engine::AdError&)> GoogleAdMobController::errorHandler(std::string prefix) {
-    return [self = engine::Ref<GoogleAdMobController>(this), prefix = std::move(prefix)](const engine::AdError& error) {
-        if (self) self->PrintStatus(prefix + error.message);
-    };
+    return onMainThread<const engine::AdError&>(
+        [self = engine::Ref<GoogleAdMobController>(this), prefix = std::move(prefix)](const engine::AdError& error) {
+            if (self) self->PrintStatus(prefix + error.message);
+        });
 }
 
 void GoogleAdMobController::logEvent(std::string_view name) const {

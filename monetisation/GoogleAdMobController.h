@@ -1,11 +1,14 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <type_traits>
 
 #include "monetisation/APIDataRef.h"
 #include "platform/ads/AdSdk.h"
@@ -28,8 +31,15 @@ namespace monetisation {
 ///
 /// World services used: AdSdk, SettingsStore, AnalyticsSdk, SingularSdk,
 /// AdjustSdk, AppConfig (test device, banner unit, request keyword) and
-/// Device (the clock). The SDK answers on the main thread, so every handler
-/// here runs there.
+/// Device (the clock). The SDK promises to answer on the main thread; a
+/// notification that comes from another thread all the same is posted there,
+/// so every handler here runs on the main thread.
+///
+/// Each interstitial notification is tied to the ad (and each load completion
+/// to the request) it belongs to: a close or show failure of an ad that is not
+/// the one on the screen (a repeat, a late one of an earlier ad) and an answer
+/// to a superseded request are ignored, a stray close or failure logged once
+/// per ad. A close that never comes is recovered: see onFrame.
 class GoogleAdMobController final : public engine::Component {
 public:
     using Callback = std::function<void()>;
@@ -62,6 +72,23 @@ public:
 
     void onCreate() override;
     void onStart() override;
+    /// Watches for a close that never comes. While an interstitial is on the
+    /// screen the app is paused under it on a phone, so frames that keep
+    /// running mean that the ad is gone (the browser and headless players,
+    /// whose frames run under the ad, close it well within the limit). After
+    /// kCloseWaitSeconds of frames, or kForegroundGraceSeconds once the app
+    /// has come back to the foreground, without a close, the controller goes
+    /// on as if closed without counting a close: the pending callback runs
+    /// once and the next interstitial is requested; a close that comes later
+    /// is one for an ad no longer on the screen and is ignored.
+    void onFrame() override;
+
+    /// Real seconds of frames an interstitial may stay on the screen without
+    /// a close before the controller goes on without it.
+    static constexpr double kCloseWaitSeconds = 60.0;
+    /// Real seconds of frames after a foreground notice (the ad that covered
+    /// the app is gone) for a close already on its way to arrive.
+    static constexpr double kForegroundGraceSeconds = 1.0;
 
     // --- interstitial and rewarded ----------------------------------------------
     /// Shows the interstitial when one is ready. `callback` runs exactly once,
@@ -111,9 +138,23 @@ private:
     [[nodiscard]] bool interstitialReady() const;
     [[nodiscard]] bool rewardedReady() const;
 
-    void onInterstitialLoaded(std::shared_ptr<engine::InterstitialAd> ad, std::optional<engine::AdError> error);
-    void onInterstitialClosed();
-    void onInterstitialFailedToShow(const engine::AdError& error);
+    /// What the notification handlers of one loaded interstitial share.
+    struct InterstitialNotices {
+        std::uint64_t ad = 0;       ///< the number of the load that brought the ad
+        bool strayLogged = false;   ///< a stray notification of it has been logged
+    };
+
+    void onInterstitialLoaded(std::uint64_t request, std::shared_ptr<engine::InterstitialAd> ad,
+                              std::optional<engine::AdError> error);
+    void subscribeInterstitial(const std::shared_ptr<engine::InterstitialAd>& ad, std::uint64_t number);
+    void onInterstitialClosed(InterstitialNotices& notices);
+    void onInterstitialFailedToShow(InterstitialNotices& notices, const engine::AdError& error);
+    /// Logs, once for the ad, a notification of an ad that is not on the screen.
+    void ignoreStray(InterstitialNotices& notices, std::string_view what);
+    /// Goes on after a close that never came (see onFrame).
+    void recoverLostClose();
+    /// The pending callback, taken out before it runs so that nothing runs it twice.
+    void releasePendingCallback();
     void onRewardedLoaded(std::shared_ptr<engine::RewardedAd> ad, std::optional<engine::AdError> error);
     void onRewardedClosed();
     void onAppOpenLoaded(std::shared_ptr<engine::AppOpenAd> ad, std::optional<engine::AdError> error);
@@ -125,6 +166,10 @@ private:
     [[nodiscard]] Callback statusHandler(std::string message);
     /// A handler that writes a status message ending in the error's message.
     [[nodiscard]] std::function<void(const engine::AdError&)> errorHandler(std::string prefix);
+    /// `handler` as the SDK should call it: on the main thread, at once when
+    /// called there, otherwise posted to the main-thread queue.
+    template <class... Args>
+    [[nodiscard]] std::function<void(Args...)> onMainThread(std::type_identity_t<std::function<void(Args...)>> handler);
 
     void logEvent(std::string_view name) const;
     [[nodiscard]] bool adsEnabled() const;
@@ -133,7 +178,18 @@ private:
     [[nodiscard]] std::string setting(std::string_view key) const;
     [[nodiscard]] engine::Clock::TimePoint now() const;
 
-    bool interstitialOnScreen_ = false;
+    std::thread::id mainThread_;
+    /// Number of the latest interstitial request; its answer is awaited while
+    /// pendingInterstitialLoad_ holds it (0: none awaited).
+    std::uint64_t interstitialRequests_ = 0;
+    std::uint64_t pendingInterstitialLoad_ = 0;
+    /// Number of the load that brought `interstitialAd`.
+    std::uint64_t heldInterstitial_ = 0;
+    /// Number of the interstitial on the screen awaiting its close; 0: none.
+    std::uint64_t interstitialOnScreen_ = 0;
+    /// Real seconds of frames since it was shown, and how long it may take.
+    double closeWaited_ = 0.0;
+    double closeWaitLimit_ = kCloseWaitSeconds;
 };
 
 /// The amount a paid value reports: micro-units to currency units, in single

@@ -5,6 +5,7 @@
 #include "platform/core/Object.h"
 #include "platform/core/World.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/settings/StoredCounter.h"
 
 namespace monetisation {
 
@@ -34,7 +35,7 @@ void LevelStats::UpdateLevelPlayed(const std::string& diff, int level) {
     const std::string levelKey = std::to_string(level) + diff;
     if (store->getInt(levelKey, 0) == 0 && Level_Based_Game) {
         store->setInt(levelKey, 1);
-        ++levelsPlayed;
+        levelsPlayed = engine::countedOnce(levelsPlayed);
         store->setInt("LevelsPlayed", levelsPlayed);
         Log::write("Levels played   " + std::to_string(levelsPlayed));
         if (Integration::instance) Integration::instance->OnLevelReached(levelsPlayed);
@@ -43,8 +44,7 @@ void LevelStats::UpdateLevelPlayed(const std::string& diff, int level) {
     }
     if (Session_Based_Game) {
         // Read afresh every time: the round navigation adds to it as well.
-        const int sessions = store->getInt("SessionsPlayed", 0) + 1;
-        store->setInt("SessionsPlayed", sessions);
+        const int sessions = engine::addOneToStoredCount(*store, "SessionsPlayed");
         Log::write(std::to_string(sessions));
         if (Integration::instance) Integration::instance->OnSessionReached(sessions);
     }

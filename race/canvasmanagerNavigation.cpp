@@ -8,6 +8,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/settings/StoredCounter.h"
 #include "race/canvasmanager.h"
 #include "race/gamemanager.h"
 #include "race/levelloader.h"
@@ -55,8 +56,7 @@ void canvasmanager::NextLevel() {
         if (store != nullptr) store->setInt(kLevelsKey, levelNo);
     }
     showInterstitialThenLoad(*this);
-    const int sessions = (store != nullptr ? store->getInt(kSessionsKey, 0) : 0) + 1;
-    if (store != nullptr) store->setInt(kSessionsKey, sessions);
+    const int sessions = store != nullptr ? engine::addOneToStoredCount(*store, kSessionsKey) : 1;
     engine::Log::write(std::to_string(sessions));
 }
 

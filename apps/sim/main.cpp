@@ -17,6 +17,7 @@
 #include "apps/sim/session/BotGame.h"
 #include "apps/sim/session/BotRound.h"
 #include "apps/sim/session/GameSession.h"
+#include "apps/sim/session/HeadlessFrame.h"
 #include "apps/sim/session/RoundReport.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneLoader.h"
@@ -91,7 +92,7 @@ int play(const std::vector<std::string>& args) {
     std::string reportLine;
     {
         race_app::GameSession session(
-            {line->text("settings"), static_cast<std::uint64_t>(*seed), line->text("config-url")});
+            {line->text("settings"), static_cast<std::uint64_t>(*seed), line->text("config-url"), true});
         if (auto openError = session.open(line->positional().front(), static_cast<int>(*level)))
             return badInput(*openError);
         engine::World& world = session.world();
@@ -127,7 +128,7 @@ int play(const std::vector<std::string>& args) {
             for (long long i = 0; i < frameCount; ++i) {
                 // Controls are clicked between frames, as a page's click handler would.
                 if (script) script->clickDue(world, world.time().realTime);
-                world.step(static_cast<float>(*frameTime));
+                race_app::stepHeadlessFrame(world, static_cast<float>(*frameTime));
                 if (round) static_cast<void>(round->ended());  // notes the end when it comes
             }
             if (round) result = round->result();

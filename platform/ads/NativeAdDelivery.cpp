@@ -9,19 +9,32 @@ NativeAdDelivery::NativeAdDelivery(MainThreadQueue& queue) : queue_(queue) {
 NativeAdDelivery::~NativeAdDelivery() { stop(); }
 
 void NativeAdDelivery::deliverAfter(double delaySeconds, std::function<void()> work) {
+    bool earliest = false;
     {
         std::lock_guard lock(mutex_);
         if (stopping_) return;
-        waiting_.add(DueWork::dueIn(delaySeconds), std::move(work));
+        if (delaySeconds <= 0.0) {
+            // Due now: the handing thread posts it, after whatever fell due
+            // before it, at a place in the queue that does not depend on
+            // when the worker would wake.
+            postDue();
+            post(std::move(work));
+            return;
+        }
+        const auto due = DueWork::dueIn(delaySeconds);
+        // The worker sleeps until the earliest due time: only work due
+        // before that needs to wake it.
+        earliest = waiting_.empty() || due < waiting_.earliest();
+        waiting_.add(due, std::move(work));
     }
-    wake_.notify_one();
+    if (earliest) wake_.notify_one();
 }
 
 void NativeAdDelivery::flush() {
-    std::unique_lock lock(mutex_);
-    const auto now = DueWork::Clock::now();
-    wake_.notify_one();
-    posted_.wait(lock, [&] { return stopping_ || waiting_.empty() || waiting_.earliest() > now; });
+    // The caller posts what is due itself: a flush never waits for the
+    // worker, and one with nothing due costs a lock and no wake-up.
+    std::lock_guard lock(mutex_);
+    if (!stopping_) postDue();
 }
 
 void NativeAdDelivery::stop() {
@@ -33,7 +46,6 @@ void NativeAdDelivery::stop() {
         *live_ = false;
     }
     wake_.notify_one();
-    posted_.notify_all();
     if (worker_.joinable()) worker_.join();
 }
 
@@ -49,15 +61,20 @@ void NativeAdDelivery::run() {
             wake_.wait_until(lock, earliest);
             continue;
         }
-        for (auto& work : waiting_.takeDue(DueWork::Clock::now())) {
-            // Posting under the lock keeps the order of due work and lets
-            // stop() be sure nothing is posted after it returns.
-            queue_.post([live = live_, work = std::move(work)] {
-                if (*live) work();
-            });
-        }
-        posted_.notify_all();
+        postDue();
     }
+}
+
+void NativeAdDelivery::postDue() {
+    for (auto& work : waiting_.takeDue(DueWork::Clock::now())) post(std::move(work));
+}
+
+void NativeAdDelivery::post(std::function<void()> work) {
+    // Posting under the lock keeps the order of due work (whichever thread
+    // posts it) and lets stop() be sure nothing is posted after it returns.
+    queue_.post([live = live_, work = std::move(work)] {
+        if (*live) work();
+    });
 }
 
 }  // namespace engine

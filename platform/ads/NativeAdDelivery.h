@@ -10,9 +10,11 @@
 
 namespace engine {
 
-/// Native delivery: a worker thread receives the network's answers when they
-/// are due, as an SDK's own threads would, and posts each to the main-thread
-/// queue. Not part of the web build.
+/// Native delivery: a worker thread receives the network's timed answers when
+/// they are due, as an SDK's own threads would, and posts each to the
+/// main-thread queue; an answer due at once is posted by the thread that
+/// hands it over, so the worker sleeps until a timed answer falls due and
+/// the queue's order does not hang on when it wakes. Not part of the web build.
 class NativeAdDelivery final : public AdDelivery {
 public:
     explicit NativeAdDelivery(MainThreadQueue& queue);
@@ -24,11 +26,14 @@ public:
 
 private:
     void run();
+    /// Posts the work due by now to the queue; with the lock held.
+    void postDue();
+    /// Posts one piece of work, dropped if it runs after stop(); with the lock held.
+    void post(std::function<void()> work);
 
     MainThreadQueue& queue_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::condition_variable posted_;  ///< the worker has posted what was due
     DueWork waiting_;
     bool stopping_ = false;
     /// Cleared by stop(): work already posted but not yet run is dropped.

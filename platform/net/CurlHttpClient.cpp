@@ -140,6 +140,11 @@ HttpRequest CurlHttpClient::get(const std::string& url, MainThreadQueue& queue, 
     return HttpRequest(std::move(delivery));
 }
 
+void CurlHttpClient::awaitTransfers() {
+    for (Worker& worker : workers_) worker.thread.join();
+    workers_.clear();
+}
+
 void CurlHttpClient::joinFinishedWorkers() {
     for (auto it = workers_.begin(); it != workers_.end();) {
         if (it->finished->load()) {

@@ -25,6 +25,8 @@ public:
 
     [[nodiscard]] HttpRequest get(const std::string& url, MainThreadQueue& queue,
                                   Completion done) override;
+    /// Joins every transfer's worker.
+    void awaitTransfers() override;
 
 private:
     struct Worker {

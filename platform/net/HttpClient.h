@@ -32,6 +32,12 @@ public:
     [[nodiscard]] virtual HttpRequest get(const std::string& url, MainThreadQueue& queue,
                                           Completion done) = 0;
 
+    /// Main thread: blocks until every request started so far has ended
+    /// (each within its own time limits) and has handed its completion to its
+    /// queue, or was cancelled. A client that cannot block (the web build's)
+    /// returns at once.
+    virtual void awaitTransfers() {}
+
     /// True for an http or https address with a host and no whitespace or
     /// control characters.
     [[nodiscard]] static bool isSupportedUrl(std::string_view url) noexcept;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -235,6 +236,14 @@ TEST_F(AdController, TheCloseRunsItsStepsInOrderWithTheCallbackBeforeTheIntersti
     h.step();
     EXPECT_EQ(log.count("Interstitial ad closed."), 2u);
     EXPECT_EQ(calls, 1);
+}
+
+TEST_F(AdController, ACloseCountStoredAtTheLargestIntStaysThere) {
+    h.store().setInt("AdClose", std::numeric_limits<int>::max());
+    openLoaded();
+    showInterstitialAndClose();
+    EXPECT_EQ(h.store().getInt("AdClose", 0), std::numeric_limits<int>::max());
+    EXPECT_GE(lineAt(std::to_string(std::numeric_limits<int>::max()) + " addcount cclose"), 0);
 }
 
 TEST_F(AdController, AFailedShowReleasesTheCallbackOnceWithoutCountingAClose) {

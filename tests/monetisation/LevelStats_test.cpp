@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "MonetisationHarness.h"
 #include "monetisation/Integration.h"
 #include "monetisation/LevelStats.h"
@@ -63,6 +65,21 @@ TEST_F(LevelStatsTest, TheCountGoesOnFromTheStoredValue) {
     stats().UpdateLevelPlayed("Easy", 9);
     EXPECT_EQ(log.lines().front(), "Levels played   8");
     EXPECT_EQ(harness.store().getInt("LevelsPlayed", 0), 8);
+}
+
+TEST_F(LevelStatsTest, CountsStoredAtTheLargestIntStayThere) {
+    constexpr int kLargest = std::numeric_limits<int>::max();
+    harness.store().setInt("LevelsPlayed", kLargest);
+    harness.store().setInt("SessionsPlayed", kLargest);
+    open(true, true);
+    engine::LogCapture log;
+    stats().UpdateLevelPlayed("Easy", 1);
+    EXPECT_EQ(harness.store().getInt("LevelsPlayed", 0), kLargest);
+    EXPECT_EQ(harness.store().getInt("SessionsPlayed", 0), kLargest);
+    EXPECT_EQ(log.lines().front(), "Levels played   " + std::to_string(kLargest));
+    EXPECT_TRUE(log.contains(std::to_string(kLargest)));
+    stats().UpdateLevelPlayed("Easy", 2);
+    EXPECT_EQ(stats().levelsPlayedCount(), kLargest);
 }
 
 TEST_F(LevelStatsTest, SessionsAreReadFromTheStoreAtEveryCall) {

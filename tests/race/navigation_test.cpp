@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -210,6 +212,14 @@ TEST_F(Navigation, ASecondNextPressBeforeTheLoadAdvancesNoFurther) {
     EXPECT_EQ(store.getInt("SessionsPlayed", 0), 2);
     step();
     EXPECT_EQ(world.activeSceneIndex(), 2);
+}
+
+TEST_F(Navigation, ASessionCountStoredAtTheLargestIntStaysThere) {
+    noFill();
+    boot();
+    store.setInt("SessionsPlayed", std::numeric_limits<int>::max());
+    hud().NextLevel();
+    EXPECT_EQ(store.getInt("SessionsPlayed", 0), std::numeric_limits<int>::max());
 }
 
 TEST_F(Navigation, RetriesPastTheSecondRoundNeverAdvanceUntilAMenuRetryClearsTheRound) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "apps/sim/session/BotPlayer.h"
+#include "apps/sim/session/HeadlessFrame.h"
 #include "platform/ads/SimulatedAdNetwork.h"
 #include "platform/core/Object.h"
 #include "platform/core/OperationBinding.h"
@@ -48,10 +49,7 @@ public:
     }
 
 private:
-    void frame() {
-        ads_.flush();
-        world_.step(static_cast<float>(options_.frameTime));
-    }
+    void frame() { stepHeadlessFrame(world_, static_cast<float>(options_.frameTime)); }
     [[nodiscard]] long long framesFor(double seconds) const {
         return static_cast<long long>(seconds / options_.frameTime + 0.5);
     }

@@ -32,8 +32,8 @@ struct BotGameOptions {
 /// that comes for the viewing time before closing it, on to the level scene
 /// that the navigation loads; the last round too, so that a level won in it
 /// is stored. One result per round played; a round that hits
-/// its limit ends the play (its outcome is "unfinished"). Every frame waits
-/// for the ad network's due answers first, so a seed plays the same game.
+/// its limit ends the play (its outcome is "unfinished"). Every frame is a
+/// stepHeadlessFrame, so a seed plays the same game.
 /// Returns an error message when the level data does not allow playing on.
 [[nodiscard]] std::optional<std::string> playBotGame(engine::World& world, engine::SimulatedAdNetwork& ads,
                                                      const BotGameOptions& options,

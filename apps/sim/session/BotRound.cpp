@@ -2,6 +2,7 @@
 
 #include "apps/sim/session/BootServices.h"
 #include "apps/sim/session/BotPlayer.h"
+#include "apps/sim/session/HeadlessFrame.h"
 #include "platform/core/World.h"
 
 namespace race_app {
@@ -14,7 +15,7 @@ std::optional<std::string> playBotRound(engine::World& world, const BotRoundOpti
     const auto frames = static_cast<long long>(options.seconds / options.frameTime + 0.5);
     for (long long i = 0; i < frames; ++i) {
         player.beforeFrame(world);
-        world.step(static_cast<float>(options.frameTime));
+        stepHeadlessFrame(world, static_cast<float>(options.frameTime));
         if (round.ended()) break;
     }
     result = round.result();

@@ -31,8 +31,15 @@ GameSession::GameSession(const SessionOptions& options)
     monetisation::MonetisationOptions monetisationOptions;
     monetisationOptions.configUrl = options.configUrl;
     monetisation_ = std::make_unique<monetisation::MonetisationServices>(*world_, monetisationOptions);
+    if (options.frameExact) {
+        frameExactHttp_ = std::make_unique<FrameExactHttpClient>(monetisation_->http());
+        world_->setService<engine::HttpClient>(frameExactHttp_.get());
+        world_->setService<FrameExactHttpClient>(frameExactHttp_.get());
+    }
     ads_ = std::make_unique<engine::SimulatedAdNetwork>(world_->mainThread(), simulatedAdSettings());
     world_->setService<engine::AdSdk>(ads_.get());
+    // Found by stepHeadlessFrame, which flushes it before every frame.
+    world_->setService<engine::SimulatedAdNetwork>(ads_.get());
     world_->setService<engine::AndroidBridge>(&android_);
 }
 
@@ -42,7 +49,8 @@ GameSession::~GameSession() {
     ads_->stop();  // its worker posts to the world's queue
     physics_.reset();
     world_.reset();
-    monetisation_.reset();  // after the world: a fetch in flight is cancelled by its fetcher
+    frameExactHttp_.reset();  // after the world, whose fetcher cancels a fetch in flight
+    monetisation_.reset();
 }
 
 bool isLevelsFolder(const std::string& path) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "apps/sim/session/FrameExactHttpClient.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/core/World.h"
 #include "monetisation/MonetisationServices.h"
@@ -22,6 +23,10 @@ struct SessionOptions {
     std::string settingsPath;  ///< empty: settings kept in memory for this run
     std::uint64_t seed = 1;
     std::string configUrl;     ///< when set, the remote configuration is fetched from here
+    /// Headless runs that play the same every time: web answers are handed
+    /// over between frames only, by stepHeadlessFrame (HeadlessFrame.h),
+    /// which then must drive every frame.
+    bool frameExact = false;
 };
 
 /// A game world with every component class registered and the platform
@@ -60,6 +65,7 @@ private:
     std::unique_ptr<engine::World> world_;
     std::unique_ptr<engine::PhysicsSystem> physics_;
     std::unique_ptr<monetisation::MonetisationServices> monetisation_;
+    std::unique_ptr<FrameExactHttpClient> frameExactHttp_;
     engine::AndroidBridge android_;
     std::unique_ptr<engine::SimulatedAdNetwork> ads_;
 };

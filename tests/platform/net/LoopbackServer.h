@@ -36,6 +36,20 @@ public:
             response.set_content(body, contentType.c_str());
         });
     }
+    /// Answers `path` with a status and a body, each answer after its own
+    /// delay between `shortest` and `longest` (a server under load).
+    void serveSlowly(const std::string& path, int status, std::string body, std::chrono::milliseconds shortest,
+                     std::chrono::milliseconds longest) {
+        server_.Get(path, [this, status, body = std::move(body), shortest, longest](const httplib::Request&,
+                                                                                   httplib::Response& response) {
+            const int request = hits_++;
+            const auto spread = (longest - shortest).count() + 1;
+            // Spread over the range by the request's number, apart for neighbours.
+            waitForRelease(shortest + std::chrono::milliseconds((request * 7919L) % spread));
+            response.status = status;
+            response.set_content(body, "application/json");
+        });
+    }
     /// Answers `path` with a redirect to `location`.
     void redirect(const std::string& path, std::string location) {
         server_.Get(path, [this, location = std::move(location)](const httplib::Request&,

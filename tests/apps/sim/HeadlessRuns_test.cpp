@@ -1,0 +1,87 @@
+// `race play` prints the same log every time for the same arguments, the
+// same served document and the same seed, however slowly the server answers.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "platform/net/LoopbackServer.h"
+
+namespace {
+
+/// What the command prints on its standard output, and its exit status.
+struct CommandRun {
+    std::string out;
+    int status = -1;
+};
+
+/// The first line where two outputs part, for a short failure message.
+std::string firstDifference(const std::string& a, const std::string& b) {
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t endA = a.find('\n', start);
+        const std::size_t endB = b.find('\n', start);
+        const std::string lineA = a.substr(start, endA == std::string::npos ? std::string::npos : endA - start);
+        const std::string lineB = b.substr(start, endB == std::string::npos ? std::string::npos : endB - start);
+        if (lineA != lineB || endA == std::string::npos || endB == std::string::npos)
+            return "at byte " + std::to_string(start) + ": \"" + lineA + "\" against \"" + lineB + "\"";
+        start = endA + 1;
+    }
+}
+
+CommandRun runCommand(const std::string& command) {
+    CommandRun run;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return run;
+    std::array<char, 4096> buffer{};
+    std::size_t got = 0;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.out.append(buffer.data(), got);
+    run.status = ::pclose(pipe);
+    return run;
+}
+
+// Thresholds of 59 register every install whatever the second of the clock,
+// so that the document's effect does not depend on when the run starts.
+constexpr const char* kDocument = R"({"Time": 59, "SingularAdCount": 1, "TenjinTime": 59, "TenjinAdCount": 1,
+ "TenjinId": "T", "AdjustTime": 59, "AdjustAdCount": 1, "AdjustId": "a", "Sandbox": 1, "KochavaId": "k",
+ "KochavaTime": 59, "KochavaAdCount": 1, "URL": "u", "TestingCount": 1, "TestingTime": 59})";
+
+TEST(HeadlessRuns, TenRunsOfEveryModePrintTheSameLogWhileTheServerAnswersSlowly) {
+    engine::test::LoopbackServer server;
+    server.serveSlowly("/config/remote.json", 200, kDocument, std::chrono::milliseconds(20),
+                       std::chrono::milliseconds(300));
+    ASSERT_TRUE(server.start());
+    const std::string race = std::string(RACE_BINARY_DIR) + "/apps/sim/race play '" + RACE_SOURCE_DIR + "/levels' ";
+    const std::string common = " --seed 5 --config-url '" + server.url("/config/remote.json") + "' 2>&1";
+    const struct {
+        const char* mode;
+        std::string arguments;
+    } modes[] = {
+        {"plain play", "--seconds 3"},
+        {"input script",
+         "--level 1 --seconds 8 --report json --input '" + std::string(RACE_SOURCE_DIR) + "/tests/race/fixtures/level1_spine.txt'"},
+        {"bot round", "--level 1 --bot --report json"},
+        {"bot rounds", "--bot --rounds 2 --report json"},
+    };
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(mode.mode);
+        const std::string command = race + mode.arguments + common;
+        std::vector<std::future<CommandRun>> runs;
+        for (int i = 0; i < 10; ++i) runs.push_back(std::async(std::launch::async, runCommand, command));
+        const CommandRun first = runs.front().get();
+        ASSERT_EQ(first.status, 0) << first.out.substr(0, 2000);
+        // The document was fetched and applied in the run.
+        EXPECT_NE(first.out.find("Greeneye"), std::string::npos) << first.out.substr(0, 2000);
+        for (std::size_t i = 1; i < runs.size(); ++i) {
+            const CommandRun other = runs[i].get();
+            EXPECT_EQ(other.status, first.status);
+            EXPECT_TRUE(other.out == first.out) << "run " << i + 1 << " differs " << firstDifference(first.out, other.out);
+        }
+    }
+}
+
+}  // namespace
