@@ -94,7 +94,8 @@ std::optional<std::string> SceneLoader::build(const Json& doc, LoadedScene& out,
             if (auto error = buildObject(entry, nullptr, out, 0)) return fail(error);
     }
     if (auto error = resolveReferences(out)) return fail(error);
-    if (auto error = validateComponents(out)) return fail(error);
+    if (!prefabAlone_)
+        if (auto error = validateComponents(out)) return fail(error);
     return std::nullopt;
 }
 
@@ -313,6 +314,9 @@ std::optional<std::string> SceneLoader::resolveReferences(LoadedScene& out) {
     for (Pending& p : pending_) {
         std::string error;
         Object* target = resolvePath(p.path, *p.holder, out, error);
+        const bool fromRoots = !(p.path == "." || p.path == ".." || p.path.starts_with("./") ||
+                                 p.path.starts_with("../"));
+        if (target == nullptr && prefabAlone_ && fromRoots) continue;  // the placing scene's to resolve
         if (target == nullptr) return where(*p.holder) + ", field " + inQuotes(p.field) + ": " + error;
         if (auto assignError = p.assign(*target))
             return where(*p.holder) + ", field " + inQuotes(p.field) + ": " + *assignError;
