@@ -46,6 +46,13 @@ constexpr double kWaitStep = 1.0 / 30.0;
 constexpr double kRunStep = 1.0 / 60.0;
 /// A cycle longer than this is tried over this long only.
 constexpr double kLongestCycle = 60.0;
+/// Bounds on the work for any level data (a course or a sweep of any
+/// length): samples of a lane, poses of a leg, start times tried and steps
+/// of one run. The steps grow instead where these would be exceeded.
+constexpr double kMostLaneSamples = 20000;
+constexpr double kMostPosesPerLeg = 2000;
+constexpr double kMostStarts = 600;
+constexpr double kMostRunSteps = 600;
 /// The punch spins at a fixed rate of its behaviour (degrees per second);
 /// it has no field for it.
 constexpr float kPunchDegreesPerSecond = -140.0f;
@@ -211,6 +218,19 @@ float floatField(const engine::Component& c, std::string_view field, float other
     return j.is_number() ? j.get<float>() : otherwise;
 }
 
+/// The behaviours that shuttle between two markers, by their fields.
+struct Shuttle {
+    const char* type;
+    const char* first;
+    const char* second;
+    const char* speed;
+    float defaultSpeed;
+};
+constexpr Shuttle kShuttles[] = {
+    {"laser", "startPos", "LastPos", "speed", 5.0f},
+    {"stickObs", "startPos", "lastPos", "moveSpeed", 3.0f},
+};
+
 /// The motion of an obstacle: from a moving behaviour on the object itself or
 /// on the nearest ancestor that has one.
 Motion motionOf(const LevelCheckContext& level, const engine::Object& obstacle) {
@@ -219,20 +239,14 @@ Motion motionOf(const LevelCheckContext& level, const engine::Object& obstacle) 
     for (const engine::Object* o = &obstacle; o != nullptr; o = o->parent()) {
         const glm::vec3 here = o->position();
         const glm::vec3 shift = m.origin - here;  // the obstacle rides on the moving object
-        if (const engine::Component* c = componentOf(*o, "laser")) {
-            m.kind = Motion::Kind::Path;
-            m.points = {positionOf(referenceOf(level, *c, "startPos"), here) + shift,
-                        positionOf(referenceOf(level, *c, "LastPos"), here) + shift};
-            m.speeds.assign(2, floatField(*c, "speed", 5.0f));
-            return m;
-        }
-        if (const engine::Component* c = componentOf(*o, "stickObs")) {
-            m.kind = Motion::Kind::Path;
-            m.points = {positionOf(referenceOf(level, *c, "startPos"), here) + shift,
-                        positionOf(referenceOf(level, *c, "lastPos"), here) + shift};
-            m.speeds.assign(2, floatField(*c, "moveSpeed", 3.0f));
-            return m;
-        }
+        for (const Shuttle& kind : kShuttles)
+            if (const engine::Component* c = componentOf(*o, kind.type)) {
+                m.kind = Motion::Kind::Path;
+                m.points = {positionOf(referenceOf(level, *c, kind.first), here) + shift,
+                            positionOf(referenceOf(level, *c, kind.second), here) + shift};
+                m.speeds.assign(2, floatField(*c, kind.speed, kind.defaultSpeed));
+                return m;
+            }
         if (const engine::Component* c = componentOf(*o, "squareMoveObs")) {
             const engine::Object* ways = referenceOf(level, *c, "pathWays");
             if (ways == nullptr || ways->childCount() == 0) return m;  // it never moves
@@ -319,7 +333,8 @@ struct Obstacle {
 };
 
 void addAlong(Obstacle& o, glm::vec3 from, glm::vec3 to) {
-    const int steps = std::max(1, static_cast<int>(std::ceil(glm::distance(from, to) / kPoseTravel)));
+    const int steps = static_cast<int>(std::clamp(std::ceil(glm::distance(from, to) / kPoseTravel), 1.0f,
+                                                  static_cast<float>(kMostPosesPerLeg)));
     for (int i = 0; i <= steps; ++i) {
         const glm::vec3 by = glm::mix(from, to, static_cast<float>(i) / steps) - o.motion.origin;
         for (const Shape& s : o.shapes) o.reach.push_back(moved(s, by));
@@ -417,7 +432,8 @@ private:
             lane.offset = follower->motionOffset;
             lane.body = bodyOf(*runner);
             lane.speed = std::max(0.1f, follower->followSpeed);
-            const std::size_t n = static_cast<std::size_t>(std::ceil(lane.path->length() / kLaneStep)) + 1;
+            const std::size_t n =
+                static_cast<std::size_t>(std::min(std::ceil(lane.path->length() / kLaneStep), kMostLaneSamples)) + 1;
             for (std::size_t i = 0; i < n; ++i) lane.samples.push_back(lane.bodyAt(static_cast<double>(i) / (n - 1)));
             lanes_.push_back(std::move(lane));
         }
@@ -571,14 +587,17 @@ private:
         const double fromT = static_cast<double>(first > 0 ? first - 1 : 0) / (n - 1);
         const double toT = static_cast<double>(std::min(last + 1, n - 1)) / (n - 1);
         const double cycle = std::min(o.motion.cycle(), kLongestCycle);
-        for (double start = 0.0; start < std::max(cycle, kWaitStep / 2); start += kWaitStep)
+        const double wait = std::max(kWaitStep, cycle / kMostStarts);
+        for (double start = 0.0; start < std::max(cycle, wait / 2); start += wait)
             if (runsThrough(o, lane, fromT, toT, start)) return true;
         return false;
     }
 
     bool runsThrough(const Obstacle& o, const Lane& lane, double fromT, double toT, double start) const {
         const double length = lane.path->length();
-        for (double s = 0.0;; s += kRunStep) {
+        const double duration = (toT - fromT) * length / lane.speed;
+        const double step = std::max(kRunStep, duration / kMostRunSteps);
+        for (double s = 0.0;; s += step) {
             const double t = fromT + lane.speed * s / length;
             if (t > toT) return true;
             if (Obstacle::any(o.at(start + s), lane.bodyAt(t).grown(kContact))) return false;
