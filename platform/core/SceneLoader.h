@@ -53,8 +53,9 @@ public:
     [[nodiscard]] std::optional<std::string> loadPrefab(const std::string& path, LoadedScene& out);
 
     /// For a prefab opened by itself (the authoring tool), outside any scene:
-    /// a reference from the roots that names no object of the file is left
-    /// unset, since the scene that places the prefab resolves it, and the
+    /// a reference that names no object of the file, from the roots or
+    /// climbing above the prefab's root, is left unset, since the scene that
+    /// places the prefab resolves it, and the
     /// components are not validated, since an instance may complete them
     /// through "set". Off by default.
     void setPrefabAlone(bool alone) noexcept { prefabAlone_ = alone; }

@@ -168,6 +168,15 @@ TEST(RaceLevelCheck, FaultsTheRaceWouldTripOverAreReportedByFileAndObject) {
                  {"type": "RigidBody", "mass": 5}, {"type": "BoxCollider", "size": [1.5, 1.5, 1.5]}]})"));
          },
          {"object \"2\"", "obstacle meets no runner", "-4.25 to -2.75"}},
+        // The lanes follow the course line: where the course turns, so do they.
+        {"crate on the straight line of a course that turns away",
+         [](Json& o) {
+             component(objectNamed(o, "Course"), "SplineCourse")["points"] =
+                 Json::parse("[[0, -6.02, 0], [0, -6.02, 30], [10, -6.02, 60], [10, -6.02, 100]]");
+             o.push_back(Json::parse(R"({"name": "Crate", "tag": "enemy", "position": [0, 0.75, 62], "components": [
+                 {"type": "RigidBody", "mass": 5}, {"type": "BoxCollider", "size": [1.5, 1.5, 1.5]}]})"));
+         },
+         {"object \"Crate\"", "obstacle meets no runner"}},
         {"sinking pad out of the lanes", [](Json& o) { objectNamed(o, "Pad")["position"] = {5, 0, 70}; },
          {"\"Pad\"", "prop meets no runner"}},
         {"buttons on one panel overlap",

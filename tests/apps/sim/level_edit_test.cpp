@@ -68,6 +68,26 @@ TEST(LevelEdit, EveryShippedSceneOpensWithoutErrorLines) {
     for (const auto& entry : catalog->entries()) expectOpensInPlace(entry.path, scratch);
 }
 
+// A prefab's references into the scene that places it are kept as the file
+// holds them while another field is edited; one inside it must still resolve.
+TEST(LevelEdit, APrefabOpensByItselfKeepingItsReferencesIntoTheScene) {
+    const engine::test::SceneFiles files;
+    struct Case {
+        const char* course;
+        bool opens;
+    };
+    for (const Case& c : {Case{"Course", true}, Case{"../Course", true}, Case{"./Course", false}}) {
+        const std::string prefab = files.write(
+            "prefabs/runner.json", std::string(R"({"name": "Runner", "components": [{"type": "SplineFollower", "course": ")") +
+                                       c.course + R"("}]})");
+        const EditRun run = edit({prefab, "--object", "Runner", "SplineFollower.followSpeed=5"});
+        EXPECT_EQ(run.code, c.opens ? 0 : 2) << c.course << ": " << run.err;
+        const engine::Json written = readJson(prefab)["components"][0];
+        EXPECT_EQ(written["course"], c.course);
+        EXPECT_EQ(written.contains("followSpeed"), c.opens) << c.course;
+    }
+}
+
 TEST(LevelEdit, AValueTheLoaderRefusesIsRefusedInItsWordsAndTheFileStays) {
     const engine::test::SceneFiles files;
     const std::string scene = R"({"objects": [{"name": "Box", "components": [{"type": "BoxCollider"}]}]})";
