@@ -21,8 +21,24 @@
 
 namespace race {
 
+namespace {
+
+/// The object's path, with its place among its siblings when some share its name.
+std::string describeObject(const engine::Object& at) {
+    const std::vector<engine::Object*>* siblings = at.parent() ? &at.parent()->children() : nullptr;
+    std::string text = "object \"" + at.path() + "\"";
+    if (siblings == nullptr) return text;
+    const auto same = std::count_if(siblings->begin(), siblings->end(),
+                                    [&](const engine::Object* o) { return o->name() == at.name(); });
+    if (same < 2) return text;
+    const auto index = std::find(siblings->begin(), siblings->end(), &at) - siblings->begin();
+    return text + " (child " + std::to_string(index) + " of its parent)";
+}
+
+}  // namespace
+
 void LevelCheckContext::fault(const engine::Object* at, const std::string& message) {
-    faults_.push_back(file_ + ": " + (at ? "object \"" + at->path() + "\": " : std::string()) + message);
+    faults_.push_back(file_ + ": " + (at ? describeObject(*at) + ": " : std::string()) + message);
 }
 
 const engine::Object* LevelCheckContext::named(std::string_view name) const {
