@@ -10,11 +10,22 @@ struct LoadedScene;
 namespace race {
 
 /// The faults of a race level that its behaviours would trip over at run time
-/// (the scene file itself is sound): the participants root and its runners,
-/// the countdown images, the main camera's director, the crown, one progress
-/// meter per runner in runner order, and obstacle names that are obstacle
-/// numbers of the respawn table. Each fault is one message naming the file
-/// and the object. A scene without a race session is not a race level: no faults.
+/// or that make it unfair to play (the scene file itself is sound):
+/// - the participants root, its runners in order (player first) and each
+///   runner's parts: model with its Animator on child 0, dust on child 1, a
+///   body with a collider, a follower on a course, and its behaviours;
+///   enough `randomNames` for the AI runners;
+/// - the countdown images, the main camera's director, the crown, the finish
+///   trigger (tagged "climb"), one progress meter per runner in runner order;
+/// - obstacle names that are obstacle numbers of the respawn table;
+/// - the course design (RaceLevelCheckCourse.cpp): every respawn point clear
+///   of every knock-back obstacle's reach, every knock-back obstacle passable
+///   by a runner that waits before it (a course event that knocks back every
+///   passer never is), every obstacle and prop within reach of a lane;
+/// - the HUD (RaceLevelCheckHud.cpp): controls that show together do not
+///   overlap, labels do not cover the progress meters.
+/// Each fault is one message naming the file and the object, with what to
+/// change. A scene without a race session is not a race level: no faults.
 [[nodiscard]] std::vector<std::string> checkRaceLevel(const engine::LoadedScene& scene,
                                                       const std::string& file);
 

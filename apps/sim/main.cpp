@@ -18,10 +18,10 @@
 #include "apps/sim/session/BotRound.h"
 #include "apps/sim/session/GameSession.h"
 #include "apps/sim/session/HeadlessFrame.h"
+#include "apps/sim/session/LevelEdit.h"
 #include "apps/sim/session/RoundReport.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneLoader.h"
-#include "platform/editor/EditTool.h"
 #include "race/RaceLevelCheck.h"
 
 namespace {
@@ -154,10 +154,10 @@ bool validateTarget(const std::string& target) {
         }
         for (const auto& entry : catalog->entries()) files.emplace_back(entry.path, catalog->prefabFolder());
     } else {
-        files.emplace_back(target, engine::joinPath(engine::folderOf(target), "prefabs"));
+        files.emplace_back(target, race_app::prefabFolderOf(target));
     }
-    const std::string dataFolder =
-        race_app::isLevelsFolder(target) ? target : engine::folderOf(target);
+    const std::string levels = race_app::isLevelsFolder(target) ? target : race_app::levelsFolderOf(target);
+    const std::string dataFolder = levels.empty() ? engine::folderOf(target) : levels;
     if (auto error = session.loadGameData(dataFolder)) {
         std::cerr << *error << "\n";
         return false;
@@ -191,18 +191,7 @@ int validate(const std::vector<std::string>& args) {
 
 /// The authoring tool: opens a scene or prefab in editing mode, runs the
 /// given commands and writes the file back (see platform/editor/EditTool.h).
-int edit(const std::vector<std::string>& args) {
-    race_app::GameSession session({});
-    // A scene in a levels folder gets that folder's settings and materials.
-    if (!args.empty())
-        if (auto error = session.loadGameData(engine::folderOf(args.front()))) return badInput(*error);
-    return engine::runEditTool(args, session.registry(), std::cout, std::cerr, [&](engine::World& world) {
-        world.setService<engine::SettingsStore>(&session.settings());
-        world.setService<engine::AppConfig>(&session.config());
-        world.setService<engine::Device>(&session.device());
-        world.setService<engine::MaterialLibrary>(&session.materials());
-    });
-}
+int edit(const std::vector<std::string>& args) { return race_app::runLevelEdit(args, std::cout, std::cerr); }
 
 }  // namespace
 

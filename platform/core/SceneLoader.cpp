@@ -1,5 +1,6 @@
 #include "platform/core/SceneLoader.h"
 
+#include <algorithm>
 #include <set>
 
 #include "platform/core/JsonText.h"
@@ -94,7 +95,8 @@ std::optional<std::string> SceneLoader::build(const Json& doc, LoadedScene& out,
             if (auto error = buildObject(entry, nullptr, out, 0)) return fail(error);
     }
     if (auto error = resolveReferences(out)) return fail(error);
-    if (auto error = validateComponents(out)) return fail(error);
+    if (!prefabAlone_)
+        if (auto error = validateComponents(out)) return fail(error);
     return std::nullopt;
 }
 
@@ -309,10 +311,30 @@ Object* SceneLoader::resolvePath(const std::string& path, Object& holder, const 
     return current;
 }
 
+namespace {
+
+/// A path that only the scene placing a prefab can resolve: one from the
+/// roots, or one that climbs above the prefab's root.
+bool pointsOutOfFile(std::string_view path, const Object& holder) {
+    const bool relative = path == "." || path == ".." || path.starts_with("./") || path.starts_with("../");
+    if (!relative) return true;
+    std::size_t depth = 0;
+    for (const Object* o = holder.parent(); o != nullptr; o = o->parent()) ++depth;
+    std::size_t climbs = 0;
+    while (path == ".." || path.starts_with("../")) {
+        ++climbs;
+        path.remove_prefix(std::min<std::size_t>(3, path.size()));
+    }
+    return climbs > depth;
+}
+
+}  // namespace
+
 std::optional<std::string> SceneLoader::resolveReferences(LoadedScene& out) {
     for (Pending& p : pending_) {
         std::string error;
         Object* target = resolvePath(p.path, *p.holder, out, error);
+        if (target == nullptr && prefabAlone_ && pointsOutOfFile(p.path, *p.holder)) continue;  // the placing scene's
         if (target == nullptr) return where(*p.holder) + ", field " + inQuotes(p.field) + ": " + error;
         if (auto assignError = p.assign(*target))
             return where(*p.holder) + ", field " + inQuotes(p.field) + ": " + *assignError;

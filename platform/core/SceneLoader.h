@@ -52,6 +52,14 @@ public:
     /// Builds one prefab instance (a single root).
     [[nodiscard]] std::optional<std::string> loadPrefab(const std::string& path, LoadedScene& out);
 
+    /// For a prefab opened by itself (the authoring tool), outside any scene:
+    /// a reference that names no object of the file, from the roots or
+    /// climbing above the prefab's root, is left unset, since the scene that
+    /// places the prefab resolves it, and the
+    /// components are not validated, since an instance may complete them
+    /// through "set". Off by default.
+    void setPrefabAlone(bool alone) noexcept { prefabAlone_ = alone; }
+
 private:
     struct Pending {
         Object* holder;
@@ -82,6 +90,7 @@ private:
     std::string prefabFolder_;
     std::string label_;
     std::map<std::string, Json> prefabCache_;
+    bool prefabAlone_ = false;
     std::vector<Pending> pending_;
 };
 

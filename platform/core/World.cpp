@@ -183,7 +183,8 @@ void World::destroyImmediate(Object& object) {
 }
 
 void World::dontDestroyOnLoad(Object& object) {
-    if (object.parent() != nullptr) object.setParent(nullptr, true);
+    // While editing no scene follows: the object stays where its file put it.
+    if (object.parent() != nullptr && playing_) object.setParent(nullptr, true);
     object.persistent_ = true;
 }
 
@@ -423,9 +424,10 @@ void World::adoptScene(LoadedScene& scene) {
 }
 
 std::optional<std::string> World::instantiate(const std::string& prefabPath, Object* parent,
-                                              Object** created) {
+                                              Object** created, bool alone) {
     LoadedScene scene;
     SceneLoader loader(*this, catalog_.prefabFolder());
+    loader.setPrefabAlone(alone);
     if (auto error = loader.loadPrefab(prefabPath, scene)) return error;
     Object* root = scene.roots.front();
     for (auto& owned : scene.objects) own(std::move(owned));

@@ -52,7 +52,8 @@ public:
     /// Destroys at once: gone from its parent's child list before this returns.
     void destroyImmediate(Object& object);
     void destroyImmediate(Component& component);
-    /// Keeps a root object (made a root if it is not) across scene loads.
+    /// Keeps a root object (made a root if it is not) across scene loads; in
+    /// a world that is not playing (editing) the object keeps its parent.
     void dontDestroyOnLoad(Object& object);
 
     [[nodiscard]] const std::vector<Object*>& roots() const noexcept { return roots_; }
@@ -117,8 +118,9 @@ public:
     [[nodiscard]] const std::string& activeSceneName() const noexcept { return activeSceneName_; }
     [[nodiscard]] bool loadPending() const noexcept { return pendingLoad_.has_value(); }
     /// Builds a prefab file's objects under parent (or as a root), live at once.
+    /// `alone`: the prefab is opened by itself for editing (SceneLoader::setPrefabAlone).
     std::optional<std::string> instantiate(const std::string& prefabPath, Object* parent,
-                                           Object** created = nullptr);
+                                           Object** created = nullptr, bool alone = false);
 
     // --- services -------------------------------------------------------------
     /// Platform services (settings store, device, physics, SDKs) by type.

@@ -9,6 +9,7 @@
 #include "platform/core/JsonText.h"
 #include "platform/core/Object.h"
 #include "platform/core/SceneCatalog.h"
+#include "platform/core/SceneLoader.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/core/World.h"
 
@@ -122,15 +123,20 @@ std::optional<std::string> EditSession::open(const std::string& file, const std:
     if (!document->is_object()) return file + ": expected a JSON object";
     const bool prefab = !document->contains("objects");
 
+    file_ = file;
+    prefabFolder_ = prefabFolder;
     world_ = std::make_unique<World>(registry_);
     world_->setPlaying(false);
     SceneCatalog catalog;
     catalog.setPrefabFolder(prefabFolder);
     world_->setCatalog(std::move(catalog));
     if (setUp_) setUp_(*world_);
-    const auto error = prefab ? world_->instantiate(file, nullptr) : world_->openSceneFile(file);
+    Object* prefabRoot = nullptr;
+    const auto error = prefab ? world_->instantiate(file, nullptr, &prefabRoot, true) : world_->openSceneFile(file);
     if (error) return error;
-    if (auto mapError = writer_.remember(*document, prefab, world_->roots())) return file + ": " + *mapError;
+    // A prefab's behaviours may make objects of their own as they are created: the file holds its root only.
+    const std::vector<Object*> fileRoots = prefab ? std::vector<Object*>{prefabRoot} : world_->roots();
+    if (auto mapError = writer_.remember(*document, prefab, fileRoots)) return file + ": " + *mapError;
     world_->time().deltaTime = 0.0f;
     world_->editorRefresh();
     writer_.settle(world_->roots());
@@ -231,9 +237,24 @@ std::optional<std::string> EditSession::editField(Object& target, const std::str
         if (auto error = field->read(*scratch, next, check)) return inQuotes(key) + ": " + *error;
         if (check.error) return inQuotes(key) + ": " + *check.error;
     }
+    const Json before = field->write(*component);
+    const auto faultBefore = component->validate();
     LiveReferences references(*this, writer_, target);
     if (auto error = field->read(*component, next, references)) return inQuotes(key) + ": " + *error;
     if (references.error) return inQuotes(key) + ": " + *references.error;
+    // What the loader would refuse of the whole component (a value out of
+    // range, fields that do not fit together) is refused here in its words.
+    // A prefab opened by itself may hold a component that its instances
+    // complete: a fault that was there before the edit is not the edit's.
+    auto invalid = component->validate();
+    if (invalid && faultBefore && invalid->field == faultBefore->field && invalid->message == faultBefore->message)
+        invalid.reset();
+    if (invalid) {
+        LiveReferences restore(*this, writer_, target);
+        static_cast<void>(field->read(*component, before, restore));
+        return file_ + ": object " + inQuotes(target.path()) + ", component " + inQuotes(typeName) + ", field " +
+               inQuotes(invalid->field) + ": " + invalid->message;
+    }
     component->onFieldsEdited();
     return std::nullopt;
 }
@@ -266,7 +287,23 @@ void EditSession::refresh() {
 
 std::optional<std::string> EditSession::write(Json& out) const {
     if (!world_) return "no file is open";
-    return writer_.write(world_->roots(), out);
+    Json document;
+    if (auto error = writer_.write(world_->roots(), document)) return error;
+    if (auto refused = loaderRefusal(document)) return refused;
+    out = std::move(document);
+    return std::nullopt;
+}
+
+std::optional<std::string> EditSession::loaderRefusal(const Json& document) const {
+    // The document is read back as the game would read the file, in a world of its own.
+    World scratch(registry_);
+    scratch.setPlaying(false);
+    SceneLoader loader(scratch, prefabFolder_);
+    const bool prefab = !document.contains("objects");
+    loader.setPrefabAlone(prefab);
+    LoadedScene loaded;
+    const Json scene = prefab ? Json{{"objects", Json::array({document})}} : document;
+    return loader.loadText(scene.dump(), file_, loaded);
 }
 
 std::optional<std::string> EditSession::save(const std::string& file) const {

@@ -53,7 +53,8 @@ public:
     /// stepped by hand moves by speed times this per step.
     void setTimeStep(float seconds);
 
-    /// The edited document, or an error when the edit cannot be saved.
+    /// The edited document, or an error when the edit cannot be saved: the
+    /// scene loader's message when it would refuse the document.
     [[nodiscard]] std::optional<std::string> write(Json& out) const;
     /// Writes the edited document to a file.
     [[nodiscard]] std::optional<std::string> save(const std::string& file) const;
@@ -70,6 +71,7 @@ private:
     std::optional<std::string> editField(Object& target, const std::string& key, const std::string& value);
     std::optional<std::string> setTransform(Object& target, const std::string& key, const std::string& value);
     void refresh();
+    [[nodiscard]] std::optional<std::string> loaderRefusal(const Json& document) const;
 
     const TypeRegistry& registry_;
     std::function<void(World&)> setUp_;
@@ -78,6 +80,8 @@ private:
     std::set<const void*> known_;  // liveness of every object seen so far
     std::vector<std::string> made_;
     float timeStep_ = 0.0f;
+    std::string file_;
+    std::string prefabFolder_;
 };
 
 }  // namespace engine

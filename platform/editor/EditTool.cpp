@@ -133,7 +133,9 @@ int runEditTool(const std::vector<std::string>& args, const TypeRegistry& regist
         err << "edit: " << error << "\n" << kUsage;
         return kBadInput;
     }
-    const int sink = Log::attach([&out](std::string_view line, bool) { out << line << "\n"; });
+    const int sink = Log::attach([&out, &err](std::string_view line, bool isError) {
+        (isError ? err : out) << line << "\n";
+    });
     auto finish = [&](int code) {
         Log::detach(sink);
         return code;

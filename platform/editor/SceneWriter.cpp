@@ -322,24 +322,35 @@ bool SceneWriter::isNew(const Object& object) const {
     return state(object) == nullptr && !fromScene(object);
 }
 
-void SceneWriter::nameNewObjectsApart(const std::vector<Object*>& roots) const {
+void SceneWriter::nameNewObjectsApart(const std::vector<Object*>& roots) const { nameApart(roots, std::string()); }
+
+void SceneWriter::nameApart(const std::vector<Object*>& siblings, const std::string& parentPath) const {
+    std::map<std::string, Ref<Object>>& given = namesGiven_[parentPath];
     std::set<std::string> used;
-    for (const Object* o : roots) used.insert(savedName(*o));
+    for (const Object* o : siblings)
+        if (o->alive()) used.insert(savedName(*o));
     std::set<std::string> seen;
-    for (Object* o : roots) {
+    for (Object* o : siblings) {
         if (!o->alive()) continue;
-        if (seen.contains(o->name()) && isNew(*o)) {
+        // A name held earlier in the session by another object (one since
+        // removed, too) is not given again: a saved reference or a prefab
+        // override naming the removed object must not find the new one.
+        const auto holder = given.find(o->name());
+        const bool heldBefore = holder != given.end() && holder->second.get() != o;
+        if (isNew(*o) && (seen.contains(o->name()) || heldBefore)) {
             for (int k = 1;; ++k) {
                 std::string candidate = o->name() + " (" + std::to_string(k) + ")";
-                if (!used.contains(candidate)) {
+                if (!used.contains(candidate) && !given.contains(candidate)) {
                     o->setName(candidate);
                     used.insert(candidate);
                     break;
                 }
             }
         }
-        seen.insert(savedName(*o));
-        nameNewObjectsApart(o->children());
+        const std::string name = savedName(*o);
+        seen.insert(name);
+        given.try_emplace(name, o);
+        nameApart(o->children(), parentPath.empty() ? name : parentPath + "/" + name);
     }
 }
 

@@ -43,7 +43,8 @@ public:
     /// An edit command named this object: all of it is written.
     void touch(const Object& object);
     /// Objects the edit made get names apart from their siblings ("Node",
-    /// "Node (1)", ...), since references are saved as paths of names.
+    /// "Node (1)", ...), since references are saved as paths of names, and
+    /// from every name a sibling held earlier in the session.
     void nameNewObjectsApart(const std::vector<Object*>& roots) const;
     /// The name the file will hold for an object: the scene's own calls may
     /// rename what the edit did not touch, and such renames are not saved.
@@ -80,6 +81,7 @@ private:
     };
     struct Writing;
 
+    void nameApart(const std::vector<Object*>& siblings, const std::string& parentPath) const;
     std::optional<std::string> rememberObject(const Json* desc, Object& live, const Object* instanceRoot,
                                               const std::string& pathInInstance);
     [[nodiscard]] const ObjectState* state(const Object& object) const;
@@ -106,6 +108,8 @@ private:
     std::vector<Ref<Object>> touched_;
     std::set<const Liveness*> sceneObjects_;     // made by the scene's own calls
     std::set<const Liveness*> sceneComponents_;  // likewise
+    // Per parent (saved path, "" for the roots): each name given out so far and its holder.
+    mutable std::map<std::string, std::map<std::string, Ref<Object>>> namesGiven_;
 };
 
 }  // namespace engine

@@ -187,6 +187,22 @@ TEST_F(Authoring, BadCommandsAreRefusedAndLeaveTheFileAsItWas) {
     EXPECT_EQ(engine::readTextFile(prefab).value(), before);
 }
 
+// A reference saved elsewhere (a level's override of a node) to a removed
+// node must not come to name a new one.
+TEST_F(Authoring, ANewNodeNeverTakesTheNameOfARemovedOne) {
+    const std::string prefab = files.write("prefabs/platform.json", kPlatformPrefab);
+    const Run run = edit({prefab, "--object", "MovingPlatform/Platform", "AddNode", "AddNode", "AddNode",
+                          "--object", "MovingPlatform/NodeParent/Node", "RemoveNode",
+                          "--object", "MovingPlatform/Platform", "RemoveNode", "AddNode", "AddNode"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.out.find("made MovingPlatform/NodeParent/Node (3)\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("made MovingPlatform/NodeParent/Node (4)\n"), std::string::npos) << run.out;
+    std::vector<std::string> names;
+    const engine::Json doc = readJson(prefab);
+    for (const engine::Json& node : doc["children"][1]["children"]) names.push_back(node["name"]);
+    EXPECT_EQ(names, (std::vector<std::string>{"Node (1)", "Node (3)", "Node (4)"}));
+}
+
 TEST_F(Authoring, PrefabCannotSaveANodeHolderMadeOutsideIt) {
     const std::string prefab = files.write("prefabs/bare.json", R"({"name": "Bare", "components": [{"type": "CarPath"}]})");
     const Run run = edit({prefab, "--object", "Bare", "AddNode"});

@@ -19,6 +19,37 @@ Json& objectNamed(Json& objects, const std::string& name) {
     throw std::runtime_error("no " + name);
 }
 
+/// The entry at a path of names ("Canvas/MenuPanel/NameButton").
+Json& entryAt(Json& objects, const std::string& path) {
+    Json* list = &objects;
+    Json* found = nullptr;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const auto slash = path.find('/', start);
+        found = &objectNamed(*list, path.substr(start, slash == std::string::npos ? slash : slash - start));
+        if (slash == std::string::npos) break;
+        list = &(*found)["children"];
+        start = slash + 1;
+    }
+    return *found;
+}
+
+Json& component(Json& entry, const std::string& type) {
+    for (Json& c : entry["components"])
+        if (c.value("type", "") == type) return c;
+    throw std::runtime_error("no component " + type);
+}
+
+void drop(Json& entry, const std::string& type) {
+    Json& list = entry["components"];
+    for (auto it = list.begin(); it != list.end(); ++it)
+        if (it->value("type", "") == type) {
+            list.erase(it);
+            return;
+        }
+    throw std::runtime_error("no component " + type);
+}
+
 struct LevelFault {
     const char* why;
     std::function<void(Json& objects)> spoil;
@@ -26,7 +57,7 @@ struct LevelFault {
 };
 
 TEST(RaceLevelCheck, FaultsTheRaceWouldTripOverAreReportedByFileAndObject) {
-    const std::string path = std::string(RACE_SOURCE_DIR) + "/tests/race/fixtures/spine.json";
+    const std::string path = std::string(RACE_SOURCE_DIR) + "/tests/race/fixtures/design.json";
     std::string error;
     const auto original = engine::parseJson(*engine::readTextFile(path), error);
     ASSERT_TRUE(original) << error;
@@ -67,6 +98,97 @@ TEST(RaceLevelCheck, FaultsTheRaceWouldTripOverAreReportedByFileAndObject) {
          [](Json& o) { objectNamed(o, "Main Camera")["components"][0]["mainCamera"] = false; },
          {"mainCamera"}},
         {"no crown", [](Json& o) { objectNamed(o, "crown")["name"] = "hat"; }, {"\"crown\""}},
+        {"no finish trigger", [](Json& o) { objectNamed(o, "Finish")["tag"] = "Untagged"; },
+         {"no finish trigger", "\"climb\""}},
+        {"finish that is no trigger",
+         [](Json& o) { component(objectNamed(o, "Finish"), "BoxCollider")["isTrigger"] = false; },
+         {"no finish trigger"}},
+        {"runner's model and dust swapped",
+         [](Json& o) {
+             auto& parts = entryAt(o, "partcipants/AI1")["children"];
+             std::swap(parts[0], parts[1]);
+         },
+         {"partcipants/AI1", "Animator on its first child", "ParticleEffect on its second child"}},
+        {"runner without body",
+         [](Json& o) {
+             Json& player = entryAt(o, "partcipants/Player");
+             drop(player, "RigidBody");
+             drop(entryAt(o, "partcipants/Player/Model/Body"), "CapsuleCollider");
+         },
+         {"partcipants/Player", "a RigidBody", "a collider on its body"}},
+        {"AI runner without its behaviours", [](Json& o) { drop(entryAt(o, "partcipants/AI2"), "enemyforce"); },
+         {"partcipants/AI2", "\"enemyforce\""}},
+        {"too few names", [](Json& o) { component(objectNamed(o, "GameManager"), "gamemanager")["randomNames"] = {"Ava"}; },
+         {"randomNames", "1 names for 2 AI runners"}},
+        // A course event that arms a prop passes an object that is no obstacle.
+        {"course event with a prop",
+         [](Json& o) {
+             component(objectNamed(o, "Course"), "SplineCourse")["events"] =
+                 Json::parse(R"([{"near": [0, -6.02, 25], "call": ["TurnOnBool"], "object": "Pool"}])");
+         },
+         {}},
+        {"course event that knocks back every passer",
+         [](Json& o) {
+             component(objectNamed(o, "Course"), "SplineCourse")["events"] =
+                 Json::parse(R"([{"at": 0.3, "call": ["LaserMethod"], "object": "Gate/1"}])");
+         },
+         {"\"Course\"", "\"LaserMethod\" with \"Gate/1\"", "knocks back every runner"}},
+        {"respawn inside its own obstacle's reach",
+         [](Json& o) { component(objectNamed(o, "GameManager"), "gamemanager")["respawnPos"][1] = 0.58; },
+         {"object \"2\"", "respawn point 2", "within reach of obstacle \"2\"", "respawnPos[1]"}},
+        {"respawn inside another obstacle's reach",
+         [](Json& o) { component(objectNamed(o, "GameManager"), "gamemanager")["respawnPos"][0] = 0.55; },
+         {"object \"Gate/1\"", "respawn point 1", "within reach of obstacle \"2\""}},
+        {"respawn right before a shuttle",
+         [](Json& o) { component(objectNamed(o, "GameManager"), "gamemanager")["respawnPos"][0] = 0.29; },
+         {"respawn point 1", "within reach of obstacle \"Gate/1\""}},
+        {"obstacle standing in the lanes",
+         [](Json& o) {
+             drop(entryAt(o, "Gate/1"), "stickObs");
+             component(entryAt(o, "Gate/1"), "BoxCollider")["size"] = {6, 2, 0.6};
+             entryAt(o, "Gate/1")["position"] = {0, 1, 0};
+         },
+         {"Gate/1", "no gap in the lane of runner \"Player\", \"AI1\", \"AI2\"", "stands in the lane"}},
+        {"shuttle too wide to leave a gap",
+         [](Json& o) {
+             component(entryAt(o, "Gate/1"), "BoxCollider")["size"] = {12, 2, 0.6};
+             entryAt(o, "Gate/Right")["position"] = {-3, 1, 0};
+         },
+         {"Gate/1", "never clears the lane"}},
+        {"obstacle beside the lanes",
+         [](Json& o) {
+             entryAt(o, "Gate/Left")["position"] = {8, 1, 0};
+             entryAt(o, "Gate/Right")["position"] = {10, 1, 0};
+             entryAt(o, "Gate/1")["position"] = {8, 1, 0};
+         },
+         {"Gate/1", "obstacle meets no runner", "-2.4 to 2.4"}},
+        {"struck crate out of the lanes",
+         [](Json& o) {
+             o.push_back(Json::parse(R"({"name": "2", "tag": "enemy", "position": [-3.5, 0.75, 45], "components": [
+                 {"type": "RigidBody", "mass": 5}, {"type": "BoxCollider", "size": [1.5, 1.5, 1.5]}]})"));
+         },
+         {"object \"2\"", "obstacle meets no runner", "-4.25 to -2.75"}},
+        // The lanes follow the course line: where the course turns, so do they.
+        {"crate on the straight line of a course that turns away",
+         [](Json& o) {
+             component(objectNamed(o, "Course"), "SplineCourse")["points"] =
+                 Json::parse("[[0, -6.02, 0], [0, -6.02, 30], [10, -6.02, 60], [10, -6.02, 100]]");
+             o.push_back(Json::parse(R"({"name": "Crate", "tag": "enemy", "position": [0, 0.75, 62], "components": [
+                 {"type": "RigidBody", "mass": 5}, {"type": "BoxCollider", "size": [1.5, 1.5, 1.5]}]})"));
+         },
+         {"object \"Crate\"", "obstacle meets no runner"}},
+        {"sinking pad out of the lanes", [](Json& o) { objectNamed(o, "Pad")["position"] = {5, 0, 70}; },
+         {"\"Pad\"", "prop meets no runner"}},
+        {"buttons on one panel overlap",
+         [](Json& o) { component(entryAt(o, "Canvas/MenuPanel/NameButton"), "Button")["offset"] = {100, 340}; },
+         {"Canvas/MenuPanel/StartButton", "overlaps \"Canvas/MenuPanel/NameButton\"", "cannot be pressed"}},
+        // The win panel never shows with the menu.
+        {"buttons on panels shown apart", [](Json& o) {
+             component(entryAt(o, "Canvas/WinPanel/NextButton"), "Button")["offset"] = {0, 450};
+         }, {}},
+        {"label over the meters",
+         [](Json& o) { component(entryAt(o, "Canvas/NameText"), "Text")["offset"] = {0, -880}; },
+         {"Canvas/NameText", "covers the progress meter \"Canvas/UIPanel/Meters/M1\""}},
     };
     race_app::GameSession session({});
     for (const LevelFault& c : cases) {

@@ -72,10 +72,42 @@ std::optional<std::string> GameSession::loadGameData(const std::string& folder) 
     return std::nullopt;
 }
 
+std::string levelsFolderOf(const std::string& file) {
+    const std::string folder = engine::folderOf(file);
+    if (isLevelsFolder(folder)) return folder;
+    const std::string above = engine::folderOf(folder);
+    return above != folder && isLevelsFolder(above) ? above : std::string();
+}
+
+std::string prefabFolderOf(const std::string& sceneFile) {
+    const std::string levels = levelsFolderOf(sceneFile);
+    std::string ignored;
+    if (!levels.empty())
+        if (const auto catalog = engine::SceneCatalog::load(engine::joinPath(levels, "scenes.json"), ignored))
+            return catalog->prefabFolder();
+    return engine::joinPath(engine::folderOf(sceneFile), "prefabs");
+}
+
 std::optional<std::string> GameSession::open(const std::string& sceneOrLevels, int index) {
     if (!isLevelsFolder(sceneOrLevels)) {
-        if (auto error = loadGameData(engine::folderOf(sceneOrLevels))) return error;
-        return world_->openSceneFile(sceneOrLevels);
+        const std::string levels = levelsFolderOf(sceneOrLevels);
+        if (auto error = loadGameData(levels.empty() ? engine::folderOf(sceneOrLevels) : levels)) return error;
+        engine::SceneCatalog catalog;
+        if (!levels.empty()) {
+            std::string error;
+            auto loaded = engine::SceneCatalog::load(engine::joinPath(levels, "scenes.json"), error);
+            if (!loaded) return error;
+            catalog = std::move(*loaded);
+        } else {
+            catalog.setPrefabFolder(prefabFolderOf(sceneOrLevels));
+        }
+        // A scene of the catalog opens by its index, so that its level navigation goes on from it.
+        std::error_code ignored;
+        int found = -1;
+        for (int i = 0; i < catalog.size() && found < 0; ++i)
+            if (std::filesystem::equivalent(catalog.at(i)->path, sceneOrLevels, ignored)) found = i;
+        world_->setCatalog(std::move(catalog));
+        return found >= 0 ? world_->openScene(found) : world_->openSceneFile(sceneOrLevels);
     }
     if (auto error = loadGameData(sceneOrLevels)) return error;
     std::string error;

@@ -49,7 +49,9 @@ public:
     [[nodiscard]] engine::AndroidBridge& android() noexcept { return android_; }
 
     /// Opens a levels folder (its scenes.json) at scene `index`, or a single
-    /// scene file. Returns an error message.
+    /// scene file. A file of a levels folder plays as that folder's scene,
+    /// with its prefabs and data; another file finds its prefabs in
+    /// "prefabs" beside it. Returns an error message.
     [[nodiscard]] std::optional<std::string> open(const std::string& sceneOrLevels, int index);
 
     /// Loads the build's settings and materials that sit in a levels folder
@@ -72,5 +74,13 @@ private:
 
 /// True when the path names a levels folder (one holding scenes.json).
 [[nodiscard]] bool isLevelsFolder(const std::string& path);
+
+/// The levels folder a scene or prefab file belongs to: its own folder, or
+/// the one above it (a prefab of levels/prefabs); "" when neither is one.
+[[nodiscard]] std::string levelsFolderOf(const std::string& file);
+
+/// Where the prefabs of a scene file are: its levels folder's, else
+/// "prefabs" beside the file.
+[[nodiscard]] std::string prefabFolderOf(const std::string& sceneFile);
 
 }  // namespace race_app

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/FieldCodec.h"
+
+namespace engine {
+class Component;
+class Object;
+struct LoadedScene;
+}  // namespace engine
+
+namespace race {
+
+class gamemanager;
+
+/// What the checks of a race level share: the scene, where faults go, and
+/// reading behaviours by their registered names (the obstacle and AI
+/// behaviours live in modules built on this one, so they are read through
+/// their fields as a level file states them).
+class LevelCheckContext {
+public:
+    LevelCheckContext(const engine::LoadedScene& scene, std::string file) : scene_(scene), file_(std::move(file)) {}
+
+    [[nodiscard]] const engine::LoadedScene& scene() const noexcept { return scene_; }
+
+    /// One fault: the file, the object (when there is one) and what to change.
+    void fault(const engine::Object* at, const std::string& message);
+    [[nodiscard]] std::vector<std::string> take() { return std::move(faults_); }
+
+    /// The first object of the scene with this name, or nullptr.
+    [[nodiscard]] const engine::Object* named(std::string_view name) const;
+    /// The object at a path of names from the roots (as references are written), or nullptr.
+    [[nodiscard]] const engine::Object* atPath(std::string_view path) const;
+
+private:
+    const engine::LoadedScene& scene_;
+    std::string file_;
+    std::vector<std::string> faults_;
+};
+
+/// The first component of `object` registered as `type`, or nullptr.
+[[nodiscard]] const engine::Component* componentOf(const engine::Object& object, std::string_view type);
+/// A field of a component as the level file would hold it (null when the type has no such field).
+[[nodiscard]] engine::Json fieldOf(const engine::Component& component, std::string_view field);
+/// The object a reference field names, or nullptr.
+[[nodiscard]] const engine::Object* referenceOf(const LevelCheckContext& level, const engine::Component& component,
+                                                std::string_view field);
+
+/// The course design checks: respawn points clear of every knock-back
+/// obstacle, knock-back obstacles that a waiting runner can pass, and
+/// obstacles and props that reach a lane runners use.
+void checkCourseDesign(LevelCheckContext& level, const gamemanager& session, const engine::Object& runners);
+
+/// The HUD checks: controls shown together do not overlap, labels shown with
+/// the progress meters do not cover them.
+void checkHudLayout(LevelCheckContext& level);
+
+/// Operations a course event may call that knock the passing runner back.
+[[nodiscard]] bool knocksBack(std::string_view operation) noexcept;
+
+}  // namespace race
