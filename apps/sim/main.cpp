@@ -9,6 +9,9 @@
 //              --bot --rounds K: K rounds from the boot scene, across levels, pressing
 //              the control the panel offers and closing interstitials once watched)
 //   race validate FILE_OR_LEVELS...
+//   race balance LEVELS [--seeds N] [--jobs J] [--shard I/N] [--out FILE]
+//   race balance --merge FILES... [--out FILE]   (the balance report: seeded bot
+//             rounds of every level on threads; see apps/sim/BalanceCommand.h)
 //   race edit FILE [--object PATH COMMAND...]...   (the authoring tool)
 //   race serve [--dir DIR] [--port P] [--document FILE]  (the remote configuration, and
 //             with --dir the browser build, on 127.0.0.1)
@@ -24,6 +27,7 @@
 #include "apps/sim/CommandLine.h"
 #include "apps/sim/HeadlessScript.h"
 #if !defined(__EMSCRIPTEN__)
+#include "apps/sim/BalanceCommand.h"
 #include "apps/sim/ServeCommand.h"
 #endif
 #include "apps/sim/session/BootServices.h"
@@ -49,6 +53,8 @@ const char* const kUsage =
     "  race play SCENE_OR_LEVELS [--level N] [--frames N | --seconds T] [--seed S]\n"
     "            [--frame-time DT] [--input FILE | --bot [--rounds K]] [--settings FILE] [--report json]\n"
     "  race validate FILE_OR_LEVELS...\n"
+    "  race balance LEVELS [--seeds N] [--jobs J] [--shard I/N] [--out FILE]\n"
+    "  race balance --merge FILES... [--out FILE]\n"
     "  race serve [--dir DIR] [--port P] [--document FILE]\n"
     "  race edit FILE [--out F] [--prefabs DIR] [--dt S] [--draw] [--object PATH COMMAND...]...\n";
 
@@ -242,6 +248,7 @@ int main(int argc, char** argv) {
     if (command == "edit") return edit(args);
 #if !defined(__EMSCRIPTEN__)
     if (command == "serve") return race_app::runServe(args);
+    if (command == "balance") return race_app::runBalance(args, std::cout, std::cerr);
 #endif
     std::cerr << "race: unknown command \"" << command << "\"\n" << kUsage;
     return kBadInput;
