@@ -125,7 +125,7 @@ const char* const kPageEnd = R"page(</script>
     svg.setAttribute("class", "plot plot-course");
     const a = level.along, n = a.stretches;
     const top = niceTop(Math.max(1, ...a.player, ...a.ai));
-    const { area, y } = frame(svg, width, height, top, 4, (v) => v.toFixed(0));
+    const { area, y } = frame(svg, width, height, top, 4, (v) => String(+v.toFixed(1)));
     const slot = (area.right - area.left) / n;
     for (let i = 0; i < n; ++i) {
       const x = area.left + slot * i;
