@@ -53,11 +53,11 @@ bool writeWhole(const std::string& path, const std::string& text) {
 void printTable(const std::vector<nlohmann::ordered_json>& summaries, std::ostream& out) {
     out << "level            rounds  won %  median s  player knock-backs a round\n";
     for (const auto& s : summaries) {
+        char median[32] = "-";
+        if (!s["seconds"].is_null()) std::snprintf(median, sizeof median, "%.2f", s["seconds"]["median"].get<double>());
         char line[160];
-        const auto& seconds = s["seconds"];
         std::snprintf(line, sizeof line, "%-16s %6lld %6.1f %9s %10.2f\n", s["name"].get<std::string>().c_str(),
-                      s["rounds"].get<long long>(), 100.0 * s["win_rate"].get<double>(),
-                      seconds.is_null() ? "-" : std::to_string(seconds["median"].get<double>()).substr(0, 6).c_str(),
+                      s["rounds"].get<long long>(), 100.0 * s["win_rate"].get<double>(), median,
                       s["knockbacks_per_round"]["player"].get<double>());
         out << line;
     }
