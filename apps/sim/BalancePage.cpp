@@ -141,12 +141,12 @@ const char* const kPageEnd = R"page(</script>
       el("svg:text", { x: area.left + ((area.right - area.left) * t) / 4, y: area.bottom + 14, "text-anchor": "middle" },
          svg, (t / 4).toFixed(2));
     el("svg:text", { x: (area.left + area.right) / 2, y: area.bottom + 28, "text-anchor": "middle" }, svg, "course position");
-    for (const o of level.obstacles) {
-      if (o.at === null) continue;
+    // Labels of neighbouring obstacles alternate in height so that close ones stay apart.
+    level.obstacles.filter((o) => o.at !== null).forEach((o, k) => {
       const x = area.left + (area.right - area.left) * o.at;
       el("svg:line", { class: "obstacle", x1: x, x2: x, y1: area.top, y2: area.bottom }, svg);
-      el("svg:text", { x: x + 2, y: area.top + 10 }, svg, "#" + o.obstacle);
-    }
+      el("svg:text", { x: x + 2, y: area.top + 10 + 12 * (k % 2) }, svg, "#" + o.obstacle);
+    });
     const legend = el("div", { class: "legend" }, box);
     for (const [cls, label] of [["#d0473d", "player"], ["#4a78b5", "AI runners"]]) {
       el("span", { style: "background:" + cls }, legend);
