@@ -173,6 +173,7 @@ void enemyscript::LaserMethod(engine::Object& other) {
 }
 
 void enemyscript::takeRespawnPoint(engine::Object& obstacle) {
+    tellKnockBack(obstacle);
     countname = obstacle.name();
     const gamemanager* session = gamemanager::Instance.get();
     const std::vector<double> table = session ? session->respawnPos : std::vector<double>{};

@@ -9,7 +9,7 @@
 
 namespace extras {
 
-engine::Ref<materialmanager> materialmanager::Implement;
+thread_local engine::Ref<materialmanager> materialmanager::Implement;
 
 namespace {
 

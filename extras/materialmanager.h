@@ -27,7 +27,7 @@ public:
     };
 
     /// The scene's theming behaviour: the first one created while none lives.
-    static engine::Ref<materialmanager> Implement;
+    static thread_local engine::Ref<materialmanager> Implement;
 
     std::vector<Objects> materials;  ///< the theme entries, looked up in order
     // Authored with the scenes but read by no operation; kept so their data loads.

@@ -6,7 +6,7 @@
 
 namespace monetisation {
 
-engine::Ref<FirebaseManager> FirebaseManager::instance;
+thread_local engine::Ref<FirebaseManager> FirebaseManager::instance;
 
 void FirebaseManager::onCreate() {
     if (instance && instance.get() != this) {

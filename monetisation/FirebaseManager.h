@@ -11,7 +11,7 @@ namespace monetisation {
 class FirebaseManager final : public engine::Component {
 public:
     /// The singleton.
-    static engine::Ref<FirebaseManager> instance;
+    static thread_local engine::Ref<FirebaseManager> instance;
 
     void onCreate() override;
     void onStart() override;

@@ -21,7 +21,7 @@ namespace monetisation {
 
 using engine::Log;
 
-engine::Ref<GoogleAdMobController> GoogleAdMobController::AdmobManager;
+thread_local engine::Ref<GoogleAdMobController> GoogleAdMobController::AdmobManager;
 
 namespace {
 

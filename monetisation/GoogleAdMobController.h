@@ -45,7 +45,7 @@ public:
     using Callback = std::function<void()>;
 
     /// The singleton; empty until the first instance is created.
-    static engine::Ref<GoogleAdMobController> AdmobManager;
+    static thread_local engine::Ref<GoogleAdMobController> AdmobManager;
 
     /// Life of a loaded app-open ad.
     const std::chrono::hours APPOPEN_TIMEOUT{4};

@@ -16,7 +16,7 @@ namespace monetisation {
 
 using engine::Log;
 
-engine::Ref<Integration> Integration::instance;
+thread_local engine::Ref<Integration> Integration::instance;
 
 /// What one operation works with, looked up once per call.
 struct Integration::Services {

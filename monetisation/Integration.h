@@ -31,7 +31,7 @@ namespace monetisation {
 class Integration final : public engine::Component {
 public:
     /// The singleton; empty until the first instance is created.
-    static engine::Ref<Integration> instance;
+    static thread_local engine::Ref<Integration> instance;
 
     APIDataRef apiData;  ///< the shared configuration record
     std::string SingularKey = "Singular";

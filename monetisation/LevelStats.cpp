@@ -11,7 +11,7 @@ namespace monetisation {
 
 using engine::Log;
 
-engine::Ref<LevelStats> LevelStats::instance;
+thread_local engine::Ref<LevelStats> LevelStats::instance;
 
 void LevelStats::onCreate() {
     if (instance && instance.get() != this) {

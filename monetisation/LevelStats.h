@@ -13,7 +13,7 @@ namespace monetisation {
 class LevelStats final : public engine::Component {
 public:
     /// The singleton.
-    static engine::Ref<LevelStats> instance;
+    static thread_local engine::Ref<LevelStats> instance;
 
     std::string difficulty;           ///< scene data only; no operation reads it
     bool Level_Based_Game = false;    ///< count completed levels and report level milestones

@@ -12,7 +12,7 @@
 
 namespace monetisation {
 
-engine::Ref<ServerReqData> ServerReqData::instance;
+thread_local engine::Ref<ServerReqData> ServerReqData::instance;
 
 void ServerReqData::onCreate() {
     if (instance && instance.get() != this) {

@@ -51,7 +51,7 @@ private:
     APIDataRef apiData;                    ///< the shared configuration record
     std::string url;                       ///< address of the remote document
     bool TestMode = false;                 ///< the document's testing values replace the thresholds
-    static engine::Ref<ServerReqData> instance;
+    static thread_local engine::Ref<ServerReqData> instance;
 
     engine::HttpRequest request_;  ///< the GET in flight; cancelled if the fetcher dies first
     bool finished_ = false;

@@ -5,7 +5,7 @@
 
 namespace race {
 
-engine::Ref<AudioManager> AudioManager::Instance;
+thread_local engine::Ref<AudioManager> AudioManager::Instance;
 
 void AudioManager::onCreate() {
     if (Instance && Instance.get() != this) {

@@ -11,7 +11,7 @@ namespace race {
 class AudioManager final : public engine::Component {
 public:
     /// The live copy.
-    static engine::Ref<AudioManager> Instance;
+    static thread_local engine::Ref<AudioManager> Instance;
 
     void onCreate() override;
 };

@@ -2,7 +2,9 @@
 
 #include "platform/anim/Animator.h"
 #include "platform/core/Object.h"
+#include "platform/core/World.h"
 #include "platform/spline/SplineFollower.h"
+#include "race/KnockBackWatch.h"
 
 namespace race {
 
@@ -45,6 +47,10 @@ void RunnerBehaviour::placeAt(double coursePosition) {
     if (f == nullptr) return;
     object().setPosition(f->evaluatePosition(coursePosition));
     f->setPosition(coursePosition);
+}
+
+void RunnerBehaviour::tellKnockBack(const engine::Object& obstacle) {
+    if (auto* watch = world().service<KnockBackWatch>()) watch->knockedBack(object(), obstacle);
 }
 
 }  // namespace race

@@ -32,6 +32,9 @@ protected:
     void setHeightOffset(float height);
     /// Puts the runner at a course position and moves its follower there.
     void placeAt(double coursePosition);
+    /// Tells the world's knock-back watch, if a program set one, that this
+    /// runner was sent back by `obstacle`.
+    void tellKnockBack(const engine::Object& obstacle);
 
 private:
     [[nodiscard]] virtual engine::SplineFollower* follower() const = 0;

@@ -16,7 +16,7 @@ namespace race {
 
 using engine::Log;
 
-engine::Ref<canvasmanager> canvasmanager::Instance;
+thread_local engine::Ref<canvasmanager> canvasmanager::Instance;
 
 namespace {
 constexpr const char* kPlayerNameKey = "PlayerName";

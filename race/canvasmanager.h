@@ -22,7 +22,7 @@ namespace race {
 class canvasmanager final : public engine::Component {
 public:
     /// The live HUD of the current scene.
-    static engine::Ref<canvasmanager> Instance;
+    static thread_local engine::Ref<canvasmanager> Instance;
 
     engine::Ref<engine::Object> menuPanel;
     engine::Ref<engine::Object> uIPanel;  ///< the race HUD; its first child holds the meters

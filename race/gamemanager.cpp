@@ -12,10 +12,10 @@ namespace race {
 
 using engine::Log;
 
-engine::Ref<gamemanager> gamemanager::Instance;
-bool gamemanager::levelRepeat = false;
-std::int32_t gamemanager::destroyObject = 0;
-std::int32_t gamemanager::killedno = 0;
+thread_local engine::Ref<gamemanager> gamemanager::Instance;
+thread_local bool gamemanager::levelRepeat = false;
+thread_local std::int32_t gamemanager::destroyObject = 0;
+thread_local std::int32_t gamemanager::killedno = 0;
 
 void gamemanager::resetRoundState() noexcept {
     levelRepeat = false;

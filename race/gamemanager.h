@@ -14,10 +14,14 @@ namespace race {
 /// The race session of a level scene: gathers the runners, runs the
 /// countdown, holds the places taken, the respawn table and the race flags,
 /// and owns the round state that survives scene loads.
+///
+/// The singletons and the round state of the game are per thread: a world
+/// runs on one thread, and a program may run several worlds side by side
+/// (the balance report plays rounds in parallel), each with its own.
 class gamemanager final : public engine::Component {
 public:
     /// The live session of the current scene.
-    static engine::Ref<gamemanager> Instance;
+    static thread_local engine::Ref<gamemanager> Instance;
 
     std::vector<double> respawnPos;  ///< obstacle n sends a runner to element n - 1
     bool dontmove = false;           ///< the player's runner is frozen
@@ -27,14 +31,14 @@ public:
     engine::Ref<engine::Object> playerPos;   ///< the player's transform
     std::int32_t winPos = 0;                 ///< finish places taken this round
     /// A level is in play; a scene created with it set is a repeated round.
-    static bool levelRepeat;
+    static thread_local bool levelRepeat;
     std::array<engine::Ref<engine::Object>, 3> getSetGoImageList;  ///< the countdown images
     std::vector<engine::Ref<engine::Object>> playerList;           ///< the runners of this round
     engine::Ref<engine::Object> Particpants;                       ///< the participants root
     /// Sibling index under the participants root of the runner marked out last.
-    static std::int32_t destroyObject;
+    static thread_local std::int32_t destroyObject;
     /// Repeated-round loads since the level last started afresh.
-    static std::int32_t killedno;
+    static thread_local std::int32_t killedno;
     std::vector<std::string> randomNames;  ///< display names for the AI runners
     engine::Ref<engine::AudioSource> aS;   ///< played when the player's race is over
 

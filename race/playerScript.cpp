@@ -193,6 +193,7 @@ void playerScript::LaserMethod(engine::Object& obstacle) {
 }
 
 void playerScript::takeRespawnPoint(engine::Object& obstacle) {
+    tellKnockBack(obstacle);
     countname = obstacle.name();
     const auto* session = gamemanager::Instance.get();
     const std::vector<double> table = session ? session->respawnPos : std::vector<double>{};

@@ -55,6 +55,19 @@ std::vector<CommandHelp> makeCommandHelps() {
              {"dt", "SECONDS", "the time step editor behaviours see, from 0 to 1 (default 0)"},
              {"draw", "", "print the previews' lines and cubes"},
          }},
+        {"balance",
+         "LEVELS [--seeds N] [--jobs J] [--shard I/N] [--out FILE] | --merge FILES... [--out FILE]",
+         "The balance report: plays seeded bot rounds of every level of a levels folder on threads\n"
+         "and writes them as JSON lines (--out FILE) and a page with plots beside it (FILE with\n"
+         "the extension .html). The same seeds give the same report whatever --jobs is and\n"
+         "however the run is split.",
+         {
+             {"seeds", "N", "play seeds 1..N of every level (default 100)"},
+             {"jobs", "J", "rounds played at once on threads (default: every core)"},
+             {"shard", "I/N", "play only the seeds s with (s - 1) mod N = I - 1, for one machine of many"},
+             {"out", "FILE", "the JSON lines file (default balance.jsonl); the page goes beside it"},
+             {"merge", "", "join the JSON lines of shards (the words are their files) into one report"},
+         }},
         {"serve",
          "[options]",
          "Serves the remote configuration document at /config/remote.json on 127.0.0.1, and\n"

@@ -11,6 +11,7 @@
 #include "apps/sim/CommandLineHelp.h"
 #include "apps/sim/HeadlessScript.h"
 #if !defined(__EMSCRIPTEN__)
+#include "apps/sim/BalanceCommand.h"
 #include "apps/sim/ServeCommand.h"
 #endif
 #include "apps/sim/session/BootServices.h"
@@ -216,6 +217,7 @@ int main(int argc, char** argv) {
     if (command == "edit") return edit(args);
 #if !defined(__EMSCRIPTEN__)
     if (command == "serve") return race_app::runServe(args);
+    if (command == "balance") return race_app::runBalance(args, std::cout, std::cerr);
 #endif
     std::cerr << "race: unknown command \"" << command << "\"\n" << race_app::programUsage();
     return kBadInput;

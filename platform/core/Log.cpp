@@ -12,12 +12,14 @@ struct SinkEntry {
     Log::Sink sink;
 };
 
+// Sinks are per thread: a world and whoever watches its log share a thread,
+// and worlds on other threads (rounds played in parallel) keep their own.
 std::vector<SinkEntry>& sinks() {
-    static std::vector<SinkEntry> all;
+    static thread_local std::vector<SinkEntry> all;
     return all;
 }
 
-int nextSinkId = 1;
+thread_local int nextSinkId = 1;
 
 }  // namespace
 

@@ -9,7 +9,8 @@ namespace engine {
 
 /// The engine's log: plain lines, no levels or prefixes (an error line is kept
 /// apart only by its flag). Every line goes to each attached sink in order.
-/// Main-thread only, like the rest of the game logic.
+/// Sinks belong to the thread that attached them and hear only the lines
+/// written on it: the game logic of a world runs on one thread.
 class Log {
 public:
     using Sink = std::function<void(std::string_view line, bool isError)>;

@@ -1,5 +1,7 @@
 #include "apps/sim/session/BotRound.h"
 
+#include <optional>
+
 #include "apps/sim/session/BootServices.h"
 #include "apps/sim/session/BotPlayer.h"
 #include "apps/sim/session/HeadlessFrame.h"
@@ -8,17 +10,21 @@
 namespace race_app {
 
 std::optional<std::string> playBotRound(engine::World& world, const BotRoundOptions& options,
-                                        RoundResult& result) {
+                                        RoundResult& result, RoundTrace* trace) {
     if (auto error = addBootServices(world)) return error;
     BotPlayer player(options.seed);
     RoundReport round(world, 1);
+    std::optional<RoundTally> tally;
+    if (trace != nullptr) tally.emplace(world);
     const auto frames = static_cast<long long>(options.seconds / options.frameTime + 0.5);
     for (long long i = 0; i < frames; ++i) {
         player.beforeFrame(world);
         stepHeadlessFrame(world, static_cast<float>(options.frameTime));
+        if (tally) tally->afterFrame();
         if (round.ended()) break;
     }
     result = round.result();
+    if (tally) *trace = tally->trace();
     return std::nullopt;
 }
 

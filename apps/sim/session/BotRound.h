@@ -5,6 +5,7 @@
 #include <string>
 
 #include "apps/sim/session/RoundReport.h"
+#include "apps/sim/session/RoundTally.h"
 
 namespace engine {
 class World;
@@ -22,8 +23,9 @@ struct BotRoundOptions {
 /// Plays one round of the level open in the world with a BotPlayer, from the
 /// menu to the round's end or the limit (then "unfinished"), and puts what
 /// it came to in `result`. The boot scene's services are added first when no
-/// scene has made them. Returns an error message.
+/// scene has made them. Returns an error message. With `trace`, the round is
+/// watched for the balance report too (it plays the same either way).
 [[nodiscard]] std::optional<std::string> playBotRound(engine::World& world, const BotRoundOptions& options,
-                                                      RoundResult& result);
+                                                      RoundResult& result, RoundTrace* trace = nullptr);
 
 }  // namespace race_app

@@ -1,0 +1,173 @@
+#include "apps/sim/BalanceCommand.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <thread>
+
+#include "apps/sim/BalancePage.h"
+#include "apps/sim/BalanceRounds.h"
+#include "apps/sim/BalanceSummary.h"
+#include "apps/sim/CommandLine.h"
+#include "apps/sim/CommandLineHelp.h"
+#include "platform/core/SceneCatalog.h"
+
+namespace race_app {
+
+namespace {
+
+constexpr int kOk = 0;
+constexpr int kRuntimeFailure = 1;
+constexpr int kBadInput = 2;
+constexpr int kDefaultSeeds = 100;
+
+/// The page's path: the report's with the extension .html.
+std::string pagePathFor(const std::string& report) {
+    std::filesystem::path page(report);
+    page.replace_extension(".html");
+    return page.string();
+}
+
+/// Writes a whole file through a temporary beside it, so that a failed
+/// write never leaves half a report where a whole one was.
+bool writeWhole(const std::string& path, const std::string& text) {
+    const std::string partial = path + ".partial";
+    {
+        std::ofstream file(partial, std::ios::binary | std::ios::trunc);
+        if (!file) return false;
+        file.write(text.data(), static_cast<std::streamsize>(text.size()));
+        file.close();
+        if (!file) {
+            std::error_code ignored;
+            std::filesystem::remove(partial, ignored);
+            return false;
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(partial, path, error);
+    return !error;
+}
+
+/// The figures a designer looks at first, one line a level.
+void printTable(const std::vector<nlohmann::ordered_json>& summaries, std::ostream& out) {
+    out << "level            rounds  won %  median s  player knock-backs a round\n";
+    for (const auto& s : summaries) {
+        char median[32] = "-";
+        if (!s["seconds"].is_null()) std::snprintf(median, sizeof median, "%.2f", s["seconds"]["median"].get<double>());
+        char line[160];
+        std::snprintf(line, sizeof line, "%-16s %6lld %6.1f %9s %10.2f\n", s["name"].get<std::string>().c_str(),
+                      s["rounds"].get<long long>(), 100.0 * s["win_rate"].get<double>(), median,
+                      s["knockbacks_per_round"]["player"].get<double>());
+        out << line;
+    }
+}
+
+int writeReport(const BalanceData& data, const std::string& path, std::ostream& out, std::ostream& err) {
+    const auto summaries = summariseLevels(data);
+    const std::string page = pagePathFor(path);
+    if (page == path) {
+        err << "race: --out names the JSON lines file; the page is written beside it as .html\n";
+        return kBadInput;
+    }
+    if (!writeWhole(path, balanceLines(data, summaries))) {
+        err << "race: cannot write " << path << "\n";
+        return kRuntimeFailure;
+    }
+    if (!writeWhole(page, balancePage(balanceHead(data), summaries))) {
+        err << "race: cannot write " << page << "\n";
+        return kRuntimeFailure;
+    }
+    printTable(summaries, out);
+    out << "wrote " << path << " and " << page << "\n";
+    return kOk;
+}
+
+int merge(const CommandLine& line, std::ostream& out, std::ostream& err) {
+    if (line.positional().empty()) {
+        err << "race: balance --merge takes the JSON lines files of the shards\n";
+        return kBadInput;
+    }
+    if (line.has("seeds") || line.has("jobs") || line.has("shard")) {
+        err << "race: balance --merge takes files and --out only\n";
+        return kBadInput;
+    }
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const std::string& path : line.positional()) {
+        auto text = engine::readTextFile(path);
+        if (!text) {
+            err << "race: cannot read " << path << "\n";
+            return kBadInput;
+        }
+        files.emplace_back(path, std::move(*text));
+    }
+    BalanceData data;
+    if (auto error = mergeBalanceLines(files, data)) {
+        err << "race: " << *error << "\n";
+        return kBadInput;
+    }
+    return writeReport(data, line.text("out", "balance.jsonl"), out, err);
+}
+
+int play(const CommandLine& line, std::ostream& out, std::ostream& err) {
+    if (line.positional().size() != 1) {
+        err << "race: balance takes one levels folder (or --merge FILES...)\n";
+        return kBadInput;
+    }
+    std::string error;
+    const auto cores = static_cast<long long>(std::max(1u, std::thread::hardware_concurrency()));
+    const auto seeds = line.integer("seeds", kDefaultSeeds, 1, 1'000'000, error);
+    const auto jobs = line.integer("jobs", cores, 1, 1024, error);
+    if (!seeds || !jobs) {
+        err << "race: " << error << "\n";
+        return kBadInput;
+    }
+    BalanceData data;
+    data.seeds = static_cast<int>(*seeds);
+    BalanceShard shard;
+    if (line.has("shard")) {
+        const auto parsed = parseShard(line.text("shard"), error);
+        if (!parsed) {
+            err << "race: " << error << "\n";
+            return kBadInput;
+        }
+        shard = *parsed;
+        data.shard = shard;
+    }
+    BalancePlan plan;
+    plan.levelsFolder = line.positional().front();
+    plan.seeds = shardSeeds(data.seeds, shard);
+    plan.jobs = static_cast<int>(*jobs);
+    if (auto levelsError = findBalanceLevels(plan.levelsFolder, plan.levels)) {
+        err << "race: " << *levelsError << "\n";
+        return kBadInput;
+    }
+    data.levels = plan.levels;
+    const auto started = std::chrono::steady_clock::now();
+    if (auto roundError = playBalanceRounds(plan, data.rounds)) {
+        err << "race: " << *roundError << "\n";
+        return kRuntimeFailure;
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    // The time goes to the error stream: what stdout and the files say does not depend on the machine.
+    char timing[128];
+    std::snprintf(timing, sizeof timing, "played %zu rounds in %.1f s with %lld jobs\n", data.rounds.size(),
+                  took.count(), *jobs);
+    err << timing;
+    return writeReport(data, line.text("out", "balance.jsonl"), out, err);
+}
+
+}  // namespace
+
+int runBalance(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    std::string error;
+    const auto line = findCommandHelp("balance")->parse(args, error);
+    if (!line) {
+        err << "race: " << error << "\n";
+        return kBadInput;
+    }
+    return line->has("merge") ? merge(*line, out, err) : play(*line, out, err);
+}
+
+}  // namespace race_app

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace race_app {
+
+/// A level scene of the build, as the balance report names it.
+struct BalanceLevel {
+    int index = 0;     ///< scene index (levels from 1)
+    std::string name;  ///< the catalog's name, e.g. "Level1"
+};
+
+/// What a balance run plays: every seed on every level.
+struct BalancePlan {
+    std::string levelsFolder;
+    std::vector<BalanceLevel> levels;
+    std::vector<std::uint64_t> seeds;
+    int jobs = 1;  ///< rounds played at once, each on its own thread with its own world
+};
+
+/// The level scenes of a levels folder: every scene from index 1 that opens
+/// with a race session (the consent scene and other scenes are left out).
+/// Returns an error message.
+[[nodiscard]] std::optional<std::string> findBalanceLevels(const std::string& levelsFolder,
+                                                           std::vector<BalanceLevel>& levels);
+
+/// Plays one bot round of every level and seed of the plan, as `race play
+/// LEVELS --level L --bot --seed S` plays it, each in a fresh world, on up to
+/// `jobs` threads. The records (one JSON object a round, see roundRecord in
+/// the source) come in level order, then seed order, whatever the threads
+/// did: the same plan gives the same records. Returns an error message.
+[[nodiscard]] std::optional<std::string> playBalanceRounds(const BalancePlan& plan,
+                                                           std::vector<nlohmann::ordered_json>& records);
+
+}  // namespace race_app
