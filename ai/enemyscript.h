@@ -92,6 +92,7 @@ private:
     void leaveWater();
 
     [[nodiscard]] engine::SplineFollower* follower() const override { return sF.get(); }
+    [[nodiscard]] glm::vec3 lookDirection() const;
     [[nodiscard]] engine::Animator* animator() const override { return aiAnim.get(); }
     [[nodiscard]] engine::Object* dust() const override { return smokeEffect.get(); }
 };

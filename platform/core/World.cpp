@@ -426,6 +426,7 @@ std::optional<std::string> World::instantiate(const std::string& prefabPath, Obj
                                               Object** created) {
     LoadedScene scene;
     SceneLoader loader(*this, catalog_.prefabFolder());
+    loader.setOuterRoots(&roots_);
     if (auto error = loader.loadPrefab(prefabPath, scene)) return error;
     Object* root = scene.roots.front();
     for (auto& owned : scene.objects) own(std::move(owned));
