@@ -80,6 +80,9 @@ public:
 
     engine::Sequence respawn();
 
+    /// Where the look-ahead ray points: along the course, up or down a ramp.
+    [[nodiscard]] glm::vec3 lookDirection() const;
+
 private:
     void takeName();
     [[nodiscard]] bool lostStateTest();
@@ -92,7 +95,6 @@ private:
     void leaveWater();
 
     [[nodiscard]] engine::SplineFollower* follower() const override { return sF.get(); }
-    [[nodiscard]] glm::vec3 lookDirection() const;
     [[nodiscard]] engine::Animator* animator() const override { return aiAnim.get(); }
     [[nodiscard]] engine::Object* dust() const override { return smokeEffect.get(); }
 };
