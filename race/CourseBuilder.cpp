@@ -84,7 +84,14 @@ CourseBuilder::Station advance(const CourseBuilder::Station& start, const Course
             at.position += forward * s + glm::vec3(0.0f, up, 0.0f);
             return at;
         }
-        default: at.position += forward * s; return at;
+        default: {
+            // A straight stretch may drift sideways by `offset` along a smooth S.
+            const float u = std::clamp(s / sec.length, 0.0f, 1.0f);
+            const glm::vec3 right{std::cos(start.heading), 0.0f, -std::sin(start.heading)};
+            at.position += forward * s + right * (sec.offset * u * u * (3.0f - 2.0f * u));
+            at.heading += std::atan(sec.offset * 6.0f * u * (1.0f - u) / sec.length);
+            return at;
+        }
     }
 }
 
@@ -295,7 +302,7 @@ std::optional<std::string> engine::FieldCodec<race::CourseSection>::read(race::C
     if (!j.is_object()) return detail::expected("a section {\"kind\": ..., \"length\": ...}", j);
     for (const auto& [key, value] : j.items())
         if (key != "kind" && key != "length" && key != "angle" && key != "radius" && key != "rise" && key != "zone" &&
-            key != "events")
+            key != "events" && key != "offset")
             return "unknown section key \"" + key + "\"";
     const auto kind = j.find("kind");
     if (kind == j.end() || !kind->is_string()) return "a section needs a \"kind\" name";
@@ -319,7 +326,13 @@ std::optional<std::string> engine::FieldCodec<race::CourseSection>::read(race::C
     if (auto e = race::readNumber(j, "angle", out.angle, true)) return e;
     if (auto e = race::readNumber(j, "radius", out.radius, true)) return e;
     if (auto e = race::readNumber(j, "rise", out.rise, false)) return e;
+    if (const auto offset = j.find("offset"); offset != j.end()) {
+        if (!offset->is_number() || !std::isfinite(offset->get<float>())) return "\"offset\" must be a number";
+        out.offset = offset->get<float>();
+    }
     using K = CourseSection::Kind;
+    if (out.offset != 0.0f && out.kind != K::Straight)
+        return "only a straight stretch (or a zone) drifts sideways by an \"offset\"";
     const bool bends = out.kind == K::Left || out.kind == K::Right;
     if (!bends && out.kind != K::Ladder && !j.contains("length")) return "a \"" + name + "\" section needs a \"length\"";
     if ((out.kind == K::Up || out.kind == K::Down || out.kind == K::Ladder) && !(out.rise > 0.0f))
@@ -361,6 +374,7 @@ engine::Json engine::FieldCodec<race::CourseSection>::write(const race::CourseSe
         j["length"] = s.length;
     }
     if (s.rise > 0.0f) j["rise"] = s.rise;
+    if (s.offset != 0.0f) j["offset"] = s.offset;
     if (!s.events.empty()) {
         Json events = Json::array();
         for (const auto& e : s.events) events.push_back({{"at", e.at}, {"call", e.operations}});

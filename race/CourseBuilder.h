@@ -17,7 +17,8 @@ namespace race {
 
 /// One stretch of a course built from sections.
 ///
-///   {"kind": "straight", "length": 40}
+///   {"kind": "straight", "length": 40, "offset": 2}        (offset: an optional
+///     sideways drift to the right, along a smooth S that keeps the heading)
 ///   {"kind": "left" | "right", "angle": 90, "radius": 20}   (degrees, units)
 ///   {"kind": "up" | "down", "length": 30, "rise": 4}        (a smooth ramp)
 ///   {"kind": "ladder", "rise": 6}                           (a vertical climb)
@@ -37,6 +38,7 @@ struct CourseSection {
     float angle = 90.0f;
     float radius = 20.0f;
     float rise = 0.0f;
+    float offset = 0.0f;
     std::vector<Event> events;
 };
 

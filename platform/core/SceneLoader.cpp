@@ -98,8 +98,8 @@ std::optional<std::string> SceneLoader::build(const Json& doc, LoadedScene& out,
             if (auto error = buildObject(entry, nullptr, out, 0)) return fail(error);
     }
     if (auto error = resolveReferences(out)) return fail(error);
-    if (auto error = prepareComponents(out)) return fail(error);
-    if (auto error = validateComponents(out)) return fail(error);
+    if (auto error = eachComponent(out, [](Component& c) { return c.prepare(); })) return fail(error);
+    if (auto error = eachComponent(out, [](Component& c) { return c.validate(); })) return fail(error);
     return std::nullopt;
 }
 
@@ -342,21 +342,11 @@ std::optional<std::string> SceneLoader::resolveReferences(LoadedScene& out) {
     return std::nullopt;
 }
 
-std::optional<std::string> SceneLoader::prepareComponents(LoadedScene& out) {
+std::optional<std::string> SceneLoader::eachComponent(LoadedScene& out,
+                                                      std::optional<FieldError> (*pass)(Component&)) {
     for (const auto& object : out.objects) {
         for (const auto& c : object->components()) {
-            if (auto error = c->prepare())
-                return where(*object) + ", component " + inQuotes(c->typeName()) + ", field " +
-                       inQuotes(error->field) + ": " + error->message;
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> SceneLoader::validateComponents(LoadedScene& out) {
-    for (const auto& object : out.objects) {
-        for (const auto& c : object->components()) {
-            if (auto error = c->validate())
+            if (auto error = pass(*c))
                 return where(*object) + ", component " + inQuotes(c->typeName()) + ", field " +
                        inQuotes(error->field) + ": " + error->message;
         }

@@ -102,8 +102,8 @@ private:
                                          bool allowType);
     std::optional<std::string> applyOverrides(const Json& set, Object& instance);
     std::optional<std::string> resolveReferences(LoadedScene& out);
-    std::optional<std::string> prepareComponents(LoadedScene& out);
-    std::optional<std::string> validateComponents(LoadedScene& out);
+    /// Runs one load-time call on every component; the first error refuses the file.
+    std::optional<std::string> eachComponent(LoadedScene& out, std::optional<FieldError> (*pass)(Component&));
     Object* resolvePath(const std::string& path, Object& holder, const LoadedScene& scene,
                         std::string& error) const;
     const Json* prefabJson(const std::string& name, std::string& error);
