@@ -10,8 +10,11 @@ namespace {
 
 using Json = nlohmann::json;
 
-// A bad count in level data must not build a million objects.
+// A bad count in level data must not build a million objects: one repeat
+// makes at most this many copies, and one prefab's repeats (nested ones
+// multiply) at most kMaxCopies.
 constexpr std::size_t kMaxRepeat = 1000;
+constexpr std::size_t kMaxCopies = 10000;
 
 std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
@@ -114,10 +117,13 @@ std::optional<std::string> readCount(const Json& value, const char* what, std::s
     return std::nullopt;
 }
 
+std::optional<std::string> expandValue(const Json& in, const PrefabParams& params, Json& out, std::size_t& copies);
+
 /// {"repeat": LIST or COUNT, "as": NAME, "count": N, "object": TEMPLATE}: one
 /// copy of TEMPLATE per item (the first N items when "count" is given), each
 /// with NAME bound to its item; a COUNT repeats over the numbers 1..COUNT.
-std::optional<std::string> expandRepeat(const Json& entry, const PrefabParams& params, Json& array) {
+std::optional<std::string> expandRepeat(const Json& entry, const PrefabParams& params, Json& array,
+                                        std::size_t& copies) {
     for (const auto& [key, value] : entry.items())
         if (key != "repeat" && key != "as" && key != "count" && key != "object")
             return "\"repeat\": unknown key " + inQuotes(key);
@@ -128,7 +134,7 @@ std::optional<std::string> expandRepeat(const Json& entry, const PrefabParams& p
         return "\"repeat\" needs \"as\", the plain name each item takes";
     if (object == entry.end()) return "\"repeat\" needs \"object\", what each item builds";
     Json source;
-    if (auto error = expandTemplate(entry["repeat"], params, source)) return error;
+    if (auto error = expandValue(entry["repeat"], params, source, copies)) return error;
     Json items = Json::array();
     if (source.is_array()) {
         items = std::move(source);
@@ -140,37 +146,37 @@ std::optional<std::string> expandRepeat(const Json& entry, const PrefabParams& p
     std::size_t count = items.size();
     if (const auto limit = entry.find("count"); limit != entry.end()) {
         Json n;
-        if (auto error = expandTemplate(*limit, params, n)) return error;
+        if (auto error = expandValue(*limit, params, n, copies)) return error;
         if (auto error = readCount(n, "\"count\"", count)) return error;
         if (count > items.size())
             return "\"repeat\" asks for " + std::to_string(count) + " items of a list of " +
                    std::to_string(items.size());
     }
     if (count > kMaxRepeat) return "\"repeat\" over more than " + std::to_string(kMaxRepeat) + " items";
+    copies += count;
+    if (copies > kMaxCopies) return "the prefab's repeats make more than " + std::to_string(kMaxCopies) + " copies";
     PrefabParams inner = params;
     const std::string name = as->get<std::string>();
     for (std::size_t i = 0; i < count; ++i) {
         inner[name] = items[i];
         Json built;
-        if (auto error = expandTemplate(*object, inner, built)) return error;
+        if (auto error = expandValue(*object, inner, built, copies)) return error;
         array.push_back(std::move(built));
     }
     return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<std::string> expandTemplate(const Json& in, const PrefabParams& params, Json& out) {
+std::optional<std::string> expandValue(const Json& in, const PrefabParams& params, Json& out, std::size_t& copies) {
     if (in.is_string()) return expandString(in.get<std::string>(), params, out);
     if (in.is_array()) {
         out = Json::array();
         for (const Json& item : in) {
             if (item.is_object() && item.contains("repeat")) {
-                if (auto error = expandRepeat(item, params, out)) return error;
+                if (auto error = expandRepeat(item, params, out, copies)) return error;
                 continue;
             }
             Json built;
-            if (auto error = expandTemplate(item, params, built)) return error;
+            if (auto error = expandValue(item, params, built, copies)) return error;
             out.push_back(std::move(built));
         }
         return std::nullopt;
@@ -179,13 +185,20 @@ std::optional<std::string> expandTemplate(const Json& in, const PrefabParams& pa
         out = Json::object();
         for (const auto& [key, value] : in.items()) {
             Json built;
-            if (auto error = expandTemplate(value, params, built)) return error;
+            if (auto error = expandValue(value, params, built, copies)) return error;
             out[key] = std::move(built);
         }
         return std::nullopt;
     }
     out = in;
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> expandTemplate(const Json& in, const PrefabParams& params, Json& out) {
+    std::size_t copies = 0;
+    return expandValue(in, params, out, copies);
 }
 
 std::optional<std::string> expandPrefab(const Json& prefab, const Json* given, Json& out) {

@@ -206,5 +206,21 @@ TEST_F(CurvedCourse, TheCameraStaysBehindThePlayerThroughTheHairpin) {
     EXPECT_GT(glm::dot(camera.forward(), heading), 0.5f);
 }
 
+TEST_F(CurvedCourse, AKnockedBackRunnerReturnsAfterTheHairpinFacingAlongTheCourse) {
+    open();
+    gamemanager::Instance->gameStart = true;
+    follower(1).setPosition(at(86.0));  // before the shuttle, on the stretch back
+    world().step(0.02f);
+    runner(1).getComponent<ai::enemyscript>()->LaserMethod(object("Shuttle/1"));
+    for (int frame = 0; frame < 110; ++frame) world().step(0.02f);  // the 2-second wait, and a little
+    // The respawn table sends it to 0.38: the end of the first hairpin.
+    const double back = 0.38;
+    EXPECT_NEAR(follower(1).position(), back, 0.02);
+    const double t = follower(1).position();
+    EXPECT_LT(glm::distance(runner(1).position(), follower(1).evaluatePosition(t)), 0.3f);
+    const glm::vec3 along = path().tangent(t);
+    EXPECT_GT(glm::dot(runner(1).forward(), glm::normalize(glm::vec3(along.x, 0.0f, along.z))), 0.99f);
+}
+
 }  // namespace
 }  // namespace race

@@ -210,6 +210,8 @@ TEST_F(PrefabParameters, MistakesAreRefusedNamingThePrefabAndTheParameter) {
                 R"({"name": "B", "params": {"o": {"a": 1}}, "components": [{"type": "Recorder", "label": "x${o}"}]})");
     files.write("prefabs/bad_repeat.json", R"({"name": "B", "children": [{"repeat": -1, "as": "k", "object": {"name": "n"}}]})");
     files.write("prefabs/bad_as.json", R"({"name": "B", "children": [{"repeat": 2, "object": {"name": "n"}}]})");
+    files.write("prefabs/bad_nest.json", R"({"name": "B", "children": [{"repeat": 200, "as": "a", "object":
+        {"name": "a", "children": [{"repeat": 200, "as": "b", "object": {"name": "b"}}]}}]})");
     files.write("prefabs/inner_params.json", R"({"name": "B", "children": [{"name": "c", "params": {}}]})");
     const BadScene cases[] = {
         {"undeclared value", R"({"objects": [{"prefab": "row", "with": {"cuont": 1}}]})", {"row", "cuont"}},
@@ -218,6 +220,7 @@ TEST_F(PrefabParameters, MistakesAreRefusedNamingThePrefabAndTheParameter) {
         {"unknown parameter", R"({"objects": [{"prefab": "bad_ref"}]})", {"bad_ref", "nope"}},
         {"an object inside text", R"({"objects": [{"prefab": "bad_text"}]})", {"bad_text", "cannot stand inside"}},
         {"negative count", R"({"objects": [{"prefab": "bad_repeat"}]})", {"bad_repeat", "0 to 1000"}},
+        {"nested repeats past the cap", R"({"objects": [{"prefab": "bad_nest"}]})", {"bad_nest", "10000 copies"}},
         {"repeat without a name", R"({"objects": [{"prefab": "bad_as"}]})", {"bad_as", "\"as\""}},
         {"params below a prefab's root", R"({"objects": [{"prefab": "inner_params"}]})", {"params", "root"}},
         {"with on a plain object", R"({"objects": [{"name": "a", "with": {}}]})", {"with", "prefab instances"}},
