@@ -1,6 +1,7 @@
 #include "ai/enemyscript.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
@@ -76,11 +77,25 @@ bool enemyscript::lostStateTest() {
     return true;
 }
 
+// The runner turns only about the vertical: on a ramp its forward would run
+// into the ground ahead (or over the obstacles), so the ray leans with the
+// course. A ladder's face is no ramp: there the ray stays level.
+glm::vec3 enemyscript::lookDirection() const {
+    const glm::vec3 level = object().forward();
+    const engine::SplineFollower* f = sF.get();
+    if (f == nullptr || !f->course || f->course->path() == nullptr) return level;
+    const glm::vec3 tangent = f->course->path()->tangent(f->position());
+    if (std::abs(tangent.y) > 0.7f || glm::dot(glm::vec2(tangent.x, tangent.z), glm::vec2(level.x, level.z)) <= 0.0f)
+        return level;
+    return glm::normalize(glm::vec3(level.x, 0.0f, level.z) * glm::length(glm::vec2(tangent.x, tangent.z)) +
+                          glm::vec3(0.0f, tangent.y, 0.0f));
+}
+
 void enemyscript::lookAhead() {
     auto* physics = world().service<engine::PhysicsSystem>();
     if (physics == nullptr) return;
     const glm::vec3 origin = rayPos ? rayPos->position() : object().position();
-    const auto seen = physics->raycast(origin, object().forward(), kLookAhead, rb.get());
+    const auto seen = physics->raycast(origin, lookDirection(), kLookAhead, rb.get());
     if (!seen) {
         pathClear();
     } else if (seen->collider != nullptr && seen->collider->object().compareTag("enemy")) {

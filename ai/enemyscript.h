@@ -80,6 +80,9 @@ public:
 
     engine::Sequence respawn();
 
+    /// Where the look-ahead ray points: along the course, up or down a ramp.
+    [[nodiscard]] glm::vec3 lookDirection() const;
+
 private:
     void takeName();
     [[nodiscard]] bool lostStateTest();

@@ -10,7 +10,10 @@
 namespace race {
 
 void CameraFollow::onStart() {
-    if (Player) _cameraoffset = object().position() - Player->position();
+    if (!Player) return;
+    _cameraoffset = object().position() - Player->position();
+    playerTurn0_ = Player->rotation();
+    cameraTurn0_ = object().rotation();
 }
 
 void CameraFollow::MoveCamera() {
@@ -54,9 +57,14 @@ void CameraFollow::winMove() {
 void CameraFollow::raceMove() {
     engine::Object& camera = object();
     if (!move) {
-        if (Player)
-            camera.setPosition(
-                engine::slerpPosition(camera.position(), Player->position() + _cameraoffset, Smooth));
+        if (!Player) return;
+        // The offset turns with the runner, so that the camera stays behind it
+        // where the course bends; on a course that keeps its heading the turn
+        // is none and the camera keeps its offset and rotation.
+        const glm::quat turn = Player->rotation() * glm::inverse(playerTurn0_);
+        camera.setPosition(
+            engine::slerpPosition(camera.position(), Player->position() + turn * _cameraoffset, Smooth));
+        camera.setRotation(engine::slerpRotation(camera.rotation(), turn * cameraTurn0_, Smooth));
         return;
     }
     if (!nextCamera) return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
@@ -29,6 +30,8 @@ public:
     void MoveCamera();
 
 private:
+    glm::quat playerTurn0_{1.0f, 0.0f, 0.0f, 0.0f};  ///< the player's rotation when the offset was taken
+    glm::quat cameraTurn0_{1.0f, 0.0f, 0.0f, 0.0f};  ///< the camera's, then
     void winMove();
     void raceMove();
     void orbitPlayer();

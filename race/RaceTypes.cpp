@@ -2,6 +2,8 @@
 
 #include "race/AudioManager.h"
 #include "race/CameraFollow.h"
+#include "race/CourseBuilder.h"
+#include "race/CourseEnd.h"
 #include "race/SliderScript.h"
 #include "race/canvasmanager.h"
 #include "race/gamemanager.h"
@@ -55,6 +57,12 @@ void registerRaceTypes(engine::TypeRegistry& registry) {
         .operation("MenuRetryMethod", &canvasmanager::MenuRetryMethod)
         .operation("NextLevel", &canvasmanager::NextLevel)
         .operation("adcall", &canvasmanager::adcall);
+    registry.add<CourseBuilder>("CourseBuilder")
+        .field("sections", &CourseBuilder::sections)
+        .field("width", &CourseBuilder::width)
+        .field("edges", &CourseBuilder::edges)
+        .field("runnerHeight", &CourseBuilder::runnerHeight);
+    registry.add<CourseEnd>("CourseEnd").field("course", &CourseEnd::course).field("lift", &CourseEnd::lift);
     registry.add<SliderScript>("SliderScript")
         .field("PlatformA", &SliderScript::PlatformA)
         .field("PlatformB", &SliderScript::PlatformB)

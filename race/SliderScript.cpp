@@ -1,6 +1,9 @@
 #include "race/SliderScript.h"
 
+#include <algorithm>
+
 #include "platform/core/Object.h"
+#include "platform/spline/SplineFollower.h"
 
 namespace race {
 
@@ -14,12 +17,40 @@ void SliderScript::onStart() {
 }
 
 void SliderScript::onFrame() {
-    if (!PlatformA || !PlatformB || !Player || !mainSlider) return;
+    if (!Player || !mainSlider) return;
+    if (const auto along = alongCourse()) {
+        Progress = *along;
+        mainSlider->setValue(Progress * mainSlider->maxValue());
+        return;
+    }
+    if (!PlatformA || !PlatformB) return;
     platformDistance = glm::distance(PlatformA->position(), PlatformB->position());
     // Coinciding start and end points would divide by zero: the meter then stays.
     if (platformDistance <= 0.0f) return;
     Progress = glm::distance(Player->position(), PlatformA->position()) / platformDistance;
     mainSlider->setValue(Progress * mainSlider->maxValue());
+}
+
+std::optional<float> SliderScript::alongCourse() const {
+    const auto* follower = Player->getComponent<engine::SplineFollower>();
+    if (follower == nullptr || !follower->course || follower->course->path() == nullptr) return std::nullopt;
+    const engine::SplinePath& path = *follower->course->path();
+    // A runner off its follower (knocked back, or pushed through the arena)
+    // is where its body is: the course point nearest to it stands for it.
+    const bool following = follower->isActiveAndEnabled() && follower->follow;
+    const double at = following ? follower->position()
+                                : path.nearest(Player->position() - glm::vec3(0.0f, follower->motionOffset.y, 0.0f));
+    const double length = path.length();
+    double covered = at * length;
+    double total = length;
+    const glm::vec3 end = path.position(1.0);
+    const glm::vec3 heading = path.tangent(1.0);
+    if (PlatformB) total += std::max(0.0f, glm::dot(PlatformB->position() - end, heading));
+    if (at >= 1.0 - 1e-6) {
+        const glm::vec3 lifted = end + glm::vec3(0.0f, follower->motionOffset.y, 0.0f);
+        covered += std::max(0.0f, glm::dot(Player->position() - lifted, heading));
+    }
+    return static_cast<float>(covered / total);
 }
 
 float SliderScript::value() const { return mainSlider ? mainSlider->value() : 0.0f; }

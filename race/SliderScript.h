@@ -1,13 +1,22 @@
 #pragma once
 
+#include <optional>
+
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
 #include "platform/ui/Slider.h"
 
 namespace race {
 
-/// A runner's progress meter on the race HUD: 0..100, the runner's straight
-/// distance from the course's start point over the start-to-end distance.
+/// A runner's progress meter on the race HUD, 0..100.
+///
+/// A runner that follows a course is measured along it: the course length
+/// it has covered, plus how far past the course's end it has got in the push
+/// arena, over the course length plus the arena up to `PlatformB`. Straight
+/// distances would rank runners wrongly on a course that turns or climbs (one
+/// beyond a bend can be nearer the start point than one before it). A runner
+/// without a course is measured as the straight distance from `PlatformA` over
+/// the `PlatformA`-to-`PlatformB` distance.
 class SliderScript final : public engine::Component {
 public:
     engine::Ref<engine::Slider> mainSlider;  ///< the meter's own widget
@@ -22,6 +31,9 @@ public:
     void onFrame() override;
     /// The meter's held value, which the ranking uses.
     [[nodiscard]] float value() const;
+
+private:
+    [[nodiscard]] std::optional<float> alongCourse() const;
 };
 
 }  // namespace race

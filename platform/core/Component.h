@@ -72,6 +72,11 @@ public:
     virtual void onFieldsEdited() {}
     /// Editing only: draw the behaviour's preview (lines and cubes).
     virtual void onDrawPreview(DebugDraw& /*draw*/) {}
+    /// Load time, once the file's references are resolved and before any
+    /// validate(): completes the object's data from this component's fields
+    /// (e.g. another component's values derived from them); an error refuses
+    /// the scene.
+    [[nodiscard]] virtual std::optional<FieldError> prepare() { return std::nullopt; }
     /// Checks the loaded field values; an error refuses the scene.
     [[nodiscard]] virtual std::optional<FieldError> validate() const { return std::nullopt; }
 

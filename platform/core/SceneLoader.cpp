@@ -4,6 +4,7 @@
 #include <set>
 
 #include "platform/core/JsonText.h"
+#include "platform/core/PrefabTemplate.h"
 #include "platform/core/SceneCatalog.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/core/World.h"
@@ -16,7 +17,8 @@ namespace {
 constexpr int kMaxPrefabDepth = 16;
 
 const std::set<std::string, std::less<>> kObjectKeys = {
-    "name", "tag", "active", "position", "rotation", "scale", "components", "children", "prefab", "set"};
+    "name", "tag", "active", "position", "rotation", "scale", "components", "children", "prefab", "set", "with",
+    "params"};
 
 std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
@@ -62,7 +64,9 @@ std::optional<std::string> SceneLoader::loadPrefab(const std::string& path, Load
     std::string parseError;
     const auto doc = parseJson(*text, parseError);
     if (!doc) return label_ + ": " + parseError;
-    return build(*doc, out, true);
+    Json expanded;
+    if (auto error = expandPrefab(*doc, nullptr, expanded)) return label_ + ": " + *error;
+    return build(expanded, out, true);
 }
 
 std::string SceneLoader::where(const Object& object) const {
@@ -95,8 +99,12 @@ std::optional<std::string> SceneLoader::build(const Json& doc, LoadedScene& out,
             if (auto error = buildObject(entry, nullptr, out, 0)) return fail(error);
     }
     if (auto error = resolveReferences(out)) return fail(error);
-    if (!prefabAlone_)
-        if (auto error = validateComponents(out)) return fail(error);
+    // A prefab opened by itself lacks the scene that completes it: its
+    // components are neither prepared nor checked.
+    if (!prefabAlone_) {
+        if (auto error = eachComponent(out, [](Component& c) { return c.prepare(); })) return fail(error);
+        if (auto error = eachComponent(out, [](Component& c) { return c.validate(); })) return fail(error);
+    }
     return std::nullopt;
 }
 
@@ -108,10 +116,13 @@ std::optional<std::string> SceneLoader::buildObject(const Json& entry, Object* p
         if (!kObjectKeys.contains(key)) return parentWhere + ": unknown object key " + inQuotes(key);
 
     Object* object = nullptr;
+    if (entry.contains("params"))
+        return parentWhere + ": \"params\" belongs at the root of a prefab file";
     if (entry.contains("prefab")) {
         if (auto error = applyPrefab(entry, parent, out, prefabDepth, object)) return error;
     } else {
         if (entry.contains("set")) return parentWhere + ": \"set\" belongs to prefab instances";
+        if (entry.contains("with")) return parentWhere + ": \"with\" belongs to prefab instances";
         if (!entry.contains("name") || !entry["name"].is_string())
             return parentWhere + ": every object needs a \"name\" string";
         auto owned = std::make_unique<Object>(world_, entry["name"].get<std::string>());
@@ -153,7 +164,14 @@ std::optional<std::string> SceneLoader::applyPrefab(const Json& entry, Object* p
     const std::string sceneLabel = label_;
     label_ = joinPath(prefabFolder_, name + ".json");
     const std::size_t firstNew = out.objects.size();
-    auto built = buildObject(*prefab, parent, out, prefabDepth + 1);
+    Json expanded;
+    const auto with = entry.find("with");
+    if (auto error = expandPrefab(*prefab, with == entry.end() ? nullptr : &*with, expanded)) {
+        const std::string message = label_ + ": " + *error;
+        label_ = sceneLabel;
+        return parentWhere + ": prefab " + inQuotes(name) + ": " + message;
+    }
+    auto built = buildObject(expanded, parent, out, prefabDepth + 1);
     label_ = sceneLabel;
     if (built) return built;
     created = out.objects[firstNew].get();
@@ -289,12 +307,18 @@ Object* SceneLoader::resolvePath(const std::string& path, Object& holder, const 
         if (current != nullptr) candidates = &current->children();
         Object* match = nullptr;
         int matches = 0;
-        for (Object* c : *candidates) {
-            if (c->name() == step) {
-                match = c;
-                ++matches;
+        auto look = [&](const std::vector<Object*>& among) {
+            for (Object* c : among) {
+                if (c->name() == step && c->alive()) {
+                    match = c;
+                    ++matches;
+                }
             }
-        }
+        };
+        look(*candidates);
+        // A prefab built while the game runs names the live scene's objects by
+        // root paths that its own file does not hold.
+        if (matches == 0 && current == nullptr && outerRoots_ != nullptr) look(*outerRoots_);
         walked += walked.empty() ? std::string(step) : "/" + std::string(step);
         if (matches == 0) {
             error = "no object at path " + inQuotes(path) + " (nothing named " + inQuotes(step) + ")";
@@ -343,10 +367,11 @@ std::optional<std::string> SceneLoader::resolveReferences(LoadedScene& out) {
     return std::nullopt;
 }
 
-std::optional<std::string> SceneLoader::validateComponents(LoadedScene& out) {
+std::optional<std::string> SceneLoader::eachComponent(LoadedScene& out,
+                                                      std::optional<FieldError> (*pass)(Component&)) {
     for (const auto& object : out.objects) {
         for (const auto& c : object->components()) {
-            if (auto error = c->validate())
+            if (auto error = pass(*c))
                 return where(*object) + ", component " + inQuotes(c->typeName()) + ", field " +
                        inQuotes(error->field) + ": " + error->message;
         }

@@ -30,13 +30,41 @@ struct LoadedScene {
 ///            "components": [{"type": "Class", "enabled": true, "field": value, ...}],
 ///            "children": [OBJECT, ...]}
 ///     or a prefab instance: {"prefab": "runner", "name": ..., (transform keys),
+///            "with": {"param": value, ...},
 ///            "set": {"Class": {fields}, "child/path:Class": {fields}},
 ///            "components": [...], "children": [...]}   (added to the instance)
 ///
 /// Prefabs are files "<prefab folder>/<name>.json" holding one OBJECT.
+///
+/// Prefab parameters. A prefab's root may declare "params": {"name": default,
+/// ...}; an instance gives values with "with" (a name the prefab does not
+/// declare is refused). Inside the prefab file, before anything is built:
+///   - a string that is wholly "$name" (or "$name.key", "$name.0" for a key of
+///     an object or an item of a list) becomes that value, of any JSON type;
+///   - "${name}" inside a longer string becomes the value's text (text, number
+///     or true/false only);
+///   - "$$" at a string's start, and "$${" anywhere, stand for a plain "$"
+///     and "${";
+///   - an array item {"repeat": LIST or COUNT, "as": "item", "count": N,
+///     "object": TEMPLATE} becomes one copy of TEMPLATE per item of LIST (or per
+///     number 1..COUNT), only the first N when "count" is given, each with
+///     "$item" bound to its item (at most 1000 copies).
+/// A reference to a parameter that is not in scope refuses the file. The
+/// substitution is the prefab file's own: a nested prefab instance sees only
+/// what its "with" passes on. Scene files are taken as written (no
+/// parameters, no repeats), so that every scene entry stays one object.
+///
 /// A reference field holds an object path: "a/b/c" from the scene's roots, or
 /// relative to the object that holds the component: ".", "./child", "../sibling".
-/// Every step of a path must name exactly one child.
+/// Every step of a path must name exactly one child. A prefab instance in a
+/// scene file is part of that scene, so its root paths name the scene's roots
+/// (a runner prefab's "Course" is the scene's course). A prefab built on its
+/// own (World::instantiate while the game runs) names its own root first and,
+/// when no root of its own has the first step's name, the live scene's roots.
+///
+/// After every reference is resolved each component may complete its object's
+/// data from its own fields (Component::prepare, e.g. a course built from a
+/// list of sections); then every component is validated.
 ///
 /// Anything wrong refuses the whole file with one message naming the file,
 /// the object and the field; nothing of a refused file ever runs.
@@ -51,6 +79,8 @@ public:
                                                       const std::string& label, LoadedScene& out);
     /// Builds one prefab instance (a single root).
     [[nodiscard]] std::optional<std::string> loadPrefab(const std::string& path, LoadedScene& out);
+    /// The live scene's roots, which root paths of a prefab built on its own may name.
+    void setOuterRoots(const std::vector<Object*>* roots) noexcept { outerRoots_ = roots; }
 
     /// For a prefab opened by itself (the authoring tool), outside any scene:
     /// a reference that names no object of the file, from the roots or
@@ -80,7 +110,8 @@ private:
                                          bool allowType);
     std::optional<std::string> applyOverrides(const Json& set, Object& instance);
     std::optional<std::string> resolveReferences(LoadedScene& out);
-    std::optional<std::string> validateComponents(LoadedScene& out);
+    /// Runs one load-time call on every component; the first error refuses the file.
+    std::optional<std::string> eachComponent(LoadedScene& out, std::optional<FieldError> (*pass)(Component&));
     Object* resolvePath(const std::string& path, Object& holder, const LoadedScene& scene,
                         std::string& error) const;
     const Json* prefabJson(const std::string& name, std::string& error);
@@ -92,6 +123,7 @@ private:
     std::map<std::string, Json> prefabCache_;
     bool prefabAlone_ = false;
     std::vector<Pending> pending_;
+    const std::vector<Object*>* outerRoots_ = nullptr;
 };
 
 }  // namespace engine

@@ -428,6 +428,7 @@ std::optional<std::string> World::instantiate(const std::string& prefabPath, Obj
     LoadedScene scene;
     SceneLoader loader(*this, catalog_.prefabFolder());
     loader.setPrefabAlone(alone);
+    loader.setOuterRoots(&roots_);
     if (auto error = loader.loadPrefab(prefabPath, scene)) return error;
     Object* root = scene.roots.front();
     for (auto& owned : scene.objects) own(std::move(owned));

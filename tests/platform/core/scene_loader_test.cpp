@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "TestBehaviours.h"
+#include "platform/core/SceneCatalog.h"
 #include "platform/core/SceneLoader.h"
+#include "platform/core/World.h"
 
 namespace engine::test {
 namespace {
@@ -155,6 +157,103 @@ TEST_F(SceneFilesTest, SceneCatalogListsScenesByIndexAndName) {
     EXPECT_EQ(catalog->at(1)->path, files.folder() + "/l1.json");
     EXPECT_EQ(catalog->at(2), nullptr);
     EXPECT_FALSE(SceneCatalog::load(files.write("bad.json", "{}"), error));
+}
+
+/// A prefab with parameters: a row of items from a list, a numbered run, and
+/// a nested prefab that is handed one of the row's parameters.
+class PrefabParameters : public SceneFilesTest {
+protected:
+    PrefabParameters() {
+        files.write("prefabs/row.json", R"({"name": "Row",
+            "params": {"count": 2, "label": "x",
+                       "items": [{"n": "A", "v": 1}, {"n": "B", "v": 2}, {"n": "C", "v": 3}]},
+            "children": [
+                {"repeat": "$items", "as": "i", "count": "$count", "object":
+                    {"name": "Item${i.n}", "components": [{"type": "Recorder", "number": "$i.v",
+                     "label": "${label}-${i.n}", "target": "../Item${i.n}"}]}},
+                {"repeat": 2, "as": "k", "object": {"name": "N${k}"}},
+                {"name": "$$literal"},
+                {"prefab": "cell", "with": {"text": "$label"}}]})");
+        files.write("prefabs/cell.json", R"({"name": "Cell", "params": {"text": "?"},
+            "components": [{"type": "Recorder", "label": "$text"}]})");
+    }
+    std::vector<std::string> childNames(const Object& o) const {
+        std::vector<std::string> names;
+        for (const Object* c : o.children()) names.push_back(c->name());
+        return names;
+    }
+};
+
+TEST_F(PrefabParameters, EachInstanceBuildsWithItsOwnValuesOrTheDefaults) {
+    const auto error = load(R"({"objects": [
+        {"prefab": "row", "name": "Given", "with": {"count": 3, "label": "row"}},
+        {"prefab": "row", "name": "Defaults"}]})");
+    ASSERT_FALSE(error) << *error;
+    const Object& given = *object("Given");
+    EXPECT_EQ(childNames(given),
+              (std::vector<std::string>{"ItemA", "ItemB", "ItemC", "N1", "N2", "$literal", "Cell"}));
+    const auto* c = given.child(2)->getComponent<Recorder>();
+    EXPECT_EQ(c->number, 3);  // a whole "$..." string takes the value's own type
+    EXPECT_EQ(c->label, "row-C");
+    EXPECT_EQ(c->target.get(), given.child(2));  // references may be built from parameters too
+    EXPECT_EQ(given.child(6)->getComponent<Recorder>()->label, "row");  // passed on to the nested prefab
+
+    const Object& defaults = *object("Defaults");
+    EXPECT_EQ(childNames(defaults), (std::vector<std::string>{"ItemA", "ItemB", "N1", "N2", "$literal", "Cell"}));
+    EXPECT_EQ(defaults.child(0)->getComponent<Recorder>()->label, "x-A");
+    EXPECT_EQ(defaults.child(5)->getComponent<Recorder>()->label, "x");
+}
+
+TEST_F(PrefabParameters, MistakesAreRefusedNamingThePrefabAndTheParameter) {
+    files.write("prefabs/bad_ref.json", R"({"name": "B", "components": [{"type": "Recorder", "label": "$nope"}]})");
+    files.write("prefabs/bad_text.json",
+                R"({"name": "B", "params": {"o": {"a": 1}}, "components": [{"type": "Recorder", "label": "x${o}"}]})");
+    files.write("prefabs/bad_repeat.json", R"({"name": "B", "children": [{"repeat": -1, "as": "k", "object": {"name": "n"}}]})");
+    files.write("prefabs/bad_as.json", R"({"name": "B", "children": [{"repeat": 2, "object": {"name": "n"}}]})");
+    files.write("prefabs/bad_nest.json", R"({"name": "B", "children": [{"repeat": 200, "as": "a", "object":
+        {"name": "a", "children": [{"repeat": 200, "as": "b", "object": {"name": "b"}}]}}]})");
+    files.write("prefabs/inner_params.json", R"({"name": "B", "children": [{"name": "c", "params": {}}]})");
+    const BadScene cases[] = {
+        {"undeclared value", R"({"objects": [{"prefab": "row", "with": {"cuont": 1}}]})", {"row", "cuont"}},
+        {"more items than the list", R"({"objects": [{"prefab": "row", "with": {"count": 4}}]})",
+         {"row", "4 items", "list of 3"}},
+        {"unknown parameter", R"({"objects": [{"prefab": "bad_ref"}]})", {"bad_ref", "nope"}},
+        {"an object inside text", R"({"objects": [{"prefab": "bad_text"}]})", {"bad_text", "cannot stand inside"}},
+        {"negative count", R"({"objects": [{"prefab": "bad_repeat"}]})", {"bad_repeat", "0 to 1000"}},
+        {"nested repeats past the cap", R"({"objects": [{"prefab": "bad_nest"}]})", {"bad_nest", "10000 copies"}},
+        {"repeat without a name", R"({"objects": [{"prefab": "bad_as"}]})", {"bad_as", "\"as\""}},
+        {"params below a prefab's root", R"({"objects": [{"prefab": "inner_params"}]})", {"params", "root"}},
+        {"with on a plain object", R"({"objects": [{"name": "a", "with": {}}]})", {"with", "prefab instances"}},
+        {"with that is no object", R"({"objects": [{"prefab": "row", "with": 3}]})", {"\"with\""}},
+    };
+    for (const BadScene& bad : cases) {
+        const auto error = load(bad.json);
+        ASSERT_TRUE(error) << bad.why;
+        for (const char* piece : bad.mustName)
+            EXPECT_NE(error->find(piece), std::string::npos) << bad.why << ": " << *error;
+        EXPECT_TRUE(scene.objects.empty()) << bad.why;
+    }
+}
+
+TEST_F(SceneFilesTest, APrefabBuiltWhileRunningNamesTheLiveScenesRootsAfterItsOwn) {
+    files.write("prefabs/probe.json", R"({"name": "Probe", "components": [
+        {"type": "Recorder", "target": "Course", "peer": "Probe"}]})");
+    files.write("prefabs/lost.json", R"({"name": "Lost", "components": [{"type": "Recorder", "target": "Ghost"}]})");
+    const std::string level = files.write("level.json", R"({"objects": [{"name": "Course"},
+        {"name": "Probe", "components": [{"type": "Recorder"}]}]})");
+    SceneCatalog catalog;
+    catalog.setPrefabFolder(files.folder() + "/prefabs");
+    world.setCatalog(catalog);
+    ASSERT_FALSE(world.openSceneFile(level));
+    Object* made = nullptr;
+    const auto error = world.instantiate(files.path("prefabs/probe.json"), nullptr, &made);
+    ASSERT_FALSE(error) << *error;
+    const auto* recorder = made->getComponent<Recorder>();
+    EXPECT_EQ(recorder->target.get(), world.find("Course"));
+    EXPECT_EQ(recorder->peer.get(), recorder);  // its own root, not the scene's object of that name
+    const auto lost = world.instantiate(files.path("prefabs/lost.json"), nullptr);
+    ASSERT_TRUE(lost);
+    EXPECT_NE(lost->find("Ghost"), std::string::npos) << *lost;
 }
 
 }  // namespace

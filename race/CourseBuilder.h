@@ -1,0 +1,96 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/core/Component.h"
+#include "platform/core/FieldCodec.h"
+
+namespace engine {
+class SplineCourse;
+}
+
+namespace race {
+
+/// One stretch of a course built from sections.
+///
+///   {"kind": "straight", "length": 40, "offset": 2}        (offset: an optional
+///     sideways drift to the right, along a smooth S that keeps the heading)
+///   {"kind": "left" | "right", "angle": 90, "radius": 20}   (degrees, units)
+///   {"kind": "up" | "down", "length": 30, "rise": 4}        (a smooth ramp)
+///   {"kind": "ladder", "rise": 6}                           (a vertical climb)
+///   {"kind": "water" | "crawl" | "crouch" | "jump" | "slow", "length": 15}
+///     (a straight stretch of that zone; any other kind takes "zone": "water" etc.)
+///   "events": [{"at": 0.4, "call": ["RandomStop"]}]  (at: fraction of the section)
+struct CourseSection {
+    enum class Kind { Straight, Left, Right, Up, Down, Ladder };
+    enum class Zone { None, Water, Crawl, Crouch, Jump, Slow };
+    struct Event {
+        double at = 0.0;
+        std::vector<std::string> operations;
+    };
+    Kind kind = Kind::Straight;
+    Zone zone = Zone::None;
+    float length = 0.0f;
+    float angle = 90.0f;
+    float radius = 20.0f;
+    float rise = 0.0f;
+    float offset = 0.0f;
+    std::vector<Event> events;
+};
+
+/// Builds a course and its geometry from a list of sections: the course's
+/// spline points and its zone events (at load, so that the scene's checks see
+/// them), then the track, its edges and each zone's pieces along the spline
+/// (when the scene starts). The track starts at this object's origin heading
+/// +Z; its last section must leave it heading +Z again, because the push arena
+/// that follows pushes runners along world +Z.
+class CourseBuilder final : public engine::Component {
+public:
+    std::vector<CourseSection> sections;
+    float width = 12.0f;  ///< the track's width
+    bool edges = true;    ///< low kerbs along both sides of the track
+    /// How far the runners ride above the course line on land (their land
+    /// height offset, 6.02 by default): the line runs this far below the track.
+    float runnerHeight = 6.02f;
+
+    [[nodiscard]] std::optional<engine::FieldError> prepare() override;
+    [[nodiscard]] std::optional<engine::FieldError> validate() const override;
+    void onCreate() override;
+
+    /// A point of the built course in this object's frame: where it is, its
+    /// heading (radians from +Z towards +X) and its slope (rise over run).
+    struct Station {
+        glm::vec3 position{0.0f};
+        float heading = 0.0f;
+        float slope = 0.0f;
+    };
+    /// The course from the sections, sampled at most `step` units apart, with
+    /// the distance of each sample from the start and its section's index.
+    struct Sample {
+        Station at;
+        float distance = 0.0f;
+        std::size_t section = 0;
+    };
+    [[nodiscard]] std::vector<Sample> sample(float step) const;
+
+private:
+    void buildPieces();
+    void buildSection(std::size_t index, const std::vector<Sample>& samples);
+    engine::Object& piece(const std::string& name, const Station& at, glm::vec3 offset, glm::vec3 size,
+                          const char* material, bool solid, bool trigger = false);
+    engine::SplineCourse* course() const;
+
+    bool built_ = false;
+};
+
+}  // namespace race
+
+template <>
+struct engine::FieldCodec<race::CourseSection> {
+    static std::optional<std::string> read(race::CourseSection& out, const Json& j, LoadContext& ctx);
+    static Json write(const race::CourseSection& s);
+};
