@@ -21,6 +21,11 @@ bool Component::isActiveAndEnabled() const noexcept {
     return enabled_ && alive() && object_ != nullptr && object_->activeInHierarchy();
 }
 
+void Component::setTypeInfo(const TypeInfo* info) noexcept {
+    typeInfo_ = info;
+    if (info != nullptr && info->key != nullptr) typeKey_ = info->key;
+}
+
 std::string_view Component::typeName() const noexcept {
     return typeInfo_ ? std::string_view(typeInfo_->name) : std::string_view();
 }

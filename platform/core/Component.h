@@ -23,6 +23,16 @@ class Input;
 class Random;
 struct OperationArg;
 
+/// The identity of a component class: one address per class, the same in
+/// every translation unit. Comparing it is how a typed lookup tells a
+/// component's exact class without a dynamic_cast.
+template <class T>
+inline constexpr char typeKeyOf = 0;
+template <class T>
+[[nodiscard]] constexpr const void* typeKey() noexcept {
+    return &typeKeyOf<T>;
+}
+
 /// Which engine calls a component class overrides; the world keeps per-hook
 /// lists so that nothing is called for components that have no such hook.
 enum Hook : std::uint32_t {
@@ -111,7 +121,22 @@ public:
     // --- world internals ------------------------------------------------------
     [[nodiscard]] std::uint32_t hooks() const noexcept { return hooks_; }
     void setHooks(std::uint32_t hooks) noexcept { hooks_ = hooks; }
-    void setTypeInfo(const TypeInfo* info) noexcept { typeInfo_ = info; }
+    void setTypeInfo(const TypeInfo* info) noexcept;
+    /// The key of the component's exact class, or nullptr when not known (a
+    /// component made elsewhere and not registered).
+    [[nodiscard]] const void* typeKey() const noexcept { return typeKey_; }
+    void setTypeKey(const void* key) noexcept { typeKey_ = key; }
+
+    /// The component as a T, or nullptr: the exact class by its key, and a
+    /// dynamic_cast only where a subclass of T could be behind another key.
+    template <class T>
+    [[nodiscard]] T* as() noexcept {
+        if (typeKey_ == engine::typeKey<std::remove_cv_t<T>>()) return static_cast<T*>(this);
+        if constexpr (std::is_final_v<T>) {
+            if (typeKey_ != nullptr) return nullptr;
+        }
+        return dynamic_cast<T*>(this);
+    }
 
 private:
     friend class World;
@@ -123,13 +148,14 @@ private:
 
     Object* object_ = nullptr;
     const TypeInfo* typeInfo_ = nullptr;
+    const void* typeKey_ = nullptr;
     std::uint32_t hooks_ = 0;
     bool enabled_ = true;
     bool created_ = false;
     bool started_ = false;
     bool startQueued_ = false;
     bool destroyed_ = false;
-    std::vector<std::shared_ptr<TaskState>> tasks_;
+    std::vector<TaskRef> tasks_;
 };
 
 /// The hook mask of a component class, found at compile time: a hook counts
