@@ -157,6 +157,14 @@ const glm::mat4& Object::worldMatrix() const {
     return worldMatrix_;
 }
 
+const glm::mat4& Object::worldInverse() const {
+    if (stale_ & kInverseStale) {
+        worldInverse_ = glm::inverse(worldMatrix());
+        stale_ &= ~kInverseStale;
+    }
+    return worldInverse_;
+}
+
 glm::vec3 Object::position() const {
     if (stale_ & kPositionStale) {
         worldPosition_ = parent_ ? glm::vec3(parent_->worldMatrix() * glm::vec4(localPosition_, 1.0f))
@@ -171,7 +179,7 @@ void Object::setPosition(glm::vec3 worldPosition) {
         setLocalPosition(worldPosition);
         return;
     }
-    setLocalPosition(glm::vec3(glm::inverse(parent_->worldMatrix()) * glm::vec4(worldPosition, 1.0f)));
+    setLocalPosition(glm::vec3(parent_->worldInverse() * glm::vec4(worldPosition, 1.0f)));
 }
 
 glm::quat Object::rotation() const {

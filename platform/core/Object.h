@@ -147,6 +147,8 @@ private:
     }
     void markPoseStale() noexcept;
     [[nodiscard]] const glm::mat4& worldMatrix() const;
+    /// The inverse of worldMatrix(), kept for children placed in world space.
+    [[nodiscard]] const glm::mat4& worldInverse() const;
 
     World* world_;
     std::string name_;
@@ -169,11 +171,13 @@ private:
         kPositionStale = 2,
         kRotationStale = 4,
         kScaleStale = 8,
-        kAllStale = 15,
+        kInverseStale = 16,
+        kAllStale = 31,
     };
     mutable std::uint8_t stale_ = kAllStale;
     std::uint64_t poseVersion_ = 0;
     mutable glm::mat4 worldMatrix_{1.0f};
+    mutable glm::mat4 worldInverse_{1.0f};
     mutable glm::vec3 worldPosition_{0.0f};
     mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     mutable glm::vec3 worldScale_{1.0f};
