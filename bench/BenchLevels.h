@@ -69,4 +69,9 @@ inline std::optional<std::string> levelWithRunners(int runners) {
     return folder.string();
 }
 
+/// The levels folder for a runner count: the game's own for level 1's six.
+inline std::optional<std::string> levelsFolderFor(int runners) {
+    return runners == 6 ? std::optional(kLevelsFolder) : levelWithRunners(runners);
+}
+
 }  // namespace bench

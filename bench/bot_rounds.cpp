@@ -50,7 +50,7 @@ double playRounds(const std::string& folder, int rounds) {
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 4;
     for (const int runners : {6, 50}) {
-        const auto folder = runners == 6 ? std::optional(bench::kLevelsFolder) : bench::levelWithRunners(runners);
+        const auto folder = bench::levelsFolderFor(runners);
         if (!folder) {
             std::fprintf(stderr, "cannot write the %d-runner level\n", runners);
             return 1;

@@ -18,10 +18,12 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-/// The levels folder for a runner count: the game's own for level 1's six.
-std::optional<std::string> levelsFor(int runners) {
-    if (runners == 6) return bench::kLevelsFolder;
-    return bench::levelWithRunners(runners);
+/// The levels folder for the benchmark's runner count; nothing (and the
+/// benchmark skipped) when it cannot be written.
+std::optional<std::string> levelsFor(benchmark::State& state) {
+    auto folder = bench::levelsFolderFor(static_cast<int>(state.range(0)));
+    if (!folder) state.SkipWithError("cannot write the level");
+    return folder;
 }
 
 /// A race of the level in its folder, past the countdown, the player running.
@@ -52,11 +54,8 @@ struct RunningRace {
 // up to the start again with the clock stopped, so that every measured frame
 // is one of a race under way.
 void LevelOneFrame(benchmark::State& state) {
-    const auto folder = levelsFor(static_cast<int>(state.range(0)));
-    if (!folder) {
-        state.SkipWithError("cannot write the level");
-        return;
-    }
+    const auto folder = levelsFor(state);
+    if (!folder) return;
     RunningRace race;
     if (auto error = race.start(*folder)) {
         state.SkipWithError(error->c_str());
@@ -84,11 +83,8 @@ BENCHMARK(LevelOneFrame)->ArgName("runners")->Arg(6)->Arg(50)->Iterations(3000)
 // iteration. "realtime" is game time per second of measuring: how many times
 // faster than real time a round runs.
 void BotRound(benchmark::State& state) {
-    const auto folder = levelsFor(static_cast<int>(state.range(0)));
-    if (!folder) {
-        state.SkipWithError("cannot write the level");
-        return;
-    }
+    const auto folder = levelsFor(state);
+    if (!folder) return;
     std::uint64_t seed = 1;
     double frames = 0.0;
     for (auto _ : state) {
@@ -115,11 +111,8 @@ BENCHMARK(BotRound)->ArgName("runners")->Arg(6)->Arg(50)->Iterations(10)
 // Opening the level: reading the scene file, building its objects and
 // prefabs, the creation and before-first-frame calls of the first frame.
 void LevelLoad(benchmark::State& state) {
-    const auto folder = levelsFor(static_cast<int>(state.range(0)));
-    if (!folder) {
-        state.SkipWithError("cannot write the level");
-        return;
-    }
+    const auto folder = levelsFor(state);
+    if (!folder) return;
     race::gamemanager::resetRoundState();
     race_app::GameSession session({});
     if (auto error = session.open(*folder, 1)) {

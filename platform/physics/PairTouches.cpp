@@ -1,5 +1,7 @@
 #include "platform/physics/PairTouches.h"
 
+#include <bit>
+
 namespace engine::physics {
 
 namespace {
@@ -7,8 +9,8 @@ constexpr std::size_t kMinimumCapacity = 64;  // a power of two
 }  // namespace
 
 std::size_t PairTouches::slotOf(std::uint64_t key) const noexcept {
-    // Fibonacci hashing spreads the packed shape indices over the table.
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & (table_.size() - 1);
+    // Fibonacci hashing: the top bits of the product depend on both shape indices.
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
 }
 
 void PairTouches::beginStep() {
@@ -26,6 +28,7 @@ void PairTouches::rebuild(std::size_t capacity) {
     if (capacity < kMinimumCapacity) capacity = kMinimumCapacity;
     while (live * 4 > capacity) capacity *= 2;
     table_.assign(capacity, Entry{});
+    shift_ = 64 - std::countr_zero(capacity);
     used_ = 0;
     for (const Entry& e : old) {
         if (e.key == 0 || e.touchedAt + 1 < step_) continue;

@@ -31,6 +31,7 @@ private:
 
     std::vector<Entry> table_;
     std::size_t used_ = 0;
+    int shift_ = 64;  // 64 - log2 of the table size
     std::uint64_t step_ = 1;  // steps start at 2, so that 0 never reads as "the step before"
 };
 
