@@ -30,8 +30,6 @@ std::string_view Component::typeName() const noexcept {
     return typeInfo_ ? std::string_view(typeInfo_->name) : std::string_view();
 }
 
-const GameTime& Component::time() const noexcept { return world().time(); }
-float Component::deltaTime() const noexcept { return world().time().deltaTime; }
 Input& Component::input() const noexcept { return world().input(); }
 Random& Component::random() const noexcept { return world().random(); }
 

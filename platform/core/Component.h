@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/core/GameTime.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Sequence.h"
 
@@ -18,7 +19,6 @@ class World;
 class Collider;
 class DebugDraw;
 class TypeInfo;
-struct GameTime;
 class Input;
 class Random;
 struct OperationArg;
@@ -98,8 +98,8 @@ public:
     [[nodiscard]] std::string_view typeName() const noexcept;
 
     // --- conveniences that behaviours use all the time -----------------------
-    [[nodiscard]] const GameTime& time() const noexcept;
-    [[nodiscard]] float deltaTime() const noexcept;
+    [[nodiscard]] const GameTime& time() const noexcept { return *clock_; }
+    [[nodiscard]] float deltaTime() const noexcept { return clock_->deltaTime; }
     [[nodiscard]] Input& input() const noexcept;
     [[nodiscard]] Random& random() const noexcept;
 
@@ -147,6 +147,7 @@ private:
     void endAll();
 
     Object* object_ = nullptr;
+    const GameTime* clock_ = nullptr;  // the world's, kept at hand for the ticks
     const TypeInfo* typeInfo_ = nullptr;
     const void* typeKey_ = nullptr;
     std::uint32_t hooks_ = 0;

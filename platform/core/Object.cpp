@@ -236,6 +236,7 @@ void Object::rotateAround(glm::vec3 point, glm::vec3 axis, float degrees) {
 Component& Object::addComponent(std::unique_ptr<Component> component) {
     Component& added = *component;
     added.object_ = this;
+    added.clock_ = &world_->time();
     components_.push_back(std::move(component));
     world_->hierarchyChanged();
     world_->componentAdded(added);

@@ -297,7 +297,8 @@ std::optional<RaycastHit> PhysicsSystem::raycast(glm::vec3 origin, glm::vec3 dir
     // them: they are brought up to date by the first ray of each frame (and by
     // every physics tick). Doing it for every ray made many rays a frame cost
     // the square of the colliders; an object moved since then is seen where
-    // it stood at the frame's start.
+    // it stood at the frame's start. A collider whose object and body did not
+    // move since the last sync costs a comparison of pose versions.
     if (raySyncFrame_ != world_.time().frameCount + 1) {
         syncBodies();
         syncColliders();
