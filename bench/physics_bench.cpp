@@ -87,10 +87,15 @@ void BM_PhysicsStep(benchmark::State& state) {
     }
     state.counters["shapes"] = static_cast<double>(track.world.shapeCount());
     state.counters["contacts"] = contacts / static_cast<double>(state.iterations());
+    // The step's time per dynamic body (the driving included, as the game does it).
+    state.counters["per_body"] = benchmark::Counter(
+        static_cast<double>(track.runners.size()),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PhysicsStep)
     ->ArgNames({"dynamic", "static"})
     ->Args({50, 500})
+    ->Args({60, 500})
     ->Args({500, 500})
     ->Args({2000, 2000})
     ->Unit(benchmark::kMicrosecond);

@@ -21,12 +21,15 @@ bool Component::isActiveAndEnabled() const noexcept {
     return enabled_ && alive() && object_ != nullptr && object_->activeInHierarchy();
 }
 
+void Component::setTypeInfo(const TypeInfo* info) noexcept {
+    typeInfo_ = info;
+    if (info != nullptr && info->key != nullptr) typeKey_ = info->key;
+}
+
 std::string_view Component::typeName() const noexcept {
     return typeInfo_ ? std::string_view(typeInfo_->name) : std::string_view();
 }
 
-const GameTime& Component::time() const noexcept { return world().time(); }
-float Component::deltaTime() const noexcept { return world().time().deltaTime; }
 Input& Component::input() const noexcept { return world().input(); }
 Random& Component::random() const noexcept { return world().random(); }
 

@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/core/GameTime.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Sequence.h"
 
@@ -18,10 +19,19 @@ class World;
 class Collider;
 class DebugDraw;
 class TypeInfo;
-struct GameTime;
 class Input;
 class Random;
 struct OperationArg;
+
+/// The identity of a component class: one address per class, the same in
+/// every translation unit. Comparing it is how a typed lookup tells a
+/// component's exact class without a dynamic_cast.
+template <class T>
+inline constexpr char typeKeyOf = 0;
+template <class T>
+[[nodiscard]] constexpr const void* typeKey() noexcept {
+    return &typeKeyOf<T>;
+}
 
 /// Which engine calls a component class overrides; the world keeps per-hook
 /// lists so that nothing is called for components that have no such hook.
@@ -93,8 +103,8 @@ public:
     [[nodiscard]] std::string_view typeName() const noexcept;
 
     // --- conveniences that behaviours use all the time -----------------------
-    [[nodiscard]] const GameTime& time() const noexcept;
-    [[nodiscard]] float deltaTime() const noexcept;
+    [[nodiscard]] const GameTime& time() const noexcept { return *clock_; }
+    [[nodiscard]] float deltaTime() const noexcept { return clock_->deltaTime; }
     [[nodiscard]] Input& input() const noexcept;
     [[nodiscard]] Random& random() const noexcept;
 
@@ -116,7 +126,22 @@ public:
     // --- world internals ------------------------------------------------------
     [[nodiscard]] std::uint32_t hooks() const noexcept { return hooks_; }
     void setHooks(std::uint32_t hooks) noexcept { hooks_ = hooks; }
-    void setTypeInfo(const TypeInfo* info) noexcept { typeInfo_ = info; }
+    void setTypeInfo(const TypeInfo* info) noexcept;
+    /// The key of the component's exact class, or nullptr when not known (a
+    /// component made elsewhere and not registered).
+    [[nodiscard]] const void* typeKey() const noexcept { return typeKey_; }
+    void setTypeKey(const void* key) noexcept { typeKey_ = key; }
+
+    /// The component as a T, or nullptr: the exact class by its key, and a
+    /// dynamic_cast only where a subclass of T could be behind another key.
+    template <class T>
+    [[nodiscard]] T* as() noexcept {
+        if (typeKey_ == engine::typeKey<std::remove_cv_t<T>>()) return static_cast<T*>(this);
+        if constexpr (std::is_final_v<T>) {
+            if (typeKey_ != nullptr) return nullptr;
+        }
+        return dynamic_cast<T*>(this);
+    }
 
 private:
     friend class World;
@@ -127,14 +152,16 @@ private:
     void endAll();
 
     Object* object_ = nullptr;
+    const GameTime* clock_ = nullptr;  // the world's, kept at hand for the ticks
     const TypeInfo* typeInfo_ = nullptr;
+    const void* typeKey_ = nullptr;
     std::uint32_t hooks_ = 0;
     bool enabled_ = true;
     bool created_ = false;
     bool started_ = false;
     bool startQueued_ = false;
     bool destroyed_ = false;
-    std::vector<std::shared_ptr<TaskState>> tasks_;
+    std::vector<TaskRef> tasks_;
 };
 
 /// The hook mask of a component class, found at compile time: a hook counts

@@ -52,6 +52,8 @@ void Object::setSiblingIndex(int index) {
 
 void Object::attachChild(Object* c, std::ptrdiff_t index) {
     c->parent_ = this;
+    c->markPoseStale();
+    world_->hierarchyChanged();
     if (index < 0 || index > static_cast<std::ptrdiff_t>(children_.size())) {
         children_.push_back(c);
     } else {
@@ -63,6 +65,8 @@ void Object::detachFromParent() {
     auto& siblings = parent_ ? parent_->children_ : world_->roots_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     parent_ = nullptr;
+    markPoseStale();
+    world_->hierarchyChanged();
 }
 
 void Object::setParent(Object* newParent, bool keepWorldPose) {
@@ -76,6 +80,8 @@ void Object::setParent(Object* newParent, bool keepWorldPose) {
         detachFromParent();
     } else {
         parent_ = nullptr;
+        markPoseStale();
+        world_->hierarchyChanged();
     }
     if (newParent != nullptr) {
         newParent->attachChild(this);
@@ -92,6 +98,7 @@ void Object::setParent(Object* newParent, bool keepWorldPose) {
                                     ? worldScale[axis] / parentScale[axis]
                                     : worldScale[axis];
         }
+        poseChanged();
     }
     if (attached_) {
         refreshActiveInHierarchy(parent_ == nullptr || parent_->activeInHierarchy_);
@@ -131,41 +138,78 @@ std::string Object::path() const {
 
 // --- transform ------------------------------------------------------------------
 
-glm::mat4 Object::localToWorld() const {
-    glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) *
-                      glm::mat4_cast(localRotation_) * glm::scale(glm::mat4(1.0f), localScale_);
-    return parent_ ? parent_->localToWorld() * local : local;
+void Object::markPoseStale() noexcept {
+    // A stale object's subtree is stale already (a child's pose is only ever
+    // computed from its parent's), so the walk stops there.
+    stale_ = kAllStale;
+    ++poseVersion_;
+    for (Object* c : children_) c->poseChanged();
+}
+
+const glm::mat4& Object::worldMatrix() const {
+    if (stale_ & kMatrixStale) {
+        const glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) *
+                                glm::mat4_cast(localRotation_) *
+                                glm::scale(glm::mat4(1.0f), localScale_);
+        worldMatrix_ = parent_ ? parent_->worldMatrix() * local : local;
+        stale_ &= ~kMatrixStale;
+    }
+    return worldMatrix_;
+}
+
+const glm::mat4& Object::worldInverse() const {
+    if (stale_ & kInverseStale) {
+        worldInverse_ = glm::inverse(worldMatrix());
+        stale_ &= ~kInverseStale;
+    }
+    return worldInverse_;
 }
 
 glm::vec3 Object::position() const {
-    if (parent_ == nullptr) return localPosition_;
-    return glm::vec3(parent_->localToWorld() * glm::vec4(localPosition_, 1.0f));
+    if (stale_ & kPositionStale) {
+        worldPosition_ = parent_ ? glm::vec3(parent_->worldMatrix() * glm::vec4(localPosition_, 1.0f))
+                                 : localPosition_;
+        stale_ &= ~kPositionStale;
+    }
+    return worldPosition_;
 }
 
 void Object::setPosition(glm::vec3 worldPosition) {
     if (parent_ == nullptr) {
-        localPosition_ = worldPosition;
+        setLocalPosition(worldPosition);
         return;
     }
-    localPosition_ = glm::vec3(glm::inverse(parent_->localToWorld()) * glm::vec4(worldPosition, 1.0f));
+    setLocalPosition(glm::vec3(parent_->worldInverse() * glm::vec4(worldPosition, 1.0f)));
 }
 
 glm::quat Object::rotation() const {
-    return parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_;
+    if (stale_ & kRotationStale) {
+        worldRotation_ = parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_;
+        stale_ &= ~kRotationStale;
+    }
+    return worldRotation_;
 }
 
 void Object::setRotation(glm::quat worldRotation) {
     worldRotation = glm::normalize(worldRotation);
     localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * worldRotation)
                              : worldRotation;
+    poseChanged();
 }
 
 glm::vec3 Object::lossyScale() const {
-    return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
+    if (stale_ & kScaleStale) {
+        worldScale_ = parent_ ? parent_->lossyScale() * localScale_ : localScale_;
+        stale_ &= ~kScaleStale;
+    }
+    return worldScale_;
 }
 
 glm::vec3 Object::localEulerAngles() const { return quatToEuler(localRotation_); }
-void Object::setLocalEulerAngles(glm::vec3 degrees) { localRotation_ = eulerToQuat(degrees); }
+void Object::setLocalEulerAngles(glm::vec3 degrees) {
+    localRotation_ = eulerToQuat(degrees);
+    poseChanged();
+}
 glm::vec3 Object::eulerAngles() const { return quatToEuler(rotation()); }
 void Object::setEulerAngles(glm::vec3 degrees) { setRotation(eulerToQuat(degrees)); }
 
@@ -192,7 +236,9 @@ void Object::rotateAround(glm::vec3 point, glm::vec3 axis, float degrees) {
 Component& Object::addComponent(std::unique_ptr<Component> component) {
     Component& added = *component;
     added.object_ = this;
+    added.clock_ = &world_->time();
     components_.push_back(std::move(component));
+    world_->hierarchyChanged();
     world_->componentAdded(added);
     return added;
 }

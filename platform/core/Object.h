@@ -2,6 +2,7 @@
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -61,11 +62,20 @@ public:
 
     // --- transform ----------------------------------------------------------
     [[nodiscard]] glm::vec3 localPosition() const noexcept { return localPosition_; }
-    void setLocalPosition(glm::vec3 p) noexcept { localPosition_ = p; }
+    void setLocalPosition(glm::vec3 p) noexcept {
+        localPosition_ = p;
+        poseChanged();
+    }
     [[nodiscard]] glm::quat localRotation() const noexcept { return localRotation_; }
-    void setLocalRotation(glm::quat q) noexcept { localRotation_ = glm::normalize(q); }
+    void setLocalRotation(glm::quat q) noexcept {
+        localRotation_ = glm::normalize(q);
+        poseChanged();
+    }
     [[nodiscard]] glm::vec3 localScale() const noexcept { return localScale_; }
-    void setLocalScale(glm::vec3 s) noexcept { localScale_ = s; }
+    void setLocalScale(glm::vec3 s) noexcept {
+        localScale_ = s;
+        poseChanged();
+    }
     [[nodiscard]] glm::vec3 localEulerAngles() const;
     void setLocalEulerAngles(glm::vec3 degrees);
 
@@ -77,7 +87,10 @@ public:
     void setEulerAngles(glm::vec3 degrees);
     /// Product of the scales down the chain (exact without rotated, skewed parents).
     [[nodiscard]] glm::vec3 lossyScale() const;
-    [[nodiscard]] glm::mat4 localToWorld() const;
+    [[nodiscard]] glm::mat4 localToWorld() const { return worldMatrix(); }
+    /// Changes whenever the world pose may have changed (own or an ancestor's
+    /// transform written, re-parented): equal numbers mean an equal pose.
+    [[nodiscard]] std::uint64_t poseVersion() const noexcept { return poseVersion_; }
 
     [[nodiscard]] glm::vec3 forward() const { return rotation() * glm::vec3(0, 0, 1); }
     [[nodiscard]] glm::vec3 right() const { return rotation() * glm::vec3(1, 0, 0); }
@@ -126,6 +139,16 @@ private:
     void detachFromParent();
     void refreshActiveInHierarchy(bool parentActive);
     void removeDeadComponents();
+    // World poses are cached: reading one computes it from the parent's
+    // cached pose, exactly as a walk up the chain would, and writing a local
+    // transform marks the object and its subtree stale.
+    void poseChanged() noexcept {
+        if (stale_ != kAllStale) markPoseStale();
+    }
+    void markPoseStale() noexcept;
+    [[nodiscard]] const glm::mat4& worldMatrix() const;
+    /// The inverse of worldMatrix(), kept for children placed in world space.
+    [[nodiscard]] const glm::mat4& worldInverse() const;
 
     World* world_;
     std::string name_;
@@ -142,6 +165,22 @@ private:
     glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 localScale_{1.0f};
     std::vector<std::unique_ptr<Component>> components_;
+
+    enum : std::uint8_t {
+        kMatrixStale = 1,
+        kPositionStale = 2,
+        kRotationStale = 4,
+        kScaleStale = 8,
+        kInverseStale = 16,
+        kAllStale = 31,
+    };
+    mutable std::uint8_t stale_ = kAllStale;
+    std::uint64_t poseVersion_ = 0;
+    mutable glm::mat4 worldMatrix_{1.0f};
+    mutable glm::mat4 worldInverse_{1.0f};
+    mutable glm::vec3 worldPosition_{0.0f};
+    mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    mutable glm::vec3 worldScale_{1.0f};
 };
 
 /// Rotation from Euler angles in degrees, applied Z, then X, then Y.
@@ -162,6 +201,7 @@ T& Object::addComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>, "components derive from engine::Component");
     auto component = std::make_unique<T>(std::forward<Args>(args)...);
     component->setHooks(hookMaskOf<T>());
+    component->setTypeKey(typeKey<T>());
     T& ref = *component;
     addComponent(std::unique_ptr<Component>(std::move(component)));
     return ref;
@@ -171,7 +211,7 @@ template <class T>
 T* Object::getComponent() const {
     for (const auto& c : components_) {
         if (!c->alive()) continue;
-        if (auto* typed = dynamic_cast<T*>(c.get())) return typed;
+        if (auto* typed = c->template as<T>()) return typed;
     }
     return nullptr;
 }
@@ -181,7 +221,7 @@ std::vector<T*> Object::getComponents() const {
     std::vector<T*> found;
     for (const auto& c : components_) {
         if (!c->alive()) continue;
-        if (auto* typed = dynamic_cast<T*>(c.get())) found.push_back(typed);
+        if (auto* typed = c->template as<T>()) found.push_back(typed);
     }
     return found;
 }

@@ -23,7 +23,7 @@ Scheduler::~Scheduler() { clear(); }
 void Scheduler::start(Component& owner, Sequence sequence, bool delayedCall) {
     auto handle = sequence.release();
     if (!handle) return;
-    std::shared_ptr<TaskState> task = handle.promise().state;
+    TaskRef task = handle.promise().state;
     task->handle = handle;
     task->owner = &owner;
     task->scheduler = this;
@@ -36,11 +36,13 @@ void Scheduler::start(Component& owner, Sequence sequence, bool delayedCall) {
     resume(task);
 }
 
-void Scheduler::enqueue(const std::shared_ptr<TaskState>& task, WaitKind kind, double seconds) {
+void Scheduler::enqueue(const TaskRef& task, WaitKind kind, double seconds) {
     switch (kind) {
         case WaitKind::Seconds: {
             Timed entry{now_ + seconds, order_++, task};
-            if (inTimedPhase_) {
+            if (seconds == 0.0) {
+                zeroWaits_.push_back(std::move(entry));
+            } else if (inTimedPhase_) {
                 timedDuringPhase_.push_back(std::move(entry));
             } else {
                 timed_.push_back(std::move(entry));
@@ -48,9 +50,9 @@ void Scheduler::enqueue(const std::shared_ptr<TaskState>& task, WaitKind kind, d
             }
             break;
         }
-        case WaitKind::NextFrame: nextFrame_.push_back(task); break;
-        case WaitKind::EndOfFrame: endOfFrame_.push_back(task); break;
-        case WaitKind::PhysicsTick: physicsTick_.push_back(task); break;
+        case WaitKind::NextFrame: nextFrame_.waiting.push_back(task); break;
+        case WaitKind::EndOfFrame: endOfFrame_.waiting.push_back(task); break;
+        case WaitKind::PhysicsTick: physicsTick_.waiting.push_back(task); break;
     }
 }
 
@@ -69,7 +71,7 @@ bool Scheduler::later(const Timed& a, const Timed& b) noexcept {
     return a.order > b.order;
 }
 
-void Scheduler::resume(const std::shared_ptr<TaskState>& task) {
+void Scheduler::resume(const TaskRef& task) {
     if (!task->handle) return;  // stopped while it waited
     task->running = true;
     task->handle.resume();
@@ -80,27 +82,35 @@ void Scheduler::resume(const std::shared_ptr<TaskState>& task) {
     }
 }
 
-void Scheduler::resumeAll(std::vector<std::shared_ptr<TaskState>>& list) {
-    std::vector<std::shared_ptr<TaskState>> current;
-    current.swap(list);
-    for (const auto& task : current) resume(task);
+void Scheduler::WaitList::resumeAll() {
+    if (!running.empty()) {
+        // Resumed again from inside its own resuming: a list of its own.
+        std::vector<TaskRef> current;
+        current.swap(waiting);
+        for (const auto& task : current) resume(task);
+        return;
+    }
+    running.swap(waiting);
+    for (const auto& task : running) resume(task);
+    running.clear();
 }
 
 void Scheduler::beginFrame(double now) {
     now_ = now;
-    dueThisFrame_.insert(dueThisFrame_.end(), nextFrame_.begin(), nextFrame_.end());
-    nextFrame_.clear();
+    auto& due = dueThisFrame_.waiting;
+    if (due.empty()) {
+        due.swap(nextFrame_.waiting);
+    } else {
+        due.insert(due.end(), std::make_move_iterator(nextFrame_.waiting.begin()),
+                   std::make_move_iterator(nextFrame_.waiting.end()));
+        nextFrame_.waiting.clear();
+    }
 }
 
 void Scheduler::resumeDue() {
-    resumeAll(dueThisFrame_);
+    dueThisFrame_.resumeAll();
     inTimedPhase_ = true;
-    while (!timed_.empty() && timed_.front().wake <= now_ + kDueTolerance) {
-        std::pop_heap(timed_.begin(), timed_.end(), later);
-        auto task = std::move(timed_.back().task);
-        timed_.pop_back();
-        resume(task);
-    }
+    resumeTimed();
     inTimedPhase_ = false;
     for (auto& entry : timedDuringPhase_) {
         timed_.push_back(std::move(entry));
@@ -109,23 +119,48 @@ void Scheduler::resumeDue() {
     timedDuringPhase_.clear();
 }
 
-void Scheduler::resumeEndOfFrame() { resumeAll(endOfFrame_); }
+void Scheduler::resumeTimed() {
+    // Every zero wait queued before this phase is due; the ones queued while
+    // it runs go to the emptied queue and wait for the next frame.
+    zeroWaitsRunning_.swap(zeroWaits_);
+    std::size_t zero = 0;
+    for (;;) {
+        const bool heapDue = !timed_.empty() && timed_.front().wake <= now_ + kDueTolerance;
+        const bool zeroDue = zero < zeroWaitsRunning_.size();
+        if (!heapDue && !zeroDue) break;
+        if (zeroDue && (!heapDue || !later(zeroWaitsRunning_[zero], timed_.front()))) {
+            resume(zeroWaitsRunning_[zero++].task);
+            continue;
+        }
+        std::pop_heap(timed_.begin(), timed_.end(), later);
+        auto task = std::move(timed_.back().task);
+        timed_.pop_back();
+        resume(task);
+    }
+    zeroWaitsRunning_.clear();
+}
 
-void Scheduler::resumeAfterPhysicsTick() { resumeAll(physicsTick_); }
+void Scheduler::resumeEndOfFrame() { endOfFrame_.resumeAll(); }
+
+void Scheduler::resumeAfterPhysicsTick() { physicsTick_.resumeAll(); }
 
 void Scheduler::pruneStopped() {
-    auto over = [](const std::shared_ptr<TaskState>& task) { return !task->handle; };
+    auto over = [](const TaskRef& task) { return !task->handle; };
     for (auto* list : {&nextFrame_, &dueThisFrame_, &endOfFrame_, &physicsTick_})
-        list->erase(std::remove_if(list->begin(), list->end(), over), list->end());
+        list->waiting.erase(std::remove_if(list->waiting.begin(), list->waiting.end(), over),
+                            list->waiting.end());
     auto timedOver = [](const Timed& t) { return !t.task->handle; };
+    zeroWaits_.erase(std::remove_if(zeroWaits_.begin(), zeroWaits_.end(), timedOver),
+                     zeroWaits_.end());
     const auto before = timed_.size();
     timed_.erase(std::remove_if(timed_.begin(), timed_.end(), timedOver), timed_.end());
     if (timed_.size() != before) std::make_heap(timed_.begin(), timed_.end(), later);
 }
 
 std::size_t Scheduler::queued() const noexcept {
-    return timed_.size() + timedDuringPhase_.size() + nextFrame_.size() + dueThisFrame_.size() + endOfFrame_.size() +
-           physicsTick_.size();
+    return timed_.size() + timedDuringPhase_.size() + zeroWaits_.size() +
+           nextFrame_.waiting.size() + dueThisFrame_.waiting.size() +
+           endOfFrame_.waiting.size() + physicsTick_.waiting.size();
 }
 
 void Scheduler::clear() noexcept {
@@ -133,12 +168,16 @@ void Scheduler::clear() noexcept {
         for (auto& entry : list) stop(*task(entry));
         list.clear();
     };
-    stopAll(timed_, [](Timed& t) { return t.task.get(); });
-    stopAll(timedDuringPhase_, [](Timed& t) { return t.task.get(); });
-    stopAll(nextFrame_, [](auto& t) { return t.get(); });
-    stopAll(dueThisFrame_, [](auto& t) { return t.get(); });
-    stopAll(endOfFrame_, [](auto& t) { return t.get(); });
-    stopAll(physicsTick_, [](auto& t) { return t.get(); });
+    const auto timedTask = [](Timed& t) { return t.task.get(); };
+    const auto listTask = [](TaskRef& t) { return t.get(); };
+    stopAll(timed_, timedTask);
+    stopAll(timedDuringPhase_, timedTask);
+    stopAll(zeroWaits_, timedTask);
+    stopAll(zeroWaitsRunning_, timedTask);
+    for (auto* list : {&nextFrame_, &dueThisFrame_, &endOfFrame_, &physicsTick_}) {
+        stopAll(list->waiting, listTask);
+        stopAll(list->running, listTask);
+    }
 }
 
 }  // namespace engine

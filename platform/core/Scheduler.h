@@ -21,7 +21,7 @@ public:
     /// Registers a sequence with its owner and runs it at once to its first wait.
     void start(Component& owner, Sequence sequence, bool delayedCall);
     /// Puts a suspended sequence on the list of its wait (called by the awaiter).
-    void enqueue(const std::shared_ptr<TaskState>& task, WaitKind kind, double seconds);
+    void enqueue(const TaskRef& task, WaitKind kind, double seconds);
     /// Ends a sequence: its frame is destroyed now, or right after it suspends
     /// when it is the one running.
     static void stop(TaskState& task) noexcept;
@@ -48,21 +48,34 @@ private:
     struct Timed {
         double wake;
         std::uint64_t order;
-        std::shared_ptr<TaskState> task;
+        TaskRef task;
+    };
+    /// Sequences waiting for one point of the frame. Resuming swaps the list
+    /// with a second one, so that both keep their capacity from frame to frame.
+    struct WaitList {
+        std::vector<TaskRef> waiting;
+        std::vector<TaskRef> running;
+        void resumeAll();
     };
     static bool later(const Timed& a, const Timed& b) noexcept;
-    static void resume(const std::shared_ptr<TaskState>& task);
-    static void resumeAll(std::vector<std::shared_ptr<TaskState>>& list);
+    static void resume(const TaskRef& task);
+    void resumeTimed();
 
     double now_ = 0.0;
     std::uint64_t order_ = 0;
     bool inTimedPhase_ = false;
-    std::vector<Timed> timed_;  // a min-heap on (wake, order)
+    // Timed waits in (wake, order) order across two structures: a min-heap
+    // for waits of some time, and a queue for zero-second waits. Game time
+    // never runs backwards, so zero waits arrive in (wake, order) order and
+    // need no heap operation; the due phase merges the two.
+    std::vector<Timed> timed_;
     std::vector<Timed> timedDuringPhase_;
-    std::vector<std::shared_ptr<TaskState>> nextFrame_;
-    std::vector<std::shared_ptr<TaskState>> dueThisFrame_;
-    std::vector<std::shared_ptr<TaskState>> endOfFrame_;
-    std::vector<std::shared_ptr<TaskState>> physicsTick_;
+    std::vector<Timed> zeroWaits_;
+    std::vector<Timed> zeroWaitsRunning_;
+    WaitList nextFrame_;
+    WaitList dueThisFrame_;
+    WaitList endOfFrame_;
+    WaitList physicsTick_;
 };
 
 }  // namespace engine

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "platform/core/CoroutineCompat.h"
 
@@ -21,6 +23,34 @@ struct TaskState {
     bool running = false;     ///< inside resume(): destroying the frame must wait
     bool stopRequested = false;
     bool delayedCall = false;  ///< an invoke(), which stopAllSequences() keeps
+    std::uint32_t holders = 0;  ///< TaskRefs alive; see TaskRef
+};
+
+/// A counted handle to a TaskState. Sequences live on their world's thread
+/// only, so the count is a plain integer: queuing a wait costs an increment,
+/// not the atomic operations of a shared pointer.
+class TaskRef {
+public:
+    TaskRef() = default;
+    static TaskRef make() { return TaskRef(new TaskState); }
+    TaskRef(const TaskRef& other) noexcept : state_(other.state_) {
+        if (state_ != nullptr) ++state_->holders;
+    }
+    TaskRef(TaskRef&& other) noexcept : state_(other.state_) { other.state_ = nullptr; }
+    TaskRef& operator=(TaskRef other) noexcept {
+        std::swap(state_, other.state_);
+        return *this;
+    }
+    ~TaskRef() {
+        if (state_ != nullptr && --state_->holders == 0) delete state_;
+    }
+    TaskState* operator->() const noexcept { return state_; }
+    TaskState& operator*() const noexcept { return *state_; }
+    [[nodiscard]] TaskState* get() const noexcept { return state_; }
+
+private:
+    explicit TaskRef(TaskState* state) noexcept : state_(state) { state_->holders = 1; }
+    TaskState* state_ = nullptr;
 };
 
 /// A timed sequence: a C++20 coroutine owned by a component. Inside one,
@@ -29,7 +59,7 @@ struct TaskState {
 class Sequence {
 public:
     struct promise_type {
-        std::shared_ptr<TaskState> state = std::make_shared<TaskState>();
+        TaskRef state = TaskRef::make();
 
         Sequence get_return_object() {
             return Sequence(coro::coroutine_handle<promise_type>::from_promise(*this));

@@ -35,6 +35,7 @@ class TypeInfo {
 public:
     std::string name;
     std::type_index type = typeid(void);
+    const void* key = nullptr;  ///< typeKey() of the class
     std::uint32_t hooks = 0;
     std::function<std::unique_ptr<Component>()> create;
     std::vector<FieldInfo> fields;
@@ -173,6 +174,7 @@ TypeBuilder<T> TypeRegistry::add(std::string name) {
     static_assert(std::is_base_of_v<Component, T>);
     TypeInfo& info = insert(std::move(name), std::type_index(typeid(T)));
     info.hooks = hookMaskOf<T>();
+    info.key = typeKey<T>();
     const TypeInfo* self = &info;
     if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {
         info.create = [self]() -> std::unique_ptr<Component> {

@@ -46,7 +46,7 @@ void World::disown(Object& object) {
 
 void World::registerTicks(Component& component) {
     if (component.typeInfo_ == nullptr)
-        component.typeInfo_ = registry_.find(std::type_index(typeid(component)));
+        component.setTypeInfo(registry_.find(std::type_index(typeid(component))));
     if (component.hooks_ & HookFrame) frameTicks_.push_back(&component);
     if (component.hooks_ & HookPhysicsTick) physicsTicks_.push_back(&component);
     if (component.hooks_ & HookLateFrame) lateTicks_.push_back(&component);
@@ -149,6 +149,7 @@ void World::endComponent(Component& component) {
     if (component.created_) component.onDestroy();
     component.endAll();
     component.markDead();
+    hierarchyChanged();
     listsDirty_ = true;
 }
 

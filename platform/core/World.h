@@ -139,6 +139,10 @@ public:
     void componentAdded(Component& component);
     void objectActivated(Object& object);
     void componentEnabled(Component& component);
+    /// Counts changes of parents and of component lists (added, destroyed), so
+    /// that what depends on them (a collider's body) can tell it is still valid.
+    void hierarchyChanged() noexcept { ++hierarchyVersion_; }
+    [[nodiscard]] std::uint64_t hierarchyVersion() const noexcept { return hierarchyVersion_; }
 
 private:
     friend class Object;
@@ -185,6 +189,7 @@ private:
     std::vector<std::unique_ptr<Object>> deadObjects_;
     std::vector<std::unique_ptr<Component>> deadComponents_;
     bool listsDirty_ = false;
+    std::uint64_t hierarchyVersion_ = 1;
     double physicsAccumulator_ = 0.0;
     bool playing_ = true;
     DebugDraw debugDraw_;

@@ -23,9 +23,13 @@ void Collider::setTrigger(bool trigger) {
 }
 
 RigidBody* Collider::attachedRigidbody() const {
-    for (Object* o = &object(); o != nullptr; o = o->parent())
-        if (auto* body = o->getComponent<RigidBody>()) return body;
-    return nullptr;
+    const std::uint64_t version = world().hierarchyVersion();
+    if (foundAtVersion_ == version) return foundBody_;
+    foundBody_ = nullptr;
+    for (Object* o = &object(); o != nullptr && foundBody_ == nullptr; o = o->parent())
+        foundBody_ = o->getComponent<RigidBody>();
+    foundAtVersion_ = version;
+    return foundBody_;
 }
 
 namespace {

@@ -38,6 +38,16 @@ private:
     Ref<RigidBody> body_;  // the body the shape was made for
     std::uint64_t serial_ = 0;
     physics::Pose lastPose_;
+    // Pose versions of the collider's object and of its body's object when
+    // lastPose_ was computed: equal versions mean an unchanged pose.
+    std::uint64_t lastPoseVersion_ = 0;
+    std::uint64_t lastBodyPoseVersion_ = 0;
+    glm::vec3 lastCenter_{0.0f};
+    bool poseKnown_ = false;
+    // The body found by the last walk up the parents, valid while the world's
+    // hierarchy version is the one it was found at.
+    mutable RigidBody* foundBody_ = nullptr;
+    mutable std::uint64_t foundAtVersion_ = 0;
 };
 
 /// A box of `size` (full edge lengths).

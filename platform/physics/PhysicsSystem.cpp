@@ -134,7 +134,8 @@ void PhysicsSystem::syncBody(RigidBody& rb) {
     if (rotation != rb.lastRotation_) physics_.setRotation(rb.body_, rotation);
     rb.lastPosition_ = position;
     rb.lastRotation_ = rotation;
-    physics_.setBodyType(rb.body_, typeOf(rb));
+    // Setting the type drops the forces added for the next step: only on a change.
+    if (physics_.bodyType(rb.body_) != typeOf(rb)) physics_.setBodyType(rb.body_, typeOf(rb));
     physics_.setMass(rb.body_, rb.mass);
     physics_.setLinearDrag(rb.body_, rb.drag);
     physics_.setAngularDrag(rb.body_, rb.angularDrag);
@@ -176,12 +177,28 @@ void PhysicsSystem::syncColliders() {
             createShape(c, body);
             continue;
         }
+        // An unchanged pose gives the same shape pose: static scenery costs a comparison.
+        if (poseUnchanged(c, body)) continue;
         const physics::Pose pose = shapePose(c, body);
+        rememberPoseInputs(c, body);
         if (!samePose(pose, c.lastPose_)) {
             physics_.setShapeTransform(c.shape_, pose.position, pose.rotation);
             c.lastPose_ = pose;
         }
     }
+}
+
+bool PhysicsSystem::poseUnchanged(const Collider& collider, const RigidBody* body) {
+    return collider.poseKnown_ && collider.center == collider.lastCenter_ &&
+           collider.object().poseVersion() == collider.lastPoseVersion_ &&
+           (body == nullptr || body->object().poseVersion() == collider.lastBodyPoseVersion_);
+}
+
+void PhysicsSystem::rememberPoseInputs(Collider& collider, const RigidBody* body) {
+    collider.poseKnown_ = true;
+    collider.lastCenter_ = collider.center;
+    collider.lastPoseVersion_ = collider.object().poseVersion();
+    collider.lastBodyPoseVersion_ = body != nullptr ? body->object().poseVersion() : 0;
 }
 
 void PhysicsSystem::createShape(Collider& collider, RigidBody* body) {
@@ -195,6 +212,7 @@ void PhysicsSystem::createShape(Collider& collider, RigidBody* body) {
                                       : physics_.createStaticShape(def);
     collider.body_.reset(body);
     collider.lastPose_ = pose;
+    rememberPoseInputs(collider, body);
     if (collider.shape_.isNull())
         Log::error("physics: collider of " + collider.object().path() + " refused: " +
                    std::string(physics_.lastError()));
@@ -204,6 +222,7 @@ void PhysicsSystem::destroyShape(Collider& collider) {
     if (physics_.isValid(collider.shape_)) physics_.destroyShape(collider.shape_);
     collider.shape_ = {};
     collider.body_.reset();
+    collider.poseKnown_ = false;
 }
 
 void PhysicsSystem::writeBack() {
@@ -278,7 +297,8 @@ std::optional<RaycastHit> PhysicsSystem::raycast(glm::vec3 origin, glm::vec3 dir
     // them: they are brought up to date by the first ray of each frame (and by
     // every physics tick). Doing it for every ray made many rays a frame cost
     // the square of the colliders; an object moved since then is seen where
-    // it stood at the frame's start.
+    // it stood at the frame's start. A collider whose object and body did not
+    // move since the last sync costs a comparison of pose versions.
     if (raySyncFrame_ != world_.time().frameCount + 1) {
         syncBodies();
         syncColliders();

@@ -69,6 +69,8 @@ private:
     void destroyShape(Collider& collider);
     [[nodiscard]] RigidBody* findBody(const Collider& collider) const;
     [[nodiscard]] physics::Pose shapePose(const Collider& collider, const RigidBody* body) const;
+    [[nodiscard]] static bool poseUnchanged(const Collider& collider, const RigidBody* body);
+    static void rememberPoseInputs(Collider& collider, const RigidBody* body);
     [[nodiscard]] Collider* colliderOf(physics::ShapeId shape) const;
     template <class Call>
     void deliver(Collider& receiver, Collider& other, std::uint32_t hook, Call call);

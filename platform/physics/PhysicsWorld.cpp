@@ -36,11 +36,6 @@ constexpr float kBounceThreshold = 1.0f;
     return lo << 32 | hi;
 }
 
-[[nodiscard]] bool containsKey(const std::vector<std::uint64_t>& sorted,
-                               std::uint64_t key) noexcept {
-    return std::binary_search(sorted.begin(), sorted.end(), key);
-}
-
 [[nodiscard]] float dragFactor(float drag, float dt) noexcept {
     return std::max(0.0f, 1.0f - drag * dt);
 }
@@ -366,12 +361,8 @@ void PhysicsWorld::destroyShape(ShapeId id) {
 }
 
 void PhysicsWorld::forgetTouches(std::uint32_t shape) {
-    const auto involves = [shape](std::uint64_t key) {
-        return static_cast<std::uint32_t>(key >> 32) == shape ||
-               static_cast<std::uint32_t>(key) == shape;
-    };
-    std::erase_if(touchingContacts_, involves);
-    std::erase_if(touchingTriggers_, involves);
+    touchingContacts_.forget(shape);
+    touchingTriggers_.forget(shape);
 }
 
 BodyId PhysicsWorld::shapeBody(ShapeId id) const noexcept {
@@ -674,39 +665,31 @@ void PhysicsWorld::refreshMovingShapes() noexcept {
 }
 
 void PhysicsWorld::collectEvents() {
-    scratchKeys_.clear();
+    touchingContacts_.beginStep();
     for (const Contact& c : contacts_) {
         // Touching: ending within the slop, or stopped by the solver (a bounce turns back
         // before the gap closes).
         if (c.normalImpulse <= 0.0f && separationNow(c) >= kLinearSlop) continue;
-        const std::uint64_t key = pairKey(c.shapeA, c.shapeB);
-        scratchKeys_.push_back(key);
-        if (!containsKey(touchingContacts_, key)) {
+        if (touchingContacts_.touchBegins(pairKey(c.shapeA, c.shapeB))) {
             collisionEvents_.push_back(
                 {shapeHandle(c.shapeA), shapeHandle(c.shapeB),
                  c.geometry.point + 0.5f * (displacement(c.bodyA) + displacement(c.bodyB)),
                  c.geometry.normal});
         }
     }
-    std::sort(scratchKeys_.begin(), scratchKeys_.end());
-    touchingContacts_.swap(scratchKeys_);
 
-    scratchKeys_.clear();
+    touchingTriggers_.beginStep();
     for (const BroadPhase::Pair& pair : triggerPairs_) {
         const Shape& a = shapes_[pair.moving];
         const Shape& b = shapes_[pair.other];
         const auto found = collide(a.geometry, a.world, b.geometry, b.world, 0.0f);
         if (!found || found->separation >= 0.0f) continue;
-        const std::uint64_t key = pairKey(pair.moving, pair.other);
-        scratchKeys_.push_back(key);
-        if (containsKey(touchingTriggers_, key)) continue;
+        if (!touchingTriggers_.touchBegins(pairKey(pair.moving, pair.other))) continue;
         const bool aLeads = a.trigger && (!b.trigger || pair.moving < pair.other);
         const std::uint32_t trigger = aLeads ? pair.moving : pair.other;
         const std::uint32_t other = aLeads ? pair.other : pair.moving;
         triggerEvents_.push_back({shapeHandle(trigger), shapeHandle(other)});
     }
-    std::sort(scratchKeys_.begin(), scratchKeys_.end());
-    touchingTriggers_.swap(scratchKeys_);
 }
 
 // --- Queries ------------------------------------------------------------------------------

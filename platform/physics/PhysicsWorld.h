@@ -11,6 +11,7 @@
 #include "platform/physics/BodyDef.h"
 #include "platform/physics/BroadPhase.h"
 #include "platform/physics/Collision.h"
+#include "platform/physics/PairTouches.h"
 #include "platform/physics/PhysicsTypes.h"
 #include "platform/physics/ShapeDef.h"
 
@@ -252,10 +253,9 @@ class PhysicsWorld {
     std::vector<BroadPhase::Pair> triggerPairs_;
     std::vector<Contact> contacts_;
     std::vector<glm::vec3> velocities_;  ///< Solver copy of body velocities, plus a static slot.
-    /// Pairs touching after the last step, as sorted (low shape << 32 | high shape) keys.
-    std::vector<std::uint64_t> touchingContacts_;
-    std::vector<std::uint64_t> touchingTriggers_;
-    std::vector<std::uint64_t> scratchKeys_;
+    /// Pairs touching in the last steps, by (low shape << 32 | high shape) keys.
+    PairTouches touchingContacts_;
+    PairTouches touchingTriggers_;
     std::vector<TriggerBeginEvent> triggerEvents_;
     std::vector<CollisionBeginEvent> collisionEvents_;
 };

@@ -53,6 +53,10 @@ void SplineFollower::fireEvents(double from, double to) {
     // An event fires once as the runner passes it: after `from`, up to and with `to`.
     // Handlers may switch this follower off or move it; the events of this
     // stretch still fire, as the runner did pass them.
+    const auto& all = course->events;
+    const auto first = std::find_if(all.begin(), all.end(),
+                                    [from](const CourseEvent& e) { return e.position > from; });
+    if (first == all.end() || first->position > to) return;  // most frames pass none
     Ref<Object> runner(&object());
     Ref<SplineCourse> events(course);
     for (const CourseEvent& event : events->events) {

@@ -144,6 +144,39 @@ TEST_F(FrameLoop, TenThousandWaitsResumeInOrder) {
     }
 }
 
+TEST_F(FrameLoop, ZeroWaitsTakeTheirTurnAmongTimedWaitsByDueTime) {
+    // A zero wait started in a frame tick is due in that frame, after a timed
+    // wait that fell due earlier in game time; waiting zero again inside the
+    // due phase waits for the next frame.
+    struct Starter : Component {
+        void onFrame() override {
+            if (++frames == 2) startSequence(zeroTwice());
+        }
+        Sequence timed() {
+            co_await waitSeconds(0.015);
+            log.push_back("timed");
+        }
+        Sequence zeroTwice() {
+            log.push_back("zero started");
+            co_await waitSeconds(0.0);
+            log.push_back("zero");
+            co_await waitSeconds(0.0);
+            log.push_back("zero again");
+        }
+        int frames = 0;
+        std::vector<std::string> log;
+    };
+    auto& starter = object->addComponent<Starter>();
+    starter.startSequence(starter.timed());
+    world.step(0.01f);
+    EXPECT_TRUE(starter.log.empty());
+    world.step(0.01f);
+    EXPECT_EQ(starter.log, (std::vector<std::string>{"zero started", "timed", "zero"}));
+    world.step(0.01f);
+    EXPECT_EQ(starter.log.back(), "zero again");
+    EXPECT_EQ(world.scheduler().queued(), 0u);
+}
+
 TEST_F(FrameLoop, PostedWorkRunsOnTheNextFrame) {
     int ran = 0;
     world.mainThread().post([&] { ++ran; });

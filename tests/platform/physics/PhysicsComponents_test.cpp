@@ -67,6 +67,64 @@ TEST_F(PhysicsComponents, ImpulsesChangeVelocityByImpulseOverMassAndKinematicIgn
     EXPECT_LT(k.position().y, -0.5f);
 }
 
+TEST_F(PhysicsComponents, AForceAddedBeforeATickActsInIt) {
+    Object& o = world.createObject("o");
+    auto& body = o.addComponent<RigidBody>();
+    body.useGravity = false;
+    body.addForce({100, 0, 0});  // 1 kg: 100 m/s^2 for one 0.02 s step
+    world.step(0.02f);
+    EXPECT_NEAR(body.velocity().x, 2.0f, 1e-4f);
+    world.step(0.02f);  // and only in that step
+    EXPECT_NEAR(body.velocity().x, 2.0f, 1e-4f);
+}
+
+TEST_F(PhysicsComponents, AColliderBelongsToTheNearestBodyAsTheHierarchyChanges) {
+    Object& cart = world.createObject("cart");
+    Object& wheel = world.createObject("wheel", &cart);
+    auto& shape = wheel.addComponent<SphereCollider>();
+    EXPECT_EQ(shape.attachedRigidbody(), nullptr);
+    auto& cartBody = cart.addComponent<RigidBody>();
+    EXPECT_EQ(shape.attachedRigidbody(), &cartBody);
+    Object& truck = world.createObject("truck");
+    auto& truckBody = truck.addComponent<RigidBody>();
+    wheel.setParent(&truck);
+    EXPECT_EQ(shape.attachedRigidbody(), &truckBody);
+    auto& own = wheel.addComponent<RigidBody>();
+    EXPECT_EQ(shape.attachedRigidbody(), &own);
+    world.destroyImmediate(own);
+    EXPECT_EQ(shape.attachedRigidbody(), &truckBody);
+    world.destroyImmediate(truckBody);
+    EXPECT_EQ(shape.attachedRigidbody(), nullptr);
+    wheel.setParent(&cart);
+    EXPECT_EQ(shape.attachedRigidbody(), &cartBody);
+    // The shape moves with its body in the simulation.
+    world.step(0.02f);
+    EXPECT_EQ(physics.physicsWorld().bodyCount(), 1u);
+}
+
+TEST_F(PhysicsComponents, StaticCollidersFollowTheirObjectTheirAncestorsAndTheirCentre) {
+    Object& stand = world.createObject("stand");
+    Object& post = world.createObject("post", &stand);
+    auto& shape = post.addComponent<BoxCollider>();
+    post.setLocalPosition({0, 0, 5});
+    world.step(0.02f);
+    const auto hitAt = [&](glm::vec3 from) {
+        const auto hit = physics.raycast(from, {0, 0, 1}, 20.0f);
+        return hit ? hit->distance : -1.0f;
+    };
+    EXPECT_NEAR(hitAt({0, 0, 0}), 4.5f, 1e-4f);
+    stand.setPosition({0, 0, 2});  // only an ancestor moves
+    world.step(0.02f);
+    EXPECT_NEAR(hitAt({0, 0, 0}), 6.5f, 1e-4f);
+    stand.setEulerAngles({0, 90, 0});  // turned: the post swings to +X
+    world.step(0.001f);                 // a frame without a physics tick
+    EXPECT_LT(hitAt({0, 0, 0}), 0.0f);
+    EXPECT_NEAR(hitAt({5, 0, -10}), 11.5f, 1e-4f);
+    shape.center = {0, 0, 1};  // local +Z is world +X now
+    world.step(0.02f);
+    EXPECT_NEAR(hitAt({6, 0, -10}), 11.5f, 1e-4f);
+}
+
 TEST_F(PhysicsComponents, TriggerEntryReachesColliderAndBodyObjectsOnceAndAgainAfterLeaving) {
     box("zone", {0, 0, 0}, {2, 2, 2}, true).addComponent<ContactCounter>();
     Object& runner = world.createObject("runner");

@@ -1,0 +1,77 @@
+#pragma once
+
+// Levels for the benchmarks, made from level 1 with more runners: the
+// runners beyond level 1's own six are AI runners in lanes across the
+// course, a few metres apart along it, each with its distance meter. The
+// level is written to a folder of its own next to links to the real levels
+// folder's files, and is the folder's scene 1, as level 1 is in the game.
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace bench {
+
+inline const std::string kLevelsFolder = std::string(RACE_SOURCE_DIR) + "/levels";
+
+/// Writes a levels folder whose scene 1 is level 1 with `runners` runners
+/// (at least level 1's six), and returns its path, or nothing on failure.
+inline std::optional<std::string> levelWithRunners(int runners) {
+    namespace fs = std::filesystem;
+    using nlohmann::json;
+    std::ifstream in(kLevelsFolder + "/level1.json");
+    json level = json::parse(in, nullptr, false);
+    if (level.is_discarded()) return std::nullopt;
+    json* participants = nullptr;
+    json* meters = nullptr;
+    for (json& root : level["objects"]) {
+        if (root["name"] == "partcipants") participants = &root;
+        if (root["name"] == "Canvas")
+            for (json& panel : root["children"])
+                if (panel["name"] == "UIPanel")
+                    for (json& child : panel["children"])
+                        if (child["name"] == "Meters") meters = &child;
+    }
+    if (participants == nullptr || meters == nullptr) return std::nullopt;
+    for (int i = static_cast<int>((*participants)["children"].size()); i < runners; ++i) {
+        const std::string name = "AI" + std::to_string(i);
+        const double lane = -3.6 + 1.2 * (i % 7);
+        const double along = 0.002 * (i / 7);  // rows of seven, a little ahead of each other
+        (*participants)["children"].push_back(
+            {{"name", name},
+             {"prefab", "ai_runner"},
+             {"set", {{"SplineFollower", {{"motionOffset", {lane, 6.02}}, {"startPosition", along}}}}}});
+        (*meters)["children"].push_back(
+            {{"name", "Meter" + std::to_string(i)},
+             {"prefab", "meter"},
+             {"set",
+              {{"Slider", {{"offset", {0, 40 + 34 * i}}}},
+               {"SliderScript", {{"Player", "partcipants/" + name}, {"isPlayer", false}}}}}});
+    }
+    const fs::path folder =
+        fs::temp_directory_path() / ("race-bench-" + std::to_string(runners) + "-runners");
+    std::error_code error;
+    fs::remove_all(folder, error);
+    fs::create_directories(folder, error);
+    if (error) return std::nullopt;
+    for (const auto& entry : fs::directory_iterator(kLevelsFolder)) {
+        const auto name = entry.path().filename();
+        if (name == "scenes.json") continue;
+        fs::create_symlink(entry.path(), folder / name, error);
+        if (error) return std::nullopt;
+    }
+    std::ofstream(folder / "runners.json") << level.dump();
+    std::ofstream(folder / "scenes.json") << json{
+        {"scenes", {{{"name", "Boot"}, {"file", "boot.json"}}, {{"name", "Level1"}, {"file", "runners.json"}}}}};
+    return folder.string();
+}
+
+/// The levels folder for a runner count: the game's own for level 1's six.
+inline std::optional<std::string> levelsFolderFor(int runners) {
+    return runners == 6 ? std::optional(kLevelsFolder) : levelWithRunners(runners);
+}
+
+}  // namespace bench

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/core/TypeRegistry.h"
+#include "platform/core/World.h"
+
+namespace engine {
+namespace {
+
+/// The world matrix from the locals up the chain, computed afresh.
+glm::mat4 chainMatrix(const Object& o) {
+    const glm::mat4 local = glm::translate(glm::mat4(1.0f), o.localPosition()) *
+                            glm::mat4_cast(o.localRotation()) * glm::scale(glm::mat4(1.0f), o.localScale());
+    return o.parent() ? chainMatrix(*o.parent()) * local : local;
+}
+
+glm::quat chainRotation(const Object& o) {
+    return o.parent() ? glm::normalize(chainRotation(*o.parent()) * o.localRotation()) : o.localRotation();
+}
+
+glm::vec3 chainScale(const Object& o) {
+    return o.parent() ? chainScale(*o.parent()) * o.localScale() : o.localScale();
+}
+
+float matrixDistance(const glm::mat4& a, const glm::mat4& b) {
+    float d = 0.0f;
+    for (int c = 0; c < 4; ++c) d = std::max(d, glm::length(a[c] - b[c]));
+    return d;
+}
+
+class TransformCache : public ::testing::Test {
+public:
+    TransformCache() : world(registry) {
+        root.setPosition({3, 1, -2});
+        root.setEulerAngles({0, 30, 0});
+        root.setLocalScale({2, 2, 2});
+        mid.setLocalPosition({1, 0, 4});
+        mid.setLocalEulerAngles({10, 0, 5});
+        leaf.setLocalPosition({0, 2, 1});
+        leaf.setLocalScale({1, 3, 1});
+    }
+
+    /// Reads the leaf's world pose through the object (filling its cache) and
+    /// checks it against the chain computed afresh.
+    void expectLeafMatchesChain(const std::string& what) {
+        EXPECT_LT(matrixDistance(leaf.localToWorld(), chainMatrix(leaf)), 1e-4f) << what;
+        EXPECT_LT(glm::distance(leaf.position(), glm::vec3(chainMatrix(leaf)[3])), 1e-4f) << what;
+        EXPECT_GT(std::abs(glm::dot(leaf.rotation(), chainRotation(leaf))), 1.0f - 1e-6f) << what;
+        EXPECT_LT(glm::distance(leaf.lossyScale(), chainScale(leaf)), 1e-5f) << what;
+    }
+
+    TypeRegistry registry;
+    World world;
+    Object& root = world.createObject("root");
+    Object& mid = world.createObject("mid", &root);
+    Object& leaf = world.createObject("leaf", &mid);
+    Object& other = world.createObject("other");
+};
+
+TEST_F(TransformCache, ReadPosesFollowEveryWriteOfTheObjectOrAnAncestor) {
+    struct Case {
+        const char* what;
+        std::function<void(TransformCache&)> write;
+    };
+    const Case cases[] = {
+        {"root local position", [](TransformCache& t) { t.root.setLocalPosition({-5, 2, 7}); }},
+        {"root local rotation",
+         [](TransformCache& t) { t.root.setLocalRotation(glm::angleAxis(1.0f, glm::vec3(0, 0, 1))); }},
+        {"root local scale", [](TransformCache& t) { t.root.setLocalScale({1, 0.5f, 4}); }},
+        {"mid world position", [](TransformCache& t) { t.mid.setPosition({9, 9, 9}); }},
+        {"mid world rotation",
+         [](TransformCache& t) { t.mid.setRotation(glm::angleAxis(0.7f, glm::vec3(1, 0, 0))); }},
+        {"mid euler angles", [](TransformCache& t) { t.mid.setLocalEulerAngles({0, 0, 80}); }},
+        {"mid turned about a point", [](TransformCache& t) { t.mid.rotateAround({1, 1, 1}, {0, 1, 0}, 45); }},
+        {"root looking elsewhere", [](TransformCache& t) { t.root.lookAt({-10, 3, 0}); }},
+        {"leaf moved in world space", [](TransformCache& t) { t.leaf.translate({0, -1, 2}); }},
+        {"leaf re-parented keeping its pose", [](TransformCache& t) { t.leaf.setParent(&t.other); }},
+        {"mid made a root as it stands", [](TransformCache& t) { t.mid.setParent(nullptr, false); }},
+        {"leaf's new parent moved", [](TransformCache& t) { t.other.setPosition({0, 50, 0}); }},
+    };
+    expectLeafMatchesChain("before any write");
+    for (const Case& c : cases) {
+        c.write(*this);
+        expectLeafMatchesChain(c.what);
+    }
+    // Re-parenting with the pose kept leaves the world position where it was.
+    const glm::vec3 at = leaf.position();
+    leaf.setParent(&root);
+    EXPECT_LT(glm::distance(leaf.position(), at), 1e-4f);
+    expectLeafMatchesChain("back under the root");
+}
+
+TEST_F(TransformCache, PoseVersionsChangeWithWritesAboveAndNotWithReadsOrSiblings) {
+    (void)leaf.position();
+    const auto version = leaf.poseVersion();
+    (void)leaf.rotation();
+    (void)leaf.localToWorld();
+    (void)mid.position();
+    EXPECT_EQ(leaf.poseVersion(), version) << "reading";
+    other.setPosition({1, 2, 3});
+    world.createObject("sibling", &mid).setLocalPosition({4, 4, 4});
+    EXPECT_EQ(leaf.poseVersion(), version) << "an unrelated object and a sibling";
+    root.setLocalScale({1, 1, 1});
+    EXPECT_NE(leaf.poseVersion(), version) << "the root";
+    const auto afterRoot = leaf.poseVersion();
+    (void)leaf.position();
+    mid.setParent(&other);
+    EXPECT_NE(leaf.poseVersion(), afterRoot) << "the parent re-parented";
+}
+
+/// Components for typed lookups: a base class, a final subclass, another class.
+class Part : public Component {};
+class Wheel final : public Part {};
+class Seat final : public Component {};
+
+TEST(TypedLookup, FindsExactClassesAndSubclassesWhetherOrNotTheirClassIsKnown) {
+    TypeRegistry registry;
+    registry.add<Wheel>("Wheel");
+    World world(registry);
+    Object& car = world.createObject("car");
+    Seat& seat = car.addComponent<Seat>();
+    // Made elsewhere and handed over: the object does not know its class.
+    auto made = std::make_unique<Wheel>();
+    Wheel* unknownWheel = made.get();
+    car.addComponent(std::unique_ptr<Component>(std::move(made)));
+    Part& part = car.addComponent<Part>();
+    Component& registered = car.addComponent(registry.create("Wheel"));
+
+    EXPECT_EQ(car.getComponent<Seat>(), &seat);
+    EXPECT_EQ(car.getComponent<Wheel>(), unknownWheel);
+    EXPECT_EQ(car.getComponent<const Wheel>(), unknownWheel);
+    EXPECT_EQ(car.getComponent<Part>(), unknownWheel);  // the first that is a Part
+    EXPECT_EQ(car.getComponents<Part>(), (std::vector<Part*>{unknownWheel, &part, static_cast<Part*>(
+                                                                 static_cast<Wheel*>(&registered))}));
+    EXPECT_EQ(car.getComponents<Wheel>().size(), 2u);
+
+    world.destroyImmediate(*unknownWheel);
+    EXPECT_EQ(car.getComponent<Wheel>(), static_cast<Wheel*>(&registered));
+    EXPECT_EQ(car.getComponent<Part>(), &part);
+    Object& empty = world.createObject("empty");
+    EXPECT_EQ(empty.getComponent<Part>(), nullptr);
+    EXPECT_EQ(empty.getComponentInChildren<Wheel>(), nullptr);
+}
+
+}  // namespace
+}  // namespace engine
