@@ -13,11 +13,23 @@ namespace {
 
 // Prefabs may hold prefabs; this deep means a prefab includes itself.
 constexpr int kMaxPrefabDepth = 16;
+// Object paths longer than this are quoted by their end, which names the object.
+constexpr std::size_t kPathPreviewBytes = 120;
 
 const std::set<std::string, std::less<>> kObjectKeys = {
     "name", "tag", "active", "position", "rotation", "scale", "components", "children", "prefab", "set"};
 
-std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+/// A name, key or path from the file as messages quote it: bounded in length.
+std::string inQuotes(std::string_view text) { return "\"" + textPreview(text) + "\""; }
+
+/// Generations of objects above `parent`, itself included, counted no
+/// further than the limit.
+int generationsFrom(const Object* parent) {
+    int generations = 0;
+    for (const Object* o = parent; o != nullptr && generations <= kMaxObjectDepth; o = o->parent())
+        ++generations;
+    return generations;
+}
 
 }  // namespace
 
@@ -65,7 +77,7 @@ std::optional<std::string> SceneLoader::loadPrefab(const std::string& path, Load
 }
 
 std::string SceneLoader::where(const Object& object) const {
-    return label_ + ": object " + inQuotes(object.path());
+    return label_ + ": object \"" + textEndPreview(object.path(), kPathPreviewBytes) + "\"";
 }
 
 std::optional<std::string> SceneLoader::build(const Json& doc, LoadedScene& out, bool prefab) {
@@ -100,18 +112,23 @@ std::optional<std::string> SceneLoader::build(const Json& doc, LoadedScene& out,
 
 std::optional<std::string> SceneLoader::buildObject(const Json& entry, Object* parent,
                                                     LoadedScene& out, int prefabDepth) {
-    const std::string parentWhere = parent ? where(*parent) : label_;
-    if (!entry.is_object()) return parentWhere + ": an object must be a JSON object";
+    // Paths are built only for messages: building one per object would cost
+    // the square of the depth.
+    const auto parentWhere = [&] { return parent ? where(*parent) : label_; };
+    if (!entry.is_object()) return parentWhere() + ": an object must be a JSON object";
     for (const auto& [key, value] : entry.items())
-        if (!kObjectKeys.contains(key)) return parentWhere + ": unknown object key " + inQuotes(key);
+        if (!kObjectKeys.contains(key)) return parentWhere() + ": unknown object key " + inQuotes(key);
+    if (generationsFrom(parent) >= kMaxObjectDepth)
+        return parentWhere() + ": objects nest deeper than " + std::to_string(kMaxObjectDepth) +
+               " generations";
 
     Object* object = nullptr;
     if (entry.contains("prefab")) {
         if (auto error = applyPrefab(entry, parent, out, prefabDepth, object)) return error;
     } else {
-        if (entry.contains("set")) return parentWhere + ": \"set\" belongs to prefab instances";
+        if (entry.contains("set")) return parentWhere() + ": \"set\" belongs to prefab instances";
         if (!entry.contains("name") || !entry["name"].is_string())
-            return parentWhere + ": every object needs a \"name\" string";
+            return parentWhere() + ": every object needs a \"name\" string";
         auto owned = std::make_unique<Object>(world_, entry["name"].get<std::string>());
         object = owned.get();
         out.objects.push_back(std::move(owned));
@@ -138,14 +155,14 @@ std::optional<std::string> SceneLoader::buildObject(const Json& entry, Object* p
 std::optional<std::string> SceneLoader::applyPrefab(const Json& entry, Object* parent,
                                                     LoadedScene& out, int prefabDepth,
                                                     Object*& created) {
-    const std::string parentWhere = parent ? where(*parent) : label_;
-    if (!entry["prefab"].is_string()) return parentWhere + ": \"prefab\" must be a prefab name";
+    const auto parentWhere = [&] { return parent ? where(*parent) : label_; };
+    if (!entry["prefab"].is_string()) return parentWhere() + ": \"prefab\" must be a prefab name";
     const std::string name = entry["prefab"].get<std::string>();
     if (prefabDepth >= kMaxPrefabDepth)
-        return parentWhere + ": prefab " + inQuotes(name) + " includes itself";
+        return parentWhere() + ": prefab " + inQuotes(name) + " includes itself";
     std::string error;
     const Json* prefab = prefabJson(name, error);
-    if (prefab == nullptr) return parentWhere + ": " + error;
+    if (prefab == nullptr) return parentWhere() + ": " + error;
 
     // The prefab's own objects report errors against the prefab file.
     const std::string sceneLabel = label_;
@@ -174,7 +191,7 @@ const Json* SceneLoader::prefabJson(const std::string& name, std::string& error)
     const std::string path = joinPath(prefabFolder_, name + ".json");
     const auto text = readTextFile(path);
     if (!text) {
-        error = "no prefab " + inQuotes(name) + " (cannot read " + path + ")";
+        error = "no prefab " + inQuotes(name) + " (cannot read " + textPreview(path, kPathPreviewBytes) + ")";
         return nullptr;
     }
     std::string parseError;
@@ -222,20 +239,20 @@ std::optional<std::string> SceneLoader::addComponent(const Json& entry, Object& 
 
 std::optional<std::string> SceneLoader::setFields(const Json& fields, Component& component,
                                                   Object& object, bool allowType) {
-    const std::string at = where(object) + ", component " + inQuotes(component.typeName());
-    if (!fields.is_object()) return at + ": expected an object of field values";
+    const auto at = [&] { return where(object) + ", component " + inQuotes(component.typeName()); };
+    if (!fields.is_object()) return at() + ": expected an object of field values";
     for (const auto& [key, value] : fields.items()) {
         if (allowType && key == "type") continue;
         if (key == "enabled") {
-            if (!value.is_boolean()) return at + ", field \"enabled\": expected true or false";
+            if (!value.is_boolean()) return at() + ", field \"enabled\": expected true or false";
             component.enabled_ = value.get<bool>();
             continue;
         }
         const FieldInfo* field = component.typeInfo()->field(key);
-        if (field == nullptr) return at + ": unknown field " + inQuotes(key);
+        if (field == nullptr) return at() + ": unknown field " + inQuotes(key);
         Context ctx(*this, object, key);
         if (auto error = field->read(component, value, ctx))
-            return at + ", field " + inQuotes(key) + ": " + *error;
+            return at() + ", field " + inQuotes(key) + ": " + *error;
     }
     return std::nullopt;
 }
