@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -22,6 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::string file =
         (std::filesystem::temp_directory_path() / ("race-fuzz-scene-" + std::to_string(getpid()) + ".json"))
             .string();
+    static const struct RemoveAtExit {
+        ~RemoveAtExit() { std::remove(file.c_str()); }
+    } removeAtExit;
 
     {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
