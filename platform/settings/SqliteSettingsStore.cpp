@@ -226,12 +226,13 @@ std::optional<std::string> SqliteSettingsStore::copyReadOnly(const std::string& 
     if (fresh) return std::nullopt;
     const int read = forEachRow(db.get(), "SELECT key, value FROM settings", [&](sqlite3_stmt* row) {
         const std::string key = columnText(row, 0);
-        const sqlite3_int64 value = sqlite3_column_int64(row, 1);
-        if (sqlite3_column_type(row, 1) == SQLITE_TEXT) {
+        const int type = sqlite3_column_type(row, 1);  // before any reading converts it
+        if (type == SQLITE_TEXT) {
             out.setString(key, columnText(row, 1));
-        } else if (sqlite3_column_type(row, 1) == SQLITE_INTEGER && value >= INT_MIN &&
-                   value <= INT_MAX) {
-            out.setInt(key, static_cast<int>(value));
+        } else if (type == SQLITE_INTEGER) {
+            // As getInt() reads them: an integer wider than ours gives the default.
+            const sqlite3_int64 value = sqlite3_column_int64(row, 1);
+            if (value >= INT_MIN && value <= INT_MAX) out.setInt(key, static_cast<int>(value));
         }
         // Anything else reads as the default in the writable store too: left out.
     });
