@@ -14,17 +14,13 @@
 
 namespace {
 
-std::string repeated(std::string_view piece, std::size_t times) {
-    std::string out;
-    out.reserve(piece.size() * times);
-    for (std::size_t i = 0; i < times; ++i) out += piece;
-    return out;
-}
-
 /// One chain of objects `generations` deep; the deepest may carry a fault.
 std::string chain(std::size_t generations, std::string_view innermost = "") {
-    return "{\"objects\": [" + repeated("{\"name\": \"node\", \"children\": [", generations - 1) +
-           "{\"name\": \"node\"" + std::string(innermost) + "}" + repeated("]}", generations - 1) + "]}";
+    std::string text = "{\"objects\": [";
+    for (std::size_t i = 1; i < generations; ++i) text += "{\"name\": \"node\", \"children\": [";
+    text += "{\"name\": \"node\"" + std::string(innermost) + "}";
+    for (std::size_t i = 1; i < generations; ++i) text += "]}";
+    return text + "]}";
 }
 
 std::string flat(std::size_t count) {
@@ -63,7 +59,7 @@ BENCHMARK(ChainPastTheJsonLimit)->Arg(10'000)->Arg(100'000);
 void DeepValueInAField(benchmark::State& state) {
     const auto depth = static_cast<std::size_t>(state.range(0));
     load(state,
-         "{\"objects\": [{\"name\": \"a\", \"position\": " + repeated("[", depth) + "1" + repeated("]", depth) + "}]}",
+         "{\"objects\": [{\"name\": \"a\", \"position\": " + std::string(depth, '[') + "1" + std::string(depth, ']') + "}]}",
          false);
 }
 BENCHMARK(DeepValueInAField)->Arg(500)->Arg(60'000);
