@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/core/JsonText.h"
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/World.h"
@@ -107,7 +108,7 @@ void materialmanager::setColor(std::string_view name, std::string Objects::*text
 materialmanager::HexColor materialmanager::hexToColor(std::string_view hex) {
     const std::string digits = removeAll(removeAll(hex, "0x"), "#");
     const auto fail = [&](std::string why) {
-        return HexColor{std::nullopt, "hexToColor(\"" + std::string(hex) + "\"): " + why};
+        return HexColor{std::nullopt, "hexToColor(\"" + engine::textPreview(hex) + "\"): " + why};
     };
     if (digits.size() < 6) return fail("fewer than six hexadecimal characters");
     std::array<int, 4> bytes{0, 0, 0, 255};

@@ -140,7 +140,7 @@ std::optional<APIData> parseAPIData(std::string_view text, const std::string& la
     for (const auto& [name, value] : doc->items()) {
         const FieldEntry* entry = findField(name);
         if (entry == nullptr) {
-            error = label + ": no configuration field \"" + name + "\"";
+            error = label + ": no configuration field \"" + engine::textPreview(name) + "\"";
             return std::nullopt;
         }
         if (auto fieldError = readField(record, *entry, value)) {

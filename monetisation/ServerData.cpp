@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/JsonText.h"
+
 namespace monetisation {
 
 namespace {
@@ -99,6 +101,10 @@ std::optional<std::string> readMember(ServerData& doc, const MemberEntry& entry,
 }  // namespace
 
 std::optional<ServerData> ServerData::parse(std::string_view text, std::string& error) {
+    if (auto bounds = engine::jsonBoundsError(text)) {
+        error = "not accepted as JSON: " + *bounds;
+        return std::nullopt;
+    }
     const Json body = Json::parse(text.begin(), text.end(), nullptr, false);
     if (body.is_discarded()) {
         ErrorPosition finder;

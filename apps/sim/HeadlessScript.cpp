@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "platform/core/JsonText.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/ui/Button.h"
@@ -25,12 +26,17 @@ std::optional<HeadlessScript> HeadlessScript::parse(const std::string& text, std
             continue;
         }
         touchLines += "\n";
-        char* end = nullptr;
-        const double when = std::strtod(at.c_str(), &end);
-        if (end == at.c_str() || *end != '\0' || !(when >= 0) || path.empty() || !extra.empty()) {
+        const auto time = engine::ScriptedInput::parseTime(at);
+        if (!time) {
+            error = "input script line " + std::to_string(number) +
+                    ": expected a time in seconds, got \"" + engine::textPreview(at) + "\"";
+            return std::nullopt;
+        }
+        if (path.empty() || !extra.empty()) {
             error = "input script line " + std::to_string(number) + ": expected \"<seconds> click PATH\"";
             return std::nullopt;
         }
+        const double when = *time;
         if (!script.clicks_.empty() && when < script.clicks_.back().at) {
             error = "input script line " + std::to_string(number) + ": times must not decrease";
             return std::nullopt;

@@ -24,6 +24,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/SceneLoader.h"
 #include "race/RaceLevelCheck.h"
+#include "race/canvasmanager.h"
 
 namespace {
 
@@ -134,11 +135,17 @@ int play(const std::vector<std::string>& args) {
             }
             if (round) result = round->result();
         }
+        // A report holds rounds that were played: without a level scene there
+        // are none (the bot's game has said so already).
+        const bool botGame = bot && *rounds > 0;
+        const bool levelUp = botGame ? !played.empty() : race::canvasmanager::Instance.get() != nullptr;
+        if (report && !levelUp && !botGame) engine::Log::error("no level scene came up: no round to report");
         if (played.empty()) played.push_back(result);
-        if (report) reportLine = race_app::RoundReport::json(played, session.settings().getInt("Levels", 1));
+        if (report && levelUp)
+            reportLine = race_app::RoundReport::json(played, session.settings().getInt("Levels", 1));
     }
     // The world is gone, so nothing logs after the report: it is the last line.
-    if (report) std::cout << reportLine << std::endl;
+    if (!reportLine.empty()) std::cout << reportLine << std::endl;
     return console.sawError() ? kRuntimeFailure : kOk;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/anim/AnimationEvent.h"
 
+#include "platform/core/JsonText.h"
+
 namespace engine {
 
 namespace {
@@ -21,7 +23,7 @@ std::optional<std::string> FieldCodec<AnimationEvent>::read(AnimationEvent& out,
         return detail::expected("an event {\"flag\": name, \"time\": seconds, \"operation\": name}", j);
     for (const auto& [key, value] : j.items()) {
         if (key != "flag" && key != "time" && key != "operation")
-            return "unknown key \"" + key + "\" (an animation event has flag, time, operation)";
+            return "unknown key " + quotedPreview(key) + " (an animation event has flag, time, operation)";
     }
     AnimationEvent event;
     if (auto error = readName(event.flag, j, "flag")) return error;

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/JsonText.h"
 #include "platform/core/LoadContext.h"
 #include "platform/core/Object.h"
 #include "platform/core/Ref.h"
@@ -34,11 +35,8 @@ struct FieldCodec;
 
 namespace detail {
 
-inline std::string describe(const Json& j) {
-    std::string text = j.dump();
-    if (text.size() > 40) text = text.substr(0, 37) + "...";
-    return text;
-}
+/// The value as messages quote it: a short preview, whatever its size or depth.
+inline std::string describe(const Json& j) { return jsonPreview(j); }
 
 inline std::optional<std::string> expected(std::string_view what, const Json& got) {
     return "expected " + std::string(what) + ", got " + describe(got);

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <sstream>
 
+#include "platform/core/JsonText.h"
+
 namespace engine {
 
 void Input::beginFrame(double realTime) {
@@ -37,26 +39,32 @@ std::optional<ScriptedInput> ScriptedInput::parse(const std::string& text, std::
         std::string timeWord, action, extra;
         if (!(words >> timeWord)) continue;  // blank or comment
         words >> action >> extra;
-        char* end = nullptr;
-        const double at = std::strtod(timeWord.c_str(), &end);
         const auto fail = [&](const std::string& why) {
             error = "input script line " + std::to_string(lineNumber) + ": " + why;
             return std::nullopt;
         };
-        if (end == timeWord.c_str() || *end != '\0' || !std::isfinite(at) || at < 0)
-            return fail("expected a time in seconds, got \"" + timeWord + "\"");
+        const auto time = parseTime(timeWord);
+        if (!time) return fail("expected a time in seconds, got \"" + textPreview(timeWord) + "\"");
+        const double at = *time;
         if (at < previous) return fail("times must not decrease");
-        if (!extra.empty()) return fail("unexpected \"" + extra + "\"");
+        if (!extra.empty()) return fail("unexpected \"" + textPreview(extra) + "\"");
         if (action == "press") {
             script.steps_.push_back({at, TouchEvent::Kind::Down});
         } else if (action == "release") {
             script.steps_.push_back({at, TouchEvent::Kind::Up});
         } else {
-            return fail("expected \"press\" or \"release\", got \"" + action + "\"");
+            return fail("expected \"press\" or \"release\", got \"" + textPreview(action) + "\"");
         }
         previous = at;
     }
     return script;
+}
+
+std::optional<double> ScriptedInput::parseTime(const std::string& word) {
+    char* end = nullptr;
+    const double at = std::strtod(word.c_str(), &end);
+    if (end == word.c_str() || *end != '\0' || !std::isfinite(at) || at < 0) return std::nullopt;
+    return at;
 }
 
 void ScriptedInput::poll(double realTime, std::vector<TouchEvent>& out) {

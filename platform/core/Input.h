@@ -59,6 +59,9 @@ public:
     /// message with the line number.
     [[nodiscard]] static std::optional<ScriptedInput> parse(const std::string& text,
                                                             std::string& error);
+    /// A step's time: a finite number of seconds >= 0 and nothing else, or
+    /// nothing ("inf", "nan", "-1", "1s" are refused).
+    [[nodiscard]] static std::optional<double> parseTime(const std::string& word);
     void poll(double realTime, std::vector<TouchEvent>& out) override;
 
     struct Step {

@@ -131,8 +131,16 @@ bool Object::isDescendantOf(const Object& other) const noexcept {
 }
 
 std::string Object::path() const {
-    std::string result = name_;
-    for (const Object* p = parent_; p != nullptr; p = p->parent_) result = p->name_ + "/" + result;
+    // Sized once and filled from the end: linear in the length of the path.
+    std::size_t length = name_.size();
+    for (const Object* p = parent_; p != nullptr; p = p->parent_) length += p->name_.size() + 1;
+    std::string result(length, '/');
+    std::size_t end = length;
+    for (const Object* o = this; o != nullptr; o = o->parent_) {
+        end -= o->name_.size();
+        result.replace(end, o->name_.size(), o->name_);
+        if (end > 0) --end;  // the separator already in place
+    }
     return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/core/JsonText.h"
 #include "platform/core/Object.h"
 #include "platform/core/TypeRegistry.h"
 
@@ -10,8 +11,6 @@ namespace engine {
 namespace {
 
 constexpr std::array<std::string_view, 4> kBindingKeys = {"target", "operation", "string", "object"};
-
-std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 std::string describeKind(ArgKind kind) {
     switch (kind) {
@@ -27,7 +26,7 @@ std::optional<std::string> checkKeys(const Json& j) {
         bool known = false;
         for (std::string_view k : kBindingKeys) known = known || key == k;
         if (!known)
-            return "unknown key " + inQuotes(key) + " (a binding has target, operation, string, object)";
+            return "unknown key " + quotedPreview(key) + " (a binding has target, operation, string, object)";
     }
     if (j.contains("string") && j.contains("object"))
         return "a binding takes one argument: \"string\" or \"object\", not both";
@@ -53,9 +52,9 @@ std::optional<std::string> OperationBinding::checkTarget(const Object& target,
         mismatch = op;
     }
     if (mismatch != nullptr)
-        return "operation " + inQuotes(operation) + " on object " + inQuotes(target.path()) + " takes " +
+        return "operation " + quotedPreview(operation) + " on object " + quotedPreview(target.path()) + " takes " +
                describeKind(mismatch->arg) + ", the binding gives " + describeKind(kind);
-    return "object " + inQuotes(target.path()) + " has no component with operation " + inQuotes(operation);
+    return "object " + quotedPreview(target.path()) + " has no component with operation " + quotedPreview(operation);
 }
 
 std::optional<std::string> FieldCodec<OperationBinding>::read(OperationBinding& out, const Json& j,

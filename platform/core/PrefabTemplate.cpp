@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string_view>
 
+#include "platform/core/JsonText.h"
+
 namespace engine {
 
 namespace {
@@ -16,8 +18,6 @@ using Json = nlohmann::json;
 constexpr std::size_t kMaxRepeat = 1000;
 constexpr std::size_t kMaxCopies = 10000;
 
-std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
 bool isNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0 || c == '_'; }
 bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '.'; }
 
@@ -26,7 +26,7 @@ std::optional<std::string> lookup(std::string_view ref, const PrefabParams& para
     const auto dot = ref.find('.');
     const std::string_view name = ref.substr(0, dot);
     const auto it = params.find(name);
-    if (it == params.end()) return "no parameter " + inQuotes(name);
+    if (it == params.end()) return "no parameter " + quotedPreview(name);
     const Json* current = &it->second;
     std::string_view rest = dot == std::string_view::npos ? std::string_view() : ref.substr(dot + 1);
     while (!rest.empty()) {
@@ -35,15 +35,15 @@ std::optional<std::string> lookup(std::string_view ref, const PrefabParams& para
         rest = next == std::string_view::npos ? std::string_view() : rest.substr(next + 1);
         if (current->is_object()) {
             const auto member = current->find(step);
-            if (member == current->end()) return inQuotes(ref) + " has no key " + inQuotes(step);
+            if (member == current->end()) return quotedPreview(ref) + " has no key " + quotedPreview(step);
             current = &*member;
         } else if (current->is_array() && !step.empty() &&
                    step.find_first_not_of("0123456789") == std::string::npos && step.size() < 7) {
             const std::size_t index = std::stoul(step);
-            if (index >= current->size()) return inQuotes(ref) + ": index " + step + " is past the list's end";
+            if (index >= current->size()) return quotedPreview(ref) + ": index " + step + " is past the list's end";
             current = &(*current)[index];
         } else {
-            return inQuotes(ref) + ": " + inQuotes(step) + " needs an object or a list";
+            return quotedPreview(ref) + ": " + quotedPreview(step) + " needs an object or a list";
         }
     }
     found = current;
@@ -68,7 +68,7 @@ std::optional<std::string> asText(const Json& value, std::string_view ref, std::
     } else if (value.is_boolean()) {
         out += value.get<bool>() ? "true" : "false";
     } else {
-        return inQuotes(ref) + " is not text or a number, so it cannot stand inside a string";
+        return quotedPreview(ref) + " is not text or a number, so it cannot stand inside a string";
     }
     return std::nullopt;
 }
@@ -96,7 +96,7 @@ std::optional<std::string> expandString(const std::string& s, const PrefabParams
             continue;
         }
         const auto close = s.find('}', i + 2);
-        if (close == std::string::npos) return "unclosed \"${\" in " + inQuotes(s);
+        if (close == std::string::npos) return "unclosed \"${\" in " + quotedPreview(s);
         const std::string_view ref = std::string_view(s).substr(i + 2, close - i - 2);
         const Json* found = nullptr;
         if (auto error = lookup(ref, params, found)) return error;
@@ -126,7 +126,7 @@ std::optional<std::string> expandRepeat(const Json& entry, const PrefabParams& p
                                         std::size_t& copies) {
     for (const auto& [key, value] : entry.items())
         if (key != "repeat" && key != "as" && key != "count" && key != "object")
-            return "\"repeat\": unknown key " + inQuotes(key);
+            return "\"repeat\": unknown key " + quotedPreview(key);
     const auto as = entry.find("as");
     const auto object = entry.find("object");
     if (as == entry.end() || !as->is_string() || as->get<std::string>().empty() ||
@@ -209,7 +209,7 @@ std::optional<std::string> expandPrefab(const Json& prefab, const Json* given, J
         if (!declared->is_object()) return "\"params\" must map each parameter's name to its default";
         for (const auto& [name, value] : declared->items()) {
             if (name.empty() || !isNameStart(name[0]) || name.find('.') != std::string::npos)
-                return "parameter name " + inQuotes(name) + " is not a plain name";
+                return "parameter name " + quotedPreview(name) + " is not a plain name";
             params[name] = value;
         }
     }
@@ -217,7 +217,7 @@ std::optional<std::string> expandPrefab(const Json& prefab, const Json* given, J
         if (!given->is_object()) return "\"with\" must map parameter names to values";
         for (const auto& [name, value] : given->items()) {
             const auto it = params.find(name);
-            if (it == params.end()) return "\"with\": the prefab has no parameter " + inQuotes(name);
+            if (it == params.end()) return "\"with\": the prefab has no parameter " + quotedPreview(name);
             it->second = value;
         }
     }

@@ -1,12 +1,18 @@
 #include "platform/core/SceneCatalog.h"
 
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/core/JsonText.h"
+
 namespace engine {
 
 std::optional<std::string> readTextFile(const std::string& path) {
+    // A folder opens as a stream on some systems and reads as empty text.
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     std::ostringstream text;
@@ -31,9 +37,14 @@ std::optional<SceneCatalog> SceneCatalog::load(const std::string& path, std::str
         error = path + ": cannot read the scene catalog";
         return std::nullopt;
     }
-    const auto doc = nlohmann::json::parse(*text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object() || !doc.contains("scenes") ||
-        !doc["scenes"].is_array()) {
+    std::string parseError;
+    const auto parsed = parseJson(*text, parseError);
+    if (!parsed) {
+        error = path + ": " + parseError;
+        return std::nullopt;
+    }
+    const nlohmann::json& doc = *parsed;
+    if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array()) {
         error = path + ": expected {\"scenes\": [{\"name\": ..., \"file\": ...}, ...]}";
         return std::nullopt;
     }

@@ -15,12 +15,21 @@ namespace {
 
 // Prefabs may hold prefabs; this deep means a prefab includes itself.
 constexpr int kMaxPrefabDepth = 16;
+// Object paths longer than this are quoted by their end, which names the object.
+constexpr std::size_t kPathPreviewBytes = 120;
 
 const std::set<std::string, std::less<>> kObjectKeys = {
     "name", "tag", "active", "position", "rotation", "scale", "components", "children", "prefab", "set", "with",
     "params"};
 
-std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+/// Generations of objects above `parent`, itself included, counted no
+/// further than the limit.
+int generationsFrom(const Object* parent) {
+    int generations = 0;
+    for (const Object* o = parent; o != nullptr && generations <= kMaxObjectDepth; o = o->parent())
+        ++generations;
+    return generations;
+}
 
 }  // namespace
 
@@ -70,7 +79,7 @@ std::optional<std::string> SceneLoader::loadPrefab(const std::string& path, Load
 }
 
 std::string SceneLoader::where(const Object& object) const {
-    return label_ + ": object " + inQuotes(object.path());
+    return label_ + ": object \"" + textEndPreview(object.path(), kPathPreviewBytes) + "\"";
 }
 
 std::optional<std::string> SceneLoader::build(const Json& doc, LoadedScene& out, bool prefab) {
@@ -87,7 +96,7 @@ std::optional<std::string> SceneLoader::build(const Json& doc, LoadedScene& out,
         if (!doc.is_object()) return fail(label_ + ": expected a JSON object");
         for (const auto& [key, value] : doc.items()) {
             if (key != "name" && key != "objects")
-                return fail(label_ + ": unknown key " + inQuotes(key));
+                return fail(label_ + ": unknown key " + quotedPreview(key));
         }
         if (doc.contains("name")) {
             if (!doc["name"].is_string()) return fail(label_ + ": \"name\" must be a string");
@@ -110,21 +119,26 @@ std::optional<std::string> SceneLoader::build(const Json& doc, LoadedScene& out,
 
 std::optional<std::string> SceneLoader::buildObject(const Json& entry, Object* parent,
                                                     LoadedScene& out, int prefabDepth) {
-    const std::string parentWhere = parent ? where(*parent) : label_;
-    if (!entry.is_object()) return parentWhere + ": an object must be a JSON object";
+    // Paths are built only for messages: building one per object would cost
+    // the square of the depth.
+    const auto parentWhere = [&] { return parent ? where(*parent) : label_; };
+    if (!entry.is_object()) return parentWhere() + ": an object must be a JSON object";
     for (const auto& [key, value] : entry.items())
-        if (!kObjectKeys.contains(key)) return parentWhere + ": unknown object key " + inQuotes(key);
+        if (!kObjectKeys.contains(key)) return parentWhere() + ": unknown object key " + quotedPreview(key);
+    if (generationsFrom(parent) >= kMaxObjectDepth)
+        return parentWhere() + ": objects nest deeper than " + std::to_string(kMaxObjectDepth) +
+               " generations";
 
     Object* object = nullptr;
     if (entry.contains("params"))
-        return parentWhere + ": \"params\" belongs at the root of a prefab file";
+        return parentWhere() + ": \"params\" belongs at the root of a prefab file";
     if (entry.contains("prefab")) {
         if (auto error = applyPrefab(entry, parent, out, prefabDepth, object)) return error;
     } else {
-        if (entry.contains("set")) return parentWhere + ": \"set\" belongs to prefab instances";
-        if (entry.contains("with")) return parentWhere + ": \"with\" belongs to prefab instances";
+        if (entry.contains("set")) return parentWhere() + ": \"set\" belongs to prefab instances";
+        if (entry.contains("with")) return parentWhere() + ": \"with\" belongs to prefab instances";
         if (!entry.contains("name") || !entry["name"].is_string())
-            return parentWhere + ": every object needs a \"name\" string";
+            return parentWhere() + ": every object needs a \"name\" string";
         auto owned = std::make_unique<Object>(world_, entry["name"].get<std::string>());
         object = owned.get();
         out.objects.push_back(std::move(owned));
@@ -151,14 +165,14 @@ std::optional<std::string> SceneLoader::buildObject(const Json& entry, Object* p
 std::optional<std::string> SceneLoader::applyPrefab(const Json& entry, Object* parent,
                                                     LoadedScene& out, int prefabDepth,
                                                     Object*& created) {
-    const std::string parentWhere = parent ? where(*parent) : label_;
-    if (!entry["prefab"].is_string()) return parentWhere + ": \"prefab\" must be a prefab name";
+    const auto parentWhere = [&] { return parent ? where(*parent) : label_; };
+    if (!entry["prefab"].is_string()) return parentWhere() + ": \"prefab\" must be a prefab name";
     const std::string name = entry["prefab"].get<std::string>();
     if (prefabDepth >= kMaxPrefabDepth)
-        return parentWhere + ": prefab " + inQuotes(name) + " includes itself";
+        return parentWhere() + ": prefab " + quotedPreview(name) + " includes itself";
     std::string error;
     const Json* prefab = prefabJson(name, error);
-    if (prefab == nullptr) return parentWhere + ": " + error;
+    if (prefab == nullptr) return parentWhere() + ": " + error;
 
     // The prefab's own objects report errors against the prefab file.
     const std::string sceneLabel = label_;
@@ -169,7 +183,7 @@ std::optional<std::string> SceneLoader::applyPrefab(const Json& entry, Object* p
     if (auto error = expandPrefab(*prefab, with == entry.end() ? nullptr : &*with, expanded)) {
         const std::string message = label_ + ": " + *error;
         label_ = sceneLabel;
-        return parentWhere + ": prefab " + inQuotes(name) + ": " + message;
+        return parentWhere() + ": prefab " + quotedPreview(name) + ": " + message;
     }
     auto built = buildObject(expanded, parent, out, prefabDepth + 1);
     label_ = sceneLabel;
@@ -188,13 +202,13 @@ const Json* SceneLoader::prefabJson(const std::string& name, std::string& error)
     if (auto it = prefabCache_.find(name); it != prefabCache_.end()) return &it->second;
     // Prefab names are plain names inside the prefab folder, never paths out of it.
     if (name.empty() || name.find("..") != std::string::npos || name.front() == '/') {
-        error = "prefab name " + inQuotes(name) + " is not a plain name";
+        error = "prefab name " + quotedPreview(name) + " is not a plain name";
         return nullptr;
     }
     const std::string path = joinPath(prefabFolder_, name + ".json");
     const auto text = readTextFile(path);
     if (!text) {
-        error = "no prefab " + inQuotes(name) + " (cannot read " + path + ")";
+        error = "no prefab " + quotedPreview(name) + " (cannot read " + textPreview(path, kPathPreviewBytes) + ")";
         return nullptr;
     }
     std::string parseError;
@@ -220,7 +234,7 @@ std::optional<std::string> SceneLoader::readTransform(const Json& entry, Object&
         if (!entry.contains(key)) return std::nullopt;
         glm::vec3 value;
         if (auto error = FieldCodec<glm::vec3>::read(value, entry[key], ctx))
-            return where(object) + ": " + inQuotes(key) + ": " + *error;
+            return where(object) + ": " + quotedPreview(key) + ": " + *error;
         apply(value);
         return std::nullopt;
     };
@@ -235,27 +249,27 @@ std::optional<std::string> SceneLoader::addComponent(const Json& entry, Object& 
         return where(object) + ": a component needs a \"type\" string";
     const std::string type = entry["type"].get<std::string>();
     auto component = world_.registry().create(type);
-    if (!component) return where(object) + ": unknown component " + inQuotes(type);
+    if (!component) return where(object) + ": unknown component " + quotedPreview(type);
     Component& added = object.addComponent(std::move(component));
     return setFields(entry, added, object, true);
 }
 
 std::optional<std::string> SceneLoader::setFields(const Json& fields, Component& component,
                                                   Object& object, bool allowType) {
-    const std::string at = where(object) + ", component " + inQuotes(component.typeName());
-    if (!fields.is_object()) return at + ": expected an object of field values";
+    const auto at = [&] { return where(object) + ", component " + quotedPreview(component.typeName()); };
+    if (!fields.is_object()) return at() + ": expected an object of field values";
     for (const auto& [key, value] : fields.items()) {
         if (allowType && key == "type") continue;
         if (key == "enabled") {
-            if (!value.is_boolean()) return at + ", field \"enabled\": expected true or false";
+            if (!value.is_boolean()) return at() + ", field \"enabled\": expected true or false";
             component.enabled_ = value.get<bool>();
             continue;
         }
         const FieldInfo* field = component.typeInfo()->field(key);
-        if (field == nullptr) return at + ": unknown field " + inQuotes(key);
+        if (field == nullptr) return at() + ": unknown field " + quotedPreview(key);
         Context ctx(*this, object, key);
         if (auto error = field->read(component, value, ctx))
-            return at + ", field " + inQuotes(key) + ": " + *error;
+            return at() + ", field " + quotedPreview(key) + ": " + *error;
     }
     return std::nullopt;
 }
@@ -268,12 +282,12 @@ std::optional<std::string> SceneLoader::applyOverrides(const Json& set, Object& 
         const std::string type = colon == std::string::npos ? key : key.substr(colon + 1);
         Object* target = path.empty() ? &instance : instance.find(path);
         if (target == nullptr)
-            return where(instance) + ": \"set\": no child at " + inQuotes(path) + " in the prefab";
+            return where(instance) + ": \"set\": no child at " + quotedPreview(path) + " in the prefab";
         Component* component = nullptr;
         for (const auto& c : target->components())
             if (c->typeName() == type) component = c.get();
         if (component == nullptr)
-            return where(*target) + ": \"set\": no component " + inQuotes(type) + " to override";
+            return where(*target) + ": \"set\": no component " + quotedPreview(type) + " to override";
         if (auto error = setFields(fields, *component, *target, false)) return error;
     }
     return std::nullopt;
@@ -292,13 +306,13 @@ Object* SceneLoader::resolvePath(const std::string& path, Object& holder, const 
         const std::string_view step = rest.substr(0, slash);
         rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
         if (step.empty()) {
-            error = "path " + inQuotes(path) + " has an empty step";
+            error = "path " + quotedPreview(path) + " has an empty step";
             return nullptr;
         }
         if (relative && step == ".") continue;
         if (relative && step == "..") {
             if (current == nullptr || current->parent() == nullptr) {
-                error = "path " + inQuotes(path) + " goes above the scene's roots";
+                error = "path " + quotedPreview(path) + " goes above the scene's roots";
                 return nullptr;
             }
             current = current->parent();
@@ -321,12 +335,12 @@ Object* SceneLoader::resolvePath(const std::string& path, Object& holder, const 
         if (matches == 0 && current == nullptr && outerRoots_ != nullptr) look(*outerRoots_);
         walked += walked.empty() ? std::string(step) : "/" + std::string(step);
         if (matches == 0) {
-            error = "no object at path " + inQuotes(path) + " (nothing named " + inQuotes(step) + ")";
+            error = "no object at path " + quotedPreview(path) + " (nothing named " + quotedPreview(step) + ")";
             return nullptr;
         }
         if (matches > 1) {
-            error = "path " + inQuotes(path) + " is ambiguous: " + std::to_string(matches) +
-                    " objects are named " + inQuotes(walked);
+            error = "path " + quotedPreview(path) + " is ambiguous: " + std::to_string(matches) +
+                    " objects are named " + quotedPreview(walked);
             return nullptr;
         }
         current = match;
@@ -359,9 +373,9 @@ std::optional<std::string> SceneLoader::resolveReferences(LoadedScene& out) {
         std::string error;
         Object* target = resolvePath(p.path, *p.holder, out, error);
         if (target == nullptr && prefabAlone_ && pointsOutOfFile(p.path, *p.holder)) continue;  // the placing scene's
-        if (target == nullptr) return where(*p.holder) + ", field " + inQuotes(p.field) + ": " + error;
+        if (target == nullptr) return where(*p.holder) + ", field " + quotedPreview(p.field) + ": " + error;
         if (auto assignError = p.assign(*target))
-            return where(*p.holder) + ", field " + inQuotes(p.field) + ": " + *assignError;
+            return where(*p.holder) + ", field " + quotedPreview(p.field) + ": " + *assignError;
     }
     pending_.clear();
     return std::nullopt;
@@ -372,8 +386,8 @@ std::optional<std::string> SceneLoader::eachComponent(LoadedScene& out,
     for (const auto& object : out.objects) {
         for (const auto& c : object->components()) {
             if (auto error = pass(*c))
-                return where(*object) + ", component " + inQuotes(c->typeName()) + ", field " +
-                       inQuotes(error->field) + ": " + error->message;
+                return where(*object) + ", component " + quotedPreview(c->typeName()) + ", field " +
+                       quotedPreview(error->field) + ": " + error->message;
         }
     }
     return std::nullopt;

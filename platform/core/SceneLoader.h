@@ -67,7 +67,15 @@ struct LoadedScene {
 /// list of sections); then every component is validated.
 ///
 /// Anything wrong refuses the whole file with one message naming the file,
-/// the object and the field; nothing of a refused file ever runs.
+/// the object and the field; nothing of a refused file ever runs. Messages
+/// quote values, names and paths by a short preview.
+///
+/// Limits: objects nest at most kMaxObjectDepth generations deep (children of
+/// children, prefab instances included; the game's scenes use fewer than 10),
+/// and a file's JSON at most kMaxJsonDepth levels and kMaxJsonBytes bytes
+/// (see JsonText.h). Deeper or larger input is refused with a message.
+inline constexpr int kMaxObjectDepth = 100;
+
 class SceneLoader {
 public:
     SceneLoader(World& world, std::string prefabFolder);

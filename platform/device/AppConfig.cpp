@@ -1,20 +1,17 @@
 #include "platform/device/AppConfig.h"
 
-#include <fstream>
-#include <sstream>
 #include <utility>
 
 #include "platform/core/FieldCodec.h"
 #include "platform/core/JsonText.h"
+#include "platform/core/SceneCatalog.h"
 
 namespace engine {
 
 std::optional<std::string> AppConfig::loadFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return path + ": cannot open the configuration file";
-    std::ostringstream text;
-    text << file.rdbuf();
-    return loadText(text.str(), path);
+    const auto text = readTextFile(path);
+    if (!text) return path + ": cannot open the configuration file";
+    return loadText(*text, path);
 }
 
 std::optional<std::string> AppConfig::loadText(std::string_view text, const std::string& label) {
@@ -23,7 +20,7 @@ std::optional<std::string> AppConfig::loadText(std::string_view text, const std:
     if (!doc) return label + ": " + parseError;
     if (!doc->is_object()) return label + ": " + *detail::expected("an object of strings", *doc);
     for (const auto& [key, value] : doc->items()) {
-        if (!value.is_string()) return label + ": \"" + key + "\": " + *detail::expected("a string", value);
+        if (!value.is_string()) return label + ": \"" + textPreview(key) + "\": " + *detail::expected("a string", value);
     }
     for (const auto& [key, value] : doc->items()) values_.insert_or_assign(key, value.get<std::string>());
     return std::nullopt;

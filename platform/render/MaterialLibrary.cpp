@@ -2,12 +2,11 @@
 
 #include <array>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <utility>
 
 #include "platform/core/FieldCodec.h"
 #include "platform/core/JsonText.h"
+#include "platform/core/SceneCatalog.h"
 
 namespace engine {
 
@@ -21,7 +20,7 @@ constexpr std::array<std::string_view, 7> kKeys{"name",   "shader",  "color", "c
         bool known = false;
         for (std::string_view k : kKeys) known = known || key == k;
         if (!known)
-            return "unknown key \"" + key +
+            return "unknown key \"" + textPreview(key) +
                    "\" (known: name, shader, color, colors, floats, texture, offset)";
     }
     return std::nullopt;
@@ -41,7 +40,7 @@ constexpr std::array<std::string_view, 7> kKeys{"name",   "shader",  "color", "c
     for (const auto& [property, value] : colors.items()) {
         glm::vec4 color;
         if (auto error = detail::readFloats<4>(value, &color.x))
-            return "\"colors\" \"" + property + "\": " + *error;
+            return "\"colors\" \"" + textPreview(property) + "\": " + *error;
         material.setColor(property, color);
     }
     return std::nullopt;
@@ -51,7 +50,7 @@ constexpr std::array<std::string_view, 7> kKeys{"name",   "shader",  "color", "c
     if (!floats.is_object()) return "\"floats\": " + *detail::expected("an object of numbers", floats);
     for (const auto& [property, value] : floats.items()) {
         if (!value.is_number() || !std::isfinite(value.get<double>()))
-            return "\"floats\" \"" + property + "\": " + *detail::expected("a finite number", value);
+            return "\"floats\" \"" + textPreview(property) + "\": " + *detail::expected("a finite number", value);
         material.setFloat(property, value.get<float>());
     }
     return std::nullopt;
@@ -85,18 +84,16 @@ constexpr std::array<std::string_view, 7> kKeys{"name",   "shader",  "color", "c
 [[nodiscard]] std::string describeEntry(std::size_t index, const Json& entry) {
     std::string where = "material " + std::to_string(index);
     if (entry.is_object() && entry.contains("name") && entry["name"].is_string())
-        where += " (\"" + entry["name"].get<std::string>() + "\")";
+        where += " (\"" + textPreview(entry["name"].get<std::string>()) + "\")";
     return where;
 }
 
 }  // namespace
 
 std::optional<std::string> MaterialLibrary::loadFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return path + ": cannot open the material file";
-    std::ostringstream text;
-    text << file.rdbuf();
-    return loadText(text.str(), path);
+    const auto text = readTextFile(path);
+    if (!text) return path + ": cannot open the material file";
+    return loadText(*text, path);
 }
 
 std::optional<std::string> MaterialLibrary::loadText(std::string_view text, const std::string& label) {

@@ -83,6 +83,19 @@ namespace fs = std::filesystem;
     return std::move(fresh.store);
 }
 
+/// The settings of a file that can only be read, in memory: play goes on with them and
+/// nothing is saved. Said once, as a plain line: the run itself is sound.
+[[nodiscard]] std::unique_ptr<SettingsStore> readOnlyCopy(const std::string& path,
+                                                          const std::string& why) {
+    auto copy = std::make_unique<MemorySettingsStore>();
+    if (auto error = SqliteSettingsStore::copyReadOnly(path, *copy))
+        return onDefaults("Settings file " + path + " cannot be used (" + why + ", and " + *error +
+                          "); the game runs on default settings and will not save changes.");
+    Log::write("Settings file " + path + " is read-only (" + why +
+               "); the game uses the settings it holds and will not save changes.");
+    return copy;
+}
+
 }  // namespace
 
 std::unique_ptr<SettingsStore> openSettingsStore(const std::string& path) {
@@ -93,6 +106,8 @@ std::unique_ptr<SettingsStore> openSettingsStore(const std::string& path) {
             return std::move(opened.store);
         case SqliteOpenStatus::Corrupt:
             return replaceCorrupt(path, opened.detail);
+        case SqliteOpenStatus::ReadOnly:
+            return readOnlyCopy(path, opened.detail);
         case SqliteOpenStatus::Unavailable:
             break;
     }

@@ -187,7 +187,7 @@ SqliteOpenResult SqliteSettingsStore::open(const std::string& path) {
     sqlite3_extended_result_codes(db.get(), 1);
     sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
     if (sqlite3_db_readonly(db.get(), "main") == 1)
-        return refused({SqliteOpenStatus::Unavailable, "it can only be opened read-only"});
+        return refused({SqliteOpenStatus::ReadOnly, "it can only be opened read-only"});
 
     // Until the file has passed its checks, closing must not checkpoint: that would write
     // into a corrupt file and delete its write-ahead log, which belong to the user.
@@ -210,6 +210,34 @@ SqliteOpenResult SqliteSettingsStore::open(const std::string& path) {
         new SqliteSettingsStore(path, std::move(db), std::move(statements[0]),
                                 std::move(statements[1]), std::move(statements[2])));
     return {std::move(store), SqliteOpenStatus::Opened, {}};
+}
+
+std::optional<std::string> SqliteSettingsStore::copyReadOnly(const std::string& path,
+                                                             SettingsStore& out) {
+    sqlite3* raw = nullptr;
+    const int code = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    Connection db(raw);
+    if (code != SQLITE_OK) return failure(db.get(), code, "cannot open it").detail;
+    sqlite3_extended_result_codes(db.get(), 1);
+    sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+    if (auto problem = checkIntegrity(db.get())) return problem->detail;
+    bool fresh = false;
+    if (auto problem = checkSchema(db.get(), fresh)) return problem->detail;
+    if (fresh) return std::nullopt;
+    const int read = forEachRow(db.get(), "SELECT key, value FROM settings", [&](sqlite3_stmt* row) {
+        const std::string key = columnText(row, 0);
+        const int type = sqlite3_column_type(row, 1);  // before any reading converts it
+        if (type == SQLITE_TEXT) {
+            out.setString(key, columnText(row, 1));
+        } else if (type == SQLITE_INTEGER) {
+            // As getInt() reads them: an integer wider than ours gives the default.
+            const sqlite3_int64 value = sqlite3_column_int64(row, 1);
+            if (value >= INT_MIN && value <= INT_MAX) out.setInt(key, static_cast<int>(value));
+        }
+        // Anything else reads as the default in the writable store too: left out.
+    });
+    if (read != SQLITE_OK) return failure(db.get(), read, "cannot read it").detail;
+    return std::nullopt;
 }
 
 SqliteSettingsStore::SqliteSettingsStore(std::string path, Connection db, Statement select,

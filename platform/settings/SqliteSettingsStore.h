@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/settings/SettingsStore.h"
@@ -17,6 +18,7 @@ enum class SqliteOpenStatus {
     Opened,       ///< The store is ready to use.
     Corrupt,      ///< The file is not a sound settings database; it was left as it was.
     Unavailable,  ///< The file could not be opened or created (folder, permissions, locks).
+    ReadOnly,     ///< The file can be read but not written: see copyReadOnly().
 };
 
 /// The outcome of SqliteSettingsStore::open().
@@ -41,6 +43,11 @@ class SqliteSettingsStore final : public SettingsStore {
     /// database, fails SQLite's quick_check or holds another schema is reported as
     /// Corrupt without being touched.
     [[nodiscard]] static SqliteOpenResult open(const std::string& path);
+
+    /// Copies every setting of a file that can only be read into `out`, after the same
+    /// checks as open(). Returns what went wrong, or nothing.
+    [[nodiscard]] static std::optional<std::string> copyReadOnly(const std::string& path,
+                                                                 SettingsStore& out);
 
     ~SqliteSettingsStore() override;
 

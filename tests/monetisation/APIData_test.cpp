@@ -54,6 +54,27 @@ TEST(APIDataTest, RefusedRecords) {
     }
 }
 
+TEST(APIDataTest, DeepOrLargeValuesAreRefusedWithAShortMessage) {
+    const auto nested = [](std::size_t depth) {
+        return std::string(depth, '[') + "1" + std::string(depth, ']');
+    };
+    const struct {
+        std::string text;
+        std::string mentions;
+    } cases[] = {
+        {"{\"SingularTime\": " + nested(60'000) + "}", "nested deeper than 512 levels"},
+        {"{\"AdCount\": " + nested(500) + "}", "got " + std::string(37, '[') + "..."},
+        {"{\"shareURL\": [\"" + std::string(1'000'000, 'x') + "\"]}", "got [\"" + std::string(35, 'x') + "..."},
+        {"{\"" + std::string(1'000'000, 'k') + "\": 1}", "no configuration field \"kkkkkkkkkk"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(parseAPIData(c.text, "apidata.json", error));
+        EXPECT_NE(error.find(c.mentions), std::string::npos) << error.substr(0, 300);
+        EXPECT_LT(error.size(), 300u);
+    }
+}
+
 TEST(APIDataLibraryTest, ARecordIsLoadedOnceAndSharedByEveryHolder) {
     APIDataLibrary library(kConfigFolder);
     std::string error;

@@ -140,5 +140,13 @@ TEST(ServerDataTest, RefusedDocumentsWithAMessageThatQuotesNoValue) {
     }
 }
 
+TEST(ServerDataTest, ADocumentNestedTooDeepIsRefusedUnparsed) {
+    const std::string text =
+        "{\"Time\": 1, \"x\": " + std::string(100'000, '[') + std::string(100'000, ']') + "}";
+    std::string error;
+    EXPECT_FALSE(ServerData::parse(text, error));
+    EXPECT_NE(error.find("nested deeper than 512 levels"), std::string::npos) << error;
+}
+
 }  // namespace
 }  // namespace monetisation

@@ -10,8 +10,11 @@
 #ifndef __EMSCRIPTEN__
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -174,12 +177,6 @@ TEST_F(SettingsFileTest, UnusablePathRunsOnDefaults) {
              fs::permissions(locked, fs::perms::none);
          },
          true},
-        {"file is read-only", path,
-         [&] {
-             writeRealDatabase();
-             fs::permissions(path, fs::perms::owner_read);
-         },
-         true},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -202,6 +199,44 @@ TEST_F(SettingsFileTest, UnusablePathRunsOnDefaults) {
     }
     std::error_code error;  // lets the folder be cleaned up
     fs::permissions(locked, fs::perms::owner_all, fs::perm_options::replace, error);
+}
+
+// A file the game may only read: its settings are used, changes stay in memory,
+// and the log says so once. Run in a forked child that gives up root (root
+// writes any file), so it holds whoever runs the tests.
+TEST_F(SettingsFileTest, ReadOnlyFileIsReadAndLeftUnchanged) {
+    {
+        auto opened = SqliteSettingsStore::open(path);
+        ASSERT_EQ(opened.status, SqliteOpenStatus::Opened) << opened.detail;
+        opened.store->setInt("Levels", 7);
+        opened.store->setString("Name", "kept");
+    }
+    const std::string before = readBytes(path);
+    EXPECT_EXIT(
+        {
+            const auto fail = [](const char* why) {
+                std::fprintf(stderr, "%s\n", why);
+                std::_Exit(1);
+            };
+            constexpr uid_t kNobody = 65534;
+            if (geteuid() == 0 && (chown(folder.path().c_str(), kNobody, kNobody) != 0 ||
+                                   chown(path.c_str(), kNobody, kNobody) != 0 || setgid(kNobody) != 0 ||
+                                   setuid(kNobody) != 0))
+                fail("cannot give up root");
+            fs::permissions(path, fs::perms::owner_read, fs::perm_options::replace);
+            LogCapture log;
+            auto store = openSettingsStore(path);
+            if (dynamic_cast<MemorySettingsStore*>(store.get()) == nullptr) fail("not a copy in memory");
+            if (store->getInt("Levels", 1) != 7 || store->getString("Name", "") != "kept")
+                fail("the file's settings were not read");
+            store->setInt("Levels", 8);
+            if (store->getInt("Levels", 1) != 8) fail("a change does not last the session");
+            if (log.lines().size() != 1 || log.lines()[0].find(path + " is read-only") == std::string::npos)
+                fail("not said once in the log");
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(readBytes(path), before);
 }
 
 #endif
