@@ -70,8 +70,12 @@ public:
                  std::max(0.0f, size.y - input.insets.top - input.insets.bottom - 2 * margin_)};
         landscape_ = size.x >= kLandscapeRatio * size.y;
         if (landscape_) {
-            const float left = std::clamp(0.34f * safe_.w, std::min(200.0f, safe_.w), 460.0f * unit_);
-            const float right = std::min(std::max(0.34f * safe_.w, std::min(240.0f, safe_.w)), 480.0f * unit_);
+            float left = std::clamp(0.34f * safe_.w, std::min(200.0f, safe_.w), 460.0f * unit_);
+            float right = std::min(std::max(0.34f * safe_.w, std::min(240.0f, safe_.w)), 480.0f * unit_);
+            if (left + right + gap_ > safe_.w) {  // a narrow landscape window: share it
+                left = 0.45f * (safe_.w - gap_);
+                right = 0.55f * (safe_.w - gap_);
+            }
             textColumn_ = {safe_.x, safe_.y, left, safe_.h};
             sideColumn_ = {safe_.x + safe_.w - right, safe_.y, right, safe_.h};
         } else {
@@ -93,9 +97,14 @@ public:
         if (in_.resultLines > 0) {
             const float font = fitFont(std::max(kMinFont, 16.0f * unit_), in_.resultCharacters + 1, textColumn_.w);
             const float height = static_cast<float>(in_.resultLines) * font * kLineHeight + 2 * font * kPlateEm;
-            // Portrait: low, just above the controls, when there is room between.
+            // Portrait: low, just above the controls, when there is room between;
+            // landscape: under the texts, else above the controls in their column.
             const float low = buttonsTop - height;
-            out_.results = {textColumn_.x, !landscape_ && low >= y ? low : y, textColumn_.w, height};
+            if (!landscape_ && low >= y) out_.results = {textColumn_.x, low, textColumn_.w, height};
+            else if (y + height <= textColumn_.bottom()) out_.results = {textColumn_.x, y, textColumn_.w, height};
+            else if (landscape_ && low >= sideColumn_.y + kMinControl + gap_)
+                out_.results = {sideColumn_.x, low, sideColumn_.w, height};
+            else out_.results = {textColumn_.x, y, textColumn_.w, std::max(0.0f, textColumn_.bottom() - y)};
             out_.resultsFont = font;
         }
         return std::move(out_);
@@ -116,8 +125,9 @@ private:
             const float lines = static_cast<float>(field ? 1 : lineCount(item.text));
             float height = lines * font * kLineHeight + 2 * font * kPlateEm;
             if (field) {
-                height = std::max(kMinControl, height);
-                width = std::min(width, (static_cast<float>(characters) * kCharEm + 3.0f) * font);
+                // The page sets fields in kFieldFont; room for the widest letters, and the border.
+                height = std::max(kMinControl, kFieldFont * 2.2f);
+                width = std::min(width, static_cast<float>(characters) * kFieldFont * 0.95f + 48.0f);
             }
             out_.items.push_back({item.key, {{textColumn_.x + (textColumn_.w - width) / 2, y, width, height}, font, true}});
             y += height + gap_;
@@ -135,17 +145,22 @@ private:
         const float font = std::max(kMinFont, 18.0f * unit_);
         const float wanted = (static_cast<float>(longest) * kCharEm + 2.0f) * font;
         // Portrait keeps the upper part for the texts; landscape has a column of its own.
-        const float room = landscape_ ? column.h : 0.45f * column.h;
+        const float room = landscape_ ? column.h - kMinControl - gap_ : 0.45f * column.h;
         float height = std::clamp(52.0f * unit_, kMinControl, 64.0f);
-        std::size_t columns = 1;
-        for (;; ++columns) {
+        auto widthFor = [&](std::size_t columns) {
+            return (column.w - static_cast<float>(columns - 1) * gap_) / static_cast<float>(columns);
+        };
+        auto fitsHigh = [&](std::size_t columns, float h) {
             const std::size_t rows = (count + columns - 1) / columns;
-            const float width = (column.w - static_cast<float>(columns - 1) * gap_) / static_cast<float>(columns);
-            const bool fitsHigh = static_cast<float>(rows) * (height + gap_) - gap_ <= room;
-            const bool nextTooNarrow = columns + 1 > count ||
-                (column.w - static_cast<float>(columns) * gap_) / static_cast<float>(columns + 1) < std::min(wanted, 120.0f);
-            if (fitsHigh || nextTooNarrow || width < kMinControl) break;
-        }
+            return static_cast<float>(rows) * (h + gap_) - gap_ <= room;
+        };
+        // The fewest columns that fit the room with labels whole; else the fewest that fit at all.
+        std::size_t columns = 0;
+        for (std::size_t c = 1; c <= count && columns == 0; ++c)
+            if (fitsHigh(c, height) && widthFor(c) >= std::min(wanted, 120.0f)) columns = c;
+        for (std::size_t c = 1; c <= count && columns == 0; ++c)
+            if (fitsHigh(c, kMinControl) && widthFor(c) >= kMinControl) columns = c;
+        if (columns == 0) columns = std::max<std::size_t>(1, std::min(count, static_cast<std::size_t>(column.w / (kMinControl + gap_))));
         const std::size_t rows = (count + columns - 1) / columns;
         if (static_cast<float>(rows) * (height + gap_) - gap_ > room)
             height = std::max(kMinControl, (room + gap_) / static_cast<float>(rows) - gap_);

@@ -84,5 +84,7 @@ inline constexpr float kMinControl = 48.0f;
 inline constexpr float kMinMeterRow = 20.0f;
 inline constexpr float kMinFont = 13.0f;
 inline constexpr float kLandscapeRatio = 1.3f;
+/// The font of a text field, as the page's style sheet sets it.
+inline constexpr float kFieldFont = 16.0f;
 
 }  // namespace race_web

@@ -84,8 +84,12 @@ export const desktop = { width: 1280, height: 720 };
 /// first frame. Page errors, dialogs, console lines and requests are kept
 /// for the test to check; a request for any other origin is stopped before
 /// it leaves the machine, and kept in `context.elsewhere`.
-export async function openGame(browser, origin, viewport = phone) {
-    const context = await browser.newContext({ viewport, hasTouch: false });
+///
+/// `options`: { hasTouch, isMobile, reducedMotion, initScript } for the context.
+export async function openGame(browser, origin, viewport = phone, options = {}) {
+    const { initScript, ...contextOptions } = options;
+    const context = await browser.newContext({ viewport, hasTouch: false, ...contextOptions });
+    if (initScript) await context.addInitScript(initScript);
     context.elsewhere = [];
     await context.route((url) => url.origin !== origin, (route) => {
         context.elsewhere.push(route.request().url());
