@@ -22,6 +22,9 @@ struct Box {
     [[nodiscard]] HudRect rect() const { return {x, y, w, h}; }
 };
 
+/// Room for a field's longest entry of wide letters, and its border.
+float fieldWidth(int characters) { return static_cast<float>(std::max(characters, 8)) * kFieldFont * 1.1f + 40.0f; }
+
 int lineCount(const std::string& text) {
     return 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
@@ -72,6 +75,9 @@ public:
         if (landscape_) {
             float left = std::clamp(0.34f * safe_.w, std::min(200.0f, safe_.w), 460.0f * unit_);
             float right = std::min(std::max(0.34f * safe_.w, std::min(240.0f, safe_.w)), 480.0f * unit_);
+            // A text field gets the width of its longest entry.
+            for (const auto& item : input.stack)
+                if (item.role == HudLayoutInput::Role::Field) left = std::max(left, fieldWidth(item.characters));
             if (left + right + gap_ > safe_.w) {  // a narrow landscape window: share it
                 left = 0.45f * (safe_.w - gap_);
                 right = 0.55f * (safe_.w - gap_);
@@ -127,7 +133,7 @@ private:
             if (field) {
                 // The page sets fields in kFieldFont; room for the widest letters, and the border.
                 height = std::max(kMinControl, kFieldFont * 2.2f);
-                width = std::min(width, static_cast<float>(characters) * kFieldFont * 0.95f + 48.0f);
+                width = std::min(width, fieldWidth(characters));
             }
             out_.items.push_back({item.key, {{textColumn_.x + (textColumn_.w - width) / 2, y, width, height}, font, true}});
             y += height + gap_;

@@ -11,6 +11,7 @@ import { spawn } from "node:child_process";
 import { existsSync, mkdirSync, statSync } from "node:fs";
 import { delimiter, dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
+import { after, before } from "node:test";
 import { chromium } from "playwright-core";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -150,4 +151,19 @@ export async function waitForState(page, check, timeout = 30000) {
 export async function waitGameSeconds(page, seconds) {
     const start = (await state(page)).time;
     await waitForState(page, (s) => s.time >= start + seconds, seconds * 1000 * 20 + 10000);
+}
+
+/// For a test file: the server and the browser, started before its tests and
+/// stopped after them; read `.server` and `.browser` inside the tests.
+export function serveAndBrowse() {
+    const shared = { server: null, browser: null };
+    before(async () => {
+        shared.server = await startServer();
+        shared.browser = await launchBrowser();
+    });
+    after(async () => {
+        await shared.browser?.close();
+        await shared.server?.stop();
+    });
+    return shared;
 }

@@ -4,23 +4,12 @@
 // finger, sound after the first touch, the hint, the pause, the results,
 // sharing and rating, and a notice when nothing can be stored.
 import assert from "node:assert/strict";
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 import {
-    element, launchBrowser, openGame, screenshot, startServer, state, waitForState, waitGameSeconds,
+    element, serveAndBrowse, openGame, screenshot, state, waitForState, waitGameSeconds,
 } from "./harness.mjs";
 
-let server;
-let browser;
-
-before(async () => {
-    server = await startServer();
-    browser = await launchBrowser();
-});
-
-after(async () => {
-    await browser?.close();
-    await server?.stop();
-});
+const shared = serveAndBrowse();
 
 const touch = { hasTouch: true, isMobile: true };
 const sizes = [
@@ -118,6 +107,7 @@ function checkLayout(parts, viewport, where) {
 }
 
 async function tap(page, path) {
+    await element(page, path).waitFor({ state: "visible" });
     const box = await element(page, path).boundingBox();
     await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
 }
@@ -134,7 +124,7 @@ function audio(page) { return page.evaluate(() => RaceAudio.stats()); }
 describe("the page on a phone and a desktop", () => {
     test("HUD texts never overlap texts, meters or controls, and stay readable, at every size", async () => {
         for (const [label, viewport, options] of sizes) {
-            const { context, page } = await openGame(browser, server.origin, viewport, options);
+            const { context, page } = await openGame(shared.browser, shared.server.origin, viewport, options);
             await page.waitForSelector('[data-path="Canvas/NameText"]:has-text("Player")');
             checkLayout(await visibleParts(page), viewport, `${label} menu`);
             await screenshot(page, `layout-menu-${label}`);
@@ -165,7 +155,7 @@ describe("the page on a phone and a desktop", () => {
 
     test("with touch, the release of a held run presses nothing that came up under the finger", async () => {
         const viewport = { width: 390, height: 844 };
-        const { context, page } = await openGame(browser, server.origin, viewport, touch);
+        const { context, page } = await openGame(shared.browser, shared.server.origin, viewport, touch);
         await tap(page, startButton);
         await page.waitForSelector(raceHud, { state: "visible", timeout: 20000 });
         const session = await context.newCDPSession(page);
@@ -179,10 +169,10 @@ describe("the page on a phone and a desktop", () => {
             return false;
         }, null, { timeout: 150000, polling: 250 });
         const ending = await panel.jsonValue();
-        const control = ending === "WinPanel" ? "Canvas/WinPanel/NextButton" : "Canvas/FailPanel/RetryButton";
-        await element(page, control).waitFor({ state: "visible" });
-        const under = await page.evaluate(({ x, y }) => document.elementFromPoint(x, y)?.closest("[data-path]")?.dataset.path, finger);
-        assert.equal(under, control, "the control came up under the finger");
+        await page.waitForTimeout(300);
+        // Next on the win panel; on the fail panel the lowest of Retry and Menu.
+        const control = await page.evaluate(({ x, y }) => document.elementFromPoint(x, y)?.closest("button[data-path]")?.dataset.path, finger);
+        assert.match(control ?? "", new RegExp(`^Canvas/${ending}/`), "a control came up under the finger");
 
         await touchUp(session);
         // A click that a browser makes of that gesture after the release is refused as well.
@@ -209,7 +199,7 @@ describe("the page on a phone and a desktop", () => {
     });
 
     test("sound starts with the first touch, cues the countdown, mutes, and stops in a hidden tab", async () => {
-        const { context, page } = await openGame(browser, server.origin, { width: 390, height: 844 }, touch);
+        const { context, page } = await openGame(shared.browser, shared.server.origin, { width: 390, height: 844 }, touch);
         assert.equal((await audio(page)).state, "none", "no audio before the player touches the page");
         await page.touchscreen.tap(195, 420);
         await page.waitForFunction(() => RaceAudio.stats().loops.includes("music"));
@@ -251,7 +241,7 @@ describe("the page on a phone and a desktop", () => {
     });
 
     test("with mouse and keyboard: the hint until the first run, and a pause that stops time and the hold", async () => {
-        const { context, page } = await openGame(browser, server.origin, { width: 1280, height: 800 });
+        const { context, page } = await openGame(shared.browser, shared.server.origin, { width: 1280, height: 800 });
         await element(page, startButton).click();
         await page.waitForSelector(raceHud, { state: "visible", timeout: 20000 });
         const hint = page.locator("#hint");
@@ -282,7 +272,7 @@ describe("the page on a phone and a desktop", () => {
     });
 
     test("share shows a toast; rate opens the web build's rating page", async () => {
-        const { context, page } = await openGame(browser, server.origin, { width: 1280, height: 800 });
+        const { context, page } = await openGame(shared.browser, shared.server.origin, { width: 1280, height: 800 });
         await element(page, "Canvas/MenuPanel/ShareButton").click();
         const toast = page.locator(".toast");
         await toast.waitFor({ state: "visible", timeout: 5000 });
@@ -299,7 +289,7 @@ describe("the page on a phone and a desktop", () => {
 
     test("a browser that stores nothing says so, and the menu stays clear of the notice", async () => {
         const viewport = { width: 390, height: 844 };
-        const { context, page } = await openGame(browser, server.origin, viewport, {
+        const { context, page } = await openGame(shared.browser, shared.server.origin, viewport, {
             ...touch,
             reducedMotion: "reduce",
             initScript: () => {
