@@ -70,6 +70,7 @@ void HudView::sync(engine::World& world, glm::vec2 viewport, const MeterRanking&
     for (auto& [id, record] : records_) record.seen = false;
     placements_.clear();
     labels_.clear();
+    extraControl_ = {};
     layout_ = {};
     if (roles != nullptr) planLayout(viewport, ranking, *roles);
     std::vector<engine::Canvas*> canvases;
@@ -132,8 +133,14 @@ void HudView::planLayout(glm::vec2 viewport, const MeterRanking& ranking, const 
             if (meter == ranking.highlighted) input.playerMeter = k;
         }
     }
+    const int extraKey = -1;
+    if (!roles.extraControl.empty() && !input.buttons.empty())
+        input.buttons.insert(input.buttons.begin(), {extraKey, roles.extraControl});
     layout_ = layoutHud(input);
-    for (const auto& [k, placement] : layout_.items) placements_[keyed[static_cast<std::size_t>(k)]] = placement;
+    for (const auto& [k, placement] : layout_.items) {
+        if (k == extraKey) extraControl_ = placement.rect;
+        else placements_[keyed[static_cast<std::size_t>(k)]] = placement;
+    }
 
     // Panels cover the whole viewport, so that their children's places are the viewport's.
     const HudPlacement whole{{0.0f, 0.0f, input.viewport.x, input.viewport.y}, 16.0f, true};

@@ -40,6 +40,9 @@ struct HudRoles {
     std::vector<const engine::Object*> panels;
     /// Shown in place of the eliminated text's bare name, when set.
     std::string eliminatedLabel;
+    /// A control of the page's own placed first among the panel's controls
+    /// (its label; empty: none). Its place: HudView::extraControl().
+    std::string extraControl;
     int resultLines = 0;  ///< lines of the page's results card
     int resultCharacters = 0;  ///< its longest line
     SafeInsets insets;
@@ -67,6 +70,8 @@ public:
               const HudRoles* roles = nullptr);
     /// The rule layout of the last sync (empty without roles).
     [[nodiscard]] const HudLayoutResult& layout() const noexcept { return layout_; }
+    /// Where the roles' extra control goes (empty without one).
+    [[nodiscard]] HudRect extraControl() const noexcept { return extraControl_; }
 
     /// A click on an element: clicks its Button (taken or not, as Button::click says).
     bool click(int id);
@@ -107,6 +112,7 @@ private:
     int nextId_ = 1;
     float scale_ = 1.0f;
     HudLayoutResult layout_;
+    HudRect extraControl_;
     std::unordered_map<const engine::Object*, HudPlacement> placements_;
     std::unordered_map<const engine::Object*, std::string> labels_;  ///< texts shown instead
 };

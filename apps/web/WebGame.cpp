@@ -7,6 +7,7 @@
 #include "apps/sim/session/BootServices.h"
 #include "apps/web/Page.h"
 #include "apps/web/WebOverlays.h"
+#include "monetisation/GoogleAdMobController.h"
 #include "platform/core/Log.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/World.h"
@@ -107,12 +108,54 @@ void WebGame::step(double realSeconds) {
     logic_.add(page::now() - begin - renderMilliseconds_);
     ++frames_;
     summary_.update();
+    followRound();
     const HudRoles hudRoles = roles();
     hud_.sync(world, page::viewport(), ranking(), &hudRoles);
     showAds();
     forwardShares();
     playSound();
     showPageParts();
+}
+
+// The rewarded ad's place in the game: after losing the second round of a
+// level, one watched ad replays that round instead of the level from its
+// first round. A loss clears the round state; the state the round was
+// created with is kept here and restored for the replay.
+void WebGame::followRound() {
+    const race::gamemanager* session = race::gamemanager::Instance.get();
+    if (session == nullptr || session == roundSession_) return;
+    roundSession_ = session;
+    if (replayKilled_ >= 0) {
+        race::gamemanager::killedno = replayKilled_;  // as when the round was first created
+        replayKilled_ = -1;
+        chanceUsed_ = true;
+    } else {
+        chanceUsed_ = false;
+    }
+    roundWasRepeat_ = race::gamemanager::levelRepeat;
+    roundKilled_ = race::gamemanager::killedno;
+    roundRemoved_ = race::gamemanager::destroyObject;
+}
+
+bool WebGame::secondChanceOffered() const {
+    const race::canvasmanager* hud = race::canvasmanager::Instance.get();
+    const auto* ads = monetisation::GoogleAdMobController::AdmobManager.get();
+    return roundWasRepeat_ && !chanceUsed_ && hud != nullptr && hud->failPanel && hud->failPanel->activeInHierarchy() &&
+           ads != nullptr && ads->canShowRewardad && adOverlay_ < 0;
+}
+
+void WebGame::secondChance() {
+    auto* ads = monetisation::GoogleAdMobController::AdmobManager.get();
+    if (!secondChanceOffered() || ads == nullptr) return;
+    rewardWatched_ = false;
+    ads->ShowRewardedAd([this] {
+        race::canvasmanager* hud = race::canvasmanager::Instance.get();
+        if (!rewardWatched_ || hud == nullptr) return;
+        race::gamemanager::levelRepeat = true;
+        race::gamemanager::destroyObject = roundRemoved_;
+        replayKilled_ = roundKilled_;
+        hud->adcall();
+    });
 }
 
 bool WebGame::raceRunning() const {
@@ -137,6 +180,7 @@ HudRoles WebGame::roles() const {
     for (const auto* panel : {&hud->menuPanel, &hud->namePanel, &hud->winPanel, &hud->failPanel})
         if (*panel) roles.panels.push_back(panel->get());
     roles.eliminatedLabel = summary_.eliminatedLabel();
+    if (secondChanceOffered()) roles.extraControl = "Second chance: watch an ad";
     const std::vector<std::string> results = summary_.lines();
     roles.resultLines = static_cast<int>(results.size());
     for (const std::string& line : results) roles.resultCharacters = std::max(roles.resultCharacters, static_cast<int>(line.size()));
@@ -169,6 +213,7 @@ void WebGame::showPageParts() {
         {"resultsFont", layout.resultsFont},
         {"results", summary_.lines()},
         {"resultsRect", rect(layout.results)},
+        {"offer", secondChanceOffered() ? rect(hud_.extraControl()) : nlohmann::json()},
     };
     std::string text = parts.dump();
     if (text == pagePartsShown_) return;
@@ -213,9 +258,17 @@ void WebGame::showAds() {
     engine::SimulatedAdNetwork& ads = session_.ads();
     const auto onScreen = ads.adOnScreen();
     if (onScreen && adOverlay_ < 0) {
-        auto closed = [this](bool) {
+        // Skipped, a rewarded ad earns nothing: the network grants only what was watched.
+        auto closed = [this](bool completed) {
             adOverlay_ = -1;
+            engine::SimulatedAdSettings settings = session_.ads().settings();
+            const bool grants = settings.grantReward;
+            settings.grantReward = grants && completed;
+            session_.ads().setSettings(settings);
             session_.ads().closeAd();
+            settings.grantReward = grants;
+            session_.ads().setSettings(settings);
+            rewardWatched_ = completed;
         };
         adOverlay_ = *onScreen == engine::AdFormat::Rewarded
                          ? WebOverlays::showRewarded(kRewardedSeconds, closed)

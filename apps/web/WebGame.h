@@ -47,6 +47,8 @@ public:
     void setPaused(bool paused);
     /// The menu's sound control; kept in the settings store.
     void setMuted(bool muted);
+    /// The fail panel's offer: a rewarded ad, then the lost round again.
+    void secondChance();
     bool click(int element) { return hud_.click(element); }
     void typed(int element, std::string_view text) { hud_.typed(element, text); }
 
@@ -65,6 +67,8 @@ private:
     void forwardShares();
     [[nodiscard]] HudRoles roles() const;
     [[nodiscard]] bool raceRunning() const;
+    void followRound();
+    [[nodiscard]] bool secondChanceOffered() const;
 
     engine::WebHttpClient http_;  ///< before the session: it outlives the world that uses it
     race_app::GameSession session_;
@@ -81,6 +85,14 @@ private:
     bool hintDone_ = false;  ///< the player has run once: no more "hold to run"
     std::string pagePartsShown_;  ///< what the page was last told of its own parts
     SoundCues sound_;
+    // The round state the current round was created with, for a second chance.
+    const void* roundSession_ = nullptr;
+    bool roundWasRepeat_ = false;
+    int roundKilled_ = 0;
+    int roundRemoved_ = 0;
+    int replayKilled_ = -1;  ///< set while a second chance's round loads
+    bool chanceUsed_ = false;
+    bool rewardWatched_ = false;
     RoundSummary summary_;
     bool holding_ = false;
     bool quit_ = false;

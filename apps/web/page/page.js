@@ -334,6 +334,26 @@ var RacePage = (function () {
         }
     }
 
+    var offer = null;
+    function showOffer(rect) {
+        if (!offer) {
+            offer = document.createElement("button");
+            offer.type = "button";
+            offer.id = "second-chance";
+            offer.className = "hud-button";
+            var label = document.createElement("span");
+            label.className = "hud-text";
+            label.textContent = "Second chance: watch an ad";
+            offer.appendChild(label);
+            offer.addEventListener("click", function () { Module._race_second_chance(); });
+            offer.hidden = true;
+            document.body.appendChild(offer);
+        }
+        if (rect && offer.hidden) offer.shownAt = performance.now();
+        offer.hidden = !rect;
+        if (rect) place(offer, rect);
+    }
+
     function showHint(visible, rect) {
         if (!hint) {
             hint = document.createElement("div");
@@ -393,17 +413,23 @@ var RacePage = (function () {
     var insetProbe = document.createElement("div");
     insetProbe.id = "inset-probe";
     document.body.appendChild(insetProbe);
+    var measuredInsets = null;
+    window.addEventListener("resize", function () { measuredInsets = null; });
+    window.addEventListener("orientationchange", function () { measuredInsets = null; });
     var motionQuery = window.matchMedia ? window.matchMedia("(prefers-reduced-motion: reduce)") : null;
 
     return {
         hud: hud,
         /// The safe area's insets (top, right, bottom, left), the page's notices counted in.
         insets: function () {
+            // Measured again only when the window or the notices change: reading styles every frame costs a layout.
+            if (measuredInsets) return measuredInsets;
             var style = getComputedStyle(insetProbe);
             var bottom = parseFloat(style.paddingBottom) || 0;
             document.querySelectorAll(".notice").forEach(function (note) { bottom += note.offsetHeight; });
-            return [parseFloat(style.paddingTop) || 0, parseFloat(style.paddingRight) || 0, bottom,
-                    parseFloat(style.paddingLeft) || 0];
+            measuredInsets = [parseFloat(style.paddingTop) || 0, parseFloat(style.paddingRight) || 0, bottom,
+                              parseFloat(style.paddingLeft) || 0];
+            return measuredInsets;
         },
         reducedMotion: function () { return !!(motionQuery && motionQuery.matches); },
         /// From the game: { corner, control ("sound", "pause" or ""), hint, hintRect, results, resultsRect }.
@@ -412,6 +438,7 @@ var RacePage = (function () {
             showHint(parts.hint, parts.hintRect);
             hint.style.fontSize = parts.hintFont + "px";
             showResults(parts.results, parts.resultsRect);
+            showOffer(parts.offer);
             results.style.fontSize = parts.resultsFont + "px";
             if (parts.control !== "pause" && pausedOverlay) pause(false);
         },
@@ -437,6 +464,7 @@ var RacePage = (function () {
             note.setAttribute("role", "status");
             note.textContent = text;
             document.body.appendChild(note);
+            measuredInsets = null;
         },
         showProblem: function (text) {
             var box = document.getElementById("problem");
