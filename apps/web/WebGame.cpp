@@ -105,6 +105,7 @@ void WebGame::step(double realSeconds) {
     renderMilliseconds_ = 0.0;
     const double begin = page::now();
     world.step(static_cast<float>(realSeconds));
+    replayRound();
     logic_.add(page::now() - begin - renderMilliseconds_);
     ++frames_;
     summary_.update();
@@ -148,14 +149,24 @@ void WebGame::secondChance() {
     auto* ads = monetisation::GoogleAdMobController::AdmobManager.get();
     if (!secondChanceOffered() || ads == nullptr) return;
     rewardWatched_ = false;
-    ads->ShowRewardedAd([this] {
-        race::canvasmanager* hud = race::canvasmanager::Instance.get();
-        if (!rewardWatched_ || hud == nullptr) return;
-        race::gamemanager::levelRepeat = true;
-        race::gamemanager::destroyObject = roundRemoved_;
-        replayKilled_ = roundKilled_;
-        hud->adcall();
-    });
+    ads->ShowRewardedAd([this] { chanceGranted_ = rewardWatched_; });
+}
+
+// After the frame in which the reward came: the lost race clears the round
+// state on every other frame until its scene goes, so the replay is opened
+// here, between frames, with the state the round was created with.
+void WebGame::replayRound() {
+    if (!chanceGranted_) return;
+    chanceGranted_ = false;
+    const race::canvasmanager* hud = race::canvasmanager::Instance.get();
+    if (hud == nullptr) return;
+    race::gamemanager::levelRepeat = true;
+    race::gamemanager::destroyObject = roundRemoved_;
+    replayKilled_ = roundKilled_;
+    if (auto error = session_.world().openScene(hud->levelNo)) {
+        replayKilled_ = -1;
+        engine::Log::error("the second chance could not open the round again: " + *error);
+    }
 }
 
 bool WebGame::raceRunning() const {

@@ -68,6 +68,7 @@ private:
     [[nodiscard]] HudRoles roles() const;
     [[nodiscard]] bool raceRunning() const;
     void followRound();
+    void replayRound();
     [[nodiscard]] bool secondChanceOffered() const;
 
     engine::WebHttpClient http_;  ///< before the session: it outlives the world that uses it
@@ -93,6 +94,7 @@ private:
     int replayKilled_ = -1;  ///< set while a second chance's round loads
     bool chanceUsed_ = false;
     bool rewardWatched_ = false;
+    bool chanceGranted_ = false;  ///< the reward came: the round is replayed after this frame
     RoundSummary summary_;
     bool holding_ = false;
     bool quit_ = false;
