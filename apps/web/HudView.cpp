@@ -66,13 +66,96 @@ unsigned hudChanges(const HudNode& a, const HudNode& b) noexcept {
     return changes;
 }
 
-void HudView::sync(engine::World& world, glm::vec2 viewport, const MeterRanking& ranking) {
+void HudView::sync(engine::World& world, glm::vec2 viewport, const MeterRanking& ranking, const HudRoles* roles) {
     for (auto& [id, record] : records_) record.seen = false;
+    placements_.clear();
+    labels_.clear();
+    extraControl_ = {};
+    layout_ = {};
+    if (roles != nullptr) planLayout(viewport, ranking, *roles);
     std::vector<engine::Canvas*> canvases;
     for (engine::Object* root : world.roots()) findCanvases(*root, canvases);
     int order = 0;
     for (engine::Canvas* canvas : canvases) syncCanvas(*canvas, viewport, order++, ranking);
     prune();
+}
+
+namespace {
+
+bool showing(const engine::Object* object) { return object != nullptr && object->alive() && object->activeInHierarchy(); }
+
+std::string textOf(const engine::Object& object) {
+    const auto* text = object.getComponent<engine::Text>();
+    return text != nullptr ? text->getText() : std::string();
+}
+
+}  // namespace
+
+void HudView::planLayout(glm::vec2 viewport, const MeterRanking& ranking, const HudRoles& roles) {
+    using Role = HudLayoutInput::Role;
+    HudLayoutInput input;
+    input.viewport = glm::max(viewport, glm::vec2(1.0f));
+    input.insets = roles.insets;
+    input.resultLines = roles.resultLines;
+    input.resultCharacters = roles.resultCharacters;
+    std::vector<const engine::Object*> keyed;
+    auto key = [&keyed](const engine::Object* object) {
+        keyed.push_back(object);
+        return static_cast<int>(keyed.size() - 1);
+    };
+    auto stackText = [&](const engine::Object* object, Role role) {
+        if (showing(object) && !textOf(*object).empty()) input.stack.push_back({key(object), role, textOf(*object), 0});
+    };
+    stackText(roles.level, Role::Level);
+    stackText(roles.name, Role::Name);
+    for (const engine::Object* panel : roles.panels) {
+        if (!showing(panel)) continue;
+        for (const engine::Object* child : panel->children()) {
+            if (!showing(child)) continue;
+            if (child->getComponent<engine::Button>() != nullptr) {
+                input.buttons.push_back({key(child), textOf(*child)});
+            } else if (const auto* field = child->getComponent<engine::InputField>()) {
+                input.stack.push_back({key(child), Role::Field, field->getText(), field->characterLimit()});
+            } else if (child->getComponent<engine::Text>() != nullptr) {
+                stackText(child, Role::Title);
+            }
+        }
+    }
+    if (roles.eliminated != nullptr && !roles.eliminatedLabel.empty()) labels_[roles.eliminated] = roles.eliminatedLabel;
+    if (showing(roles.eliminated) && !textOf(*roles.eliminated).empty())
+        input.stack.push_back({key(roles.eliminated), Role::Eliminated,
+                               roles.eliminatedLabel.empty() ? textOf(*roles.eliminated) : roles.eliminatedLabel, 0});
+    if (showing(roles.raceHud) && roles.meters != nullptr) {
+        for (engine::Object* meter : ranking.order) {
+            if (meter == nullptr || meter->parent() != roles.meters || !meter->alive()) continue;
+            const int k = key(meter);
+            input.meters.push_back(k);
+            if (meter == ranking.highlighted) input.playerMeter = k;
+        }
+    }
+    const int extraKey = -1;
+    if (!roles.extraControl.empty() && !input.buttons.empty())
+        input.buttons.insert(input.buttons.begin(), {extraKey, roles.extraControl});
+    layout_ = layoutHud(input);
+    for (const auto& [k, placement] : layout_.items) {
+        if (k == extraKey) extraControl_ = placement.rect;
+        else placements_[keyed[static_cast<std::size_t>(k)]] = placement;
+    }
+
+    // Panels cover the whole viewport, so that their children's places are the viewport's.
+    const HudPlacement whole{{0.0f, 0.0f, input.viewport.x, input.viewport.y}, 16.0f, true};
+    for (const engine::Object* panel : roles.panels)
+        if (panel != nullptr) placements_[panel] = whole;
+    if (roles.raceHud != nullptr) placements_[roles.raceHud] = whole;
+    if (roles.meters != nullptr) placements_[roles.meters] = {layout_.meterBlock, 16.0f, true};
+    // A shadow sits under its text; the page's plates make it unneeded.
+    for (const auto& [shadow, text] : {std::pair{roles.levelShadow, roles.level}, std::pair{roles.eliminatedShadow, roles.eliminated}}) {
+        if (shadow == nullptr) continue;
+        const auto placed = placements_.find(text);
+        HudPlacement hidden = placed != placements_.end() ? placed->second : whole;
+        hidden.visible = false;
+        placements_[shadow] = hidden;
+    }
 }
 
 void HudView::syncCanvas(engine::Canvas& canvas, glm::vec2 viewport, int order, const MeterRanking& ranking) {
@@ -85,18 +168,28 @@ void HudView::syncCanvas(engine::Canvas& canvas, glm::vec2 viewport, int order, 
     HudNode node = describe(object, Place{0, stretched}, order, stretched);
     node.rect = {0.0f, 0.0f, screen.x, screen.y};
     const int id = show(object, std::move(node));
-    const Place place{id, stretched};
+    const Place place{id, stretched, glm::vec2(0.0f)};
     int childOrder = 0;
     for (engine::Object* child : object.children())
         if (child->alive()) syncObject(*child, place, childOrder++, ranking);
 }
 
 void HudView::syncObject(engine::Object& object, const Place& parent, int order, const MeterRanking& ranking) {
-    const engine::UiRect rect = placeOf(object, parent.rect, ranking);
+    engine::UiRect rect = placeOf(object, parent.rect, ranking);
     HudNode node = describe(object, parent, order, rect);
     node.highlighted = &object == ranking.highlighted;
+    if (const auto label = labels_.find(&object); label != labels_.end() && node.hasText) node.text = label->second;
+    const auto placed = placements_.find(&object);
+    if (placed != placements_.end()) {
+        const HudPlacement& place = placed->second;
+        node.rect = {place.rect.x - parent.screen.x, place.rect.y - parent.screen.y, place.rect.width, place.rect.height};
+        if (node.hasText) node.fontPixels = place.fontPixels;
+        if (!place.visible) node.visible = false;
+        rect = {glm::vec2(place.rect.x, place.rect.y) / scale_, glm::vec2(place.rect.width, place.rect.height) / scale_};
+    }
+    const glm::vec2 screen = parent.screen + glm::vec2(node.rect.x, node.rect.y);
     const int id = show(object, std::move(node));
-    const Place place{id, rect};
+    const Place place{id, rect, screen};
     int childOrder = 0;
     for (engine::Object* child : object.children())
         if (child->alive()) syncObject(*child, place, childOrder++, ranking);
@@ -142,6 +235,12 @@ HudNode HudView::describe(engine::Object& object, const Place& parent, int order
         node.alignment = text->alignment;
     }
     if (const auto* image = object.getComponent<engine::Image>()) {
+        // A text on a round picture keeps inside the circle's inner square.
+        if (node.hasText && image->sprite.rfind("countdown", 0) == 0) {
+            const float inner = 0.7f * std::min(node.rect.width, node.rect.height);
+            const float characters = static_cast<float>(std::max<std::size_t>(1, node.text.size()));
+            node.fontPixels = std::max(kMinFontPixels, std::min({node.fontPixels, inner / (0.7f * characters), inner / 1.2f}));
+        }
         node.hasImage = true;
         node.sprite = image->sprite;
         node.imageColor = image->color;

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "apps/web/HudLayout.h"
 #include "apps/web/HudSink.h"
 #include "platform/core/Ref.h"
 #include "platform/ui/UiRect.h"
@@ -24,6 +26,28 @@ struct MeterRanking {
     const engine::Object* highlighted = nullptr;
 };
 
+/// The HUD's objects by what they are to the player, for the layout by
+/// rules (HudLayout). Objects not named here keep their authored places.
+struct HudRoles {
+    const engine::Object* level = nullptr;
+    const engine::Object* levelShadow = nullptr;
+    const engine::Object* name = nullptr;
+    const engine::Object* eliminated = nullptr;
+    const engine::Object* eliminatedShadow = nullptr;
+    const engine::Object* raceHud = nullptr;  ///< the race HUD panel
+    const engine::Object* meters = nullptr;   ///< the parent of the meters
+    /// Panels whose texts stack at the top and whose controls gather below.
+    std::vector<const engine::Object*> panels;
+    /// Shown in place of the eliminated text's bare name, when set.
+    std::string eliminatedLabel;
+    /// A control of the page's own placed first among the panel's controls
+    /// (its label; empty: none). Its place: HudView::extraControl().
+    std::string extraControl;
+    int resultLines = 0;  ///< lines of the page's results card
+    int resultCharacters = 0;  ///< its longest line
+    SafeInsets insets;
+};
+
 /// Mirrors the world's HUD widgets onto a HudSink, sending only what changed.
 ///
 /// Every object below a Canvas becomes an element (hidden ones too, so that
@@ -40,7 +64,14 @@ public:
     explicit HudView(HudSink& sink) : sink_(sink) {}
 
     /// Brings the sink up to date with the world, for a viewport of CSS pixels.
-    void sync(engine::World& world, glm::vec2 viewport, const MeterRanking& ranking = {});
+    /// With roles, the objects they name are laid out by HudLayout; shadow
+    /// texts are hidden (the page draws a plate behind every text instead).
+    void sync(engine::World& world, glm::vec2 viewport, const MeterRanking& ranking = {},
+              const HudRoles* roles = nullptr);
+    /// The rule layout of the last sync (empty without roles).
+    [[nodiscard]] const HudLayoutResult& layout() const noexcept { return layout_; }
+    /// Where the roles' extra control goes (empty without one).
+    [[nodiscard]] HudRect extraControl() const noexcept { return extraControl_; }
 
     /// A click on an element: clicks its Button (taken or not, as Button::click says).
     bool click(int id);
@@ -61,8 +92,10 @@ private:
     struct Place {
         int id = 0;
         engine::UiRect rect;  ///< reference pixels, in the canvas's stretched rectangle
+        glm::vec2 screen{0.0f};  ///< the element's top left, CSS pixels from the viewport's
     };
 
+    void planLayout(glm::vec2 viewport, const MeterRanking& ranking, const HudRoles& roles);
     void syncCanvas(engine::Canvas& canvas, glm::vec2 viewport, int order, const MeterRanking& ranking);
     void syncObject(engine::Object& object, const Place& parent, int order, const MeterRanking& ranking);
     [[nodiscard]] HudNode describe(engine::Object& object, const Place& parent, int order,
@@ -78,6 +111,10 @@ private:
     std::unordered_map<const engine::Object*, int> ids_;
     int nextId_ = 1;
     float scale_ = 1.0f;
+    HudLayoutResult layout_;
+    HudRect extraControl_;
+    std::unordered_map<const engine::Object*, HudPlacement> placements_;
+    std::unordered_map<const engine::Object*, std::string> labels_;  ///< texts shown instead
 };
 
 /// The changes between what a sink was last told and a node's new state.

@@ -11,6 +11,15 @@ EM_JS(double, race_page_wall_clock, (), { return Date.now(); });
 EM_JS(int, race_page_origin, (char* buffer, int size), { return stringToUTF8(location.origin, buffer, size); });
 EM_JS(double, race_page_viewport_width, (), { return RacePage.viewport().width; });
 EM_JS(double, race_page_viewport_height, (), { return RacePage.viewport().height; });
+EM_JS(double, race_page_inset, (int edge), { return RacePage.insets()[edge]; });
+EM_JS(int, race_page_reduced_motion, (), { return RacePage.reducedMotion() ? 1 : 0; });
+EM_JS(void, race_page_parts, (const char* json), { RacePage.parts(JSON.parse(UTF8ToString(json))); });
+EM_JS(void, race_page_sound, (const char* json), {
+    var frame = JSON.parse(UTF8ToString(json));
+    RaceAudio.update(frame.loops, frame.shots);
+});
+EM_JS(void, race_page_muted, (int muted), { RacePage.setMuted(muted !== 0); });
+EM_JS(void, race_page_suspend_sound, (int suspended), { RaceAudio.setSuspended(suspended !== 0); });
 EM_JS(void, race_page_first_frame, (), { RacePage.firstFrame(); });
 EM_JS(void, race_page_problem, (const char* text), { RacePage.showProblem(UTF8ToString(text)); });
 EM_JS(void, race_page_notice, (const char* text), { RacePage.showNotice(UTF8ToString(text)); });
@@ -33,6 +42,17 @@ std::string origin() {
 glm::vec2 viewport() {
     return {static_cast<float>(race_page_viewport_width()), static_cast<float>(race_page_viewport_height())};
 }
+
+SafeInsets safeInsets() {
+    return {static_cast<float>(race_page_inset(0)), static_cast<float>(race_page_inset(1)),
+            static_cast<float>(race_page_inset(2)), static_cast<float>(race_page_inset(3))};
+}
+
+bool prefersReducedMotion() { return race_page_reduced_motion() != 0; }
+void showParts(const std::string& json) { race_page_parts(json.c_str()); }
+void sound(const std::string& json) { race_page_sound(json.c_str()); }
+void setMuted(bool muted) { race_page_muted(muted ? 1 : 0); }
+void suspendSound(bool suspended) { race_page_suspend_sound(suspended ? 1 : 0); }
 
 void firstFrame() { race_page_first_frame(); }
 

@@ -5,6 +5,8 @@
 
 #include <glm/glm.hpp>
 
+#include "apps/web/HudLayout.h"
+
 namespace race_web::page {
 
 /// Calls into the page's JavaScript (page/page.js, page/overlays.js). Text
@@ -18,6 +20,20 @@ namespace race_web::page {
 [[nodiscard]] std::string origin();
 /// The HUD layer's size in CSS pixels.
 [[nodiscard]] glm::vec2 viewport();
+
+/// The edges that notches, system bars and the page's notices cover.
+[[nodiscard]] SafeInsets safeInsets();
+/// Whether the player asked the system for reduced motion.
+[[nodiscard]] bool prefersReducedMotion();
+
+/// The page's own parts over the HUD (the results card, the hint, the sound
+/// or pause control), as JSON: see page.js, RacePage.parts.
+void showParts(const std::string& json);
+/// Loops to sound and cues to start, as JSON: see audio.js, RaceAudio.update.
+void sound(const std::string& json);
+void setMuted(bool muted);
+/// A hidden tab or a paused race: no sound until it ends.
+void suspendSound(bool suspended);
 
 /// Marks the first picture shown: hides the loading screen and records the time.
 void firstFrame();

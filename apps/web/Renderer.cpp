@@ -376,7 +376,8 @@ void Renderer::collectEffects(engine::World& world) {
     for (auto it = effects_.begin(); it != effects_.end();) {
         Effect& entry = it->second;
         engine::ParticleEffect* effect = entry.source.get();
-        const bool emitting = effect != nullptr && effect->isPlaying();
+        const bool emitting = effect != nullptr && effect->isPlaying() &&
+                              !(reducedMotion_ && entry.particles.style() == ParticleStyle::Confetti);
         const glm::vec3 origin = effect != nullptr ? effect->object().position() : glm::vec3(0.0f);
         entry.particles.update(dt, emitting, origin, effect ? effect->emissionRate : 0.0f,
                                effect ? effect->startSize : 1.0f, effect ? effect->startColor : glm::vec4(1.0f));

@@ -36,6 +36,9 @@ public:
     bool start(const char* selector);
     [[nodiscard]] bool ready() const noexcept { return context_ != 0; }
 
+    /// With reduced motion, celebrations burst no confetti.
+    void setReducedMotion(bool reduced) noexcept { reducedMotion_ = reduced; }
+
     /// One picture of the world, sized to the canvas element.
     void draw(engine::World& world);
 
@@ -99,6 +102,7 @@ private:
     std::vector<DrawItem> seeThrough_;
     std::unordered_map<const engine::ParticleEffect*, Effect> effects_;
     std::uint32_t nextSeed_ = 1;
+    bool reducedMotion_ = false;
 };
 
 }  // namespace race_web

@@ -9,6 +9,8 @@
 #include "apps/web/FrameStats.h"
 #include "apps/web/HudView.h"
 #include "apps/web/Renderer.h"
+#include "apps/web/RoundSummary.h"
+#include "apps/web/SoundCues.h"
 #include "platform/net/WebHttpClient.h"
 
 namespace race_web {
@@ -41,6 +43,12 @@ public:
     void releaseHold();
     /// The tab was hidden (true) or shown again: a hidden game is paused.
     void setHidden(bool hidden);
+    /// The player's pause control: game time stands still and the hold ends.
+    void setPaused(bool paused);
+    /// The menu's sound control; kept in the settings store.
+    void setMuted(bool muted);
+    /// The fail panel's offer: a rewarded ad, then the lost round again.
+    void secondChance();
     bool click(int element) { return hud_.click(element); }
     void typed(int element, std::string_view text) { hud_.typed(element, text); }
 
@@ -54,6 +62,14 @@ private:
     [[nodiscard]] MeterRanking ranking() const;
     void attachDevice();
     void showAds();
+    void showPageParts();
+    void playSound();
+    void forwardShares();
+    [[nodiscard]] HudRoles roles() const;
+    [[nodiscard]] bool raceRunning() const;
+    void followRound();
+    void replayRound();
+    [[nodiscard]] bool secondChanceOffered() const;
 
     engine::WebHttpClient http_;  ///< before the session: it outlives the world that uses it
     race_app::GameSession session_;
@@ -65,6 +81,21 @@ private:
     double renderMilliseconds_ = 0.0;
     long long frames_ = 0;
     bool hidden_ = false;
+    bool paused_ = false;
+    bool muted_ = false;
+    bool hintDone_ = false;  ///< the player has run once: no more "hold to run"
+    std::string pagePartsShown_;  ///< what the page was last told of its own parts
+    SoundCues sound_;
+    // The round state the current round was created with, for a second chance.
+    const void* roundSession_ = nullptr;
+    bool roundWasRepeat_ = false;
+    int roundKilled_ = 0;
+    int roundRemoved_ = 0;
+    int replayKilled_ = -1;  ///< set while a second chance's round loads
+    bool chanceUsed_ = false;
+    bool rewardWatched_ = false;
+    bool chanceGranted_ = false;  ///< the reward came: the round is replayed after this frame
+    RoundSummary summary_;
     bool holding_ = false;
     bool quit_ = false;
     bool shownFirstFrame_ = false;

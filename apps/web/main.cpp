@@ -37,6 +37,18 @@ EMSCRIPTEN_KEEPALIVE void race_visibility(int hidden) {
     if (game) game->setHidden(hidden != 0);
 }
 
+EMSCRIPTEN_KEEPALIVE void race_set_paused(int paused) {
+    if (game) game->setPaused(paused != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE void race_set_muted(int muted) {
+    if (game) game->setMuted(muted != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE void race_second_chance() {
+    if (game) game->secondChance();
+}
+
 EMSCRIPTEN_KEEPALIVE int race_hud_click(int element) { return game && game->click(element) ? 1 : 0; }
 
 EMSCRIPTEN_KEEPALIVE void race_hud_typed(int element, const char* text) {

@@ -2,24 +2,13 @@
 // countdown, the hold to run, the end of a round, a hidden tab, and names
 // that look like markup. Every test leaves a screenshot in screenshots/.
 import assert from "node:assert/strict";
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 import {
-    desktop, element, launchBrowser, openGame, phone, playerMeter, screenshot, startServer, state,
+    desktop, element, serveAndBrowse, openGame, phone, playerMeter, screenshot, state,
     waitForFirstFrame, waitForState, waitGameSeconds,
 } from "./harness.mjs";
 
-let server;
-let browser;
-
-before(async () => {
-    server = await startServer();
-    browser = await launchBrowser();
-});
-
-after(async () => {
-    await browser?.close();
-    await server?.stop();
-});
+const shared = serveAndBrowse();
 
 const menu = "Canvas/MenuPanel";
 const startButton = `${menu}/StartButton`;
@@ -70,7 +59,7 @@ async function startRace(page) {
 describe("the web build", () => {
     test("the menu shows the level and the stored name, on a phone and on a desktop", async () => {
         for (const [label, viewport] of [["phone", phone], ["desktop", desktop]]) {
-            const { context, page } = await openGame(browser, server.origin, viewport);
+            const { context, page } = await openGame(shared.browser, shared.server.origin, viewport);
             await page.evaluate(() => localStorage.setItem("race-game/PlayerName", "s:Ada"));
             await page.reload();
             await waitForFirstFrame(page);
@@ -101,7 +90,7 @@ describe("the web build", () => {
     });
 
     test("a changed name survives a reload", async () => {
-        const { context, page } = await openGame(browser, server.origin);
+        const { context, page } = await openGame(shared.browser, shared.server.origin);
         await typeName(page, "Zoë 🚗");
         await waitForText(page, "Canvas/NameText", "Zoë 🚗");
         await page.waitForSelector(`[data-path="${startButton}"]`, { state: "visible" });
@@ -113,7 +102,7 @@ describe("the web build", () => {
     });
 
     test("a name that looks like markup shows as plain text and runs nothing", async () => {
-        const { context, page } = await openGame(browser, server.origin);
+        const { context, page } = await openGame(shared.browser, shared.server.origin);
         // Typed into the name field (which keeps 16 characters) ...
         await typeName(page, "<b>bold</b>");
         await waitForText(page, "Canvas/NameText", "<b>bold</b>");
@@ -133,7 +122,7 @@ describe("the web build", () => {
     });
 
     test("start shows the three countdown pictures, then the race HUD", async () => {
-        const { context, page } = await openGame(browser, server.origin);
+        const { context, page } = await openGame(shared.browser, shared.server.origin);
         const seen = await startAndWatchCountdown(page);
         assert.deepEqual(seen, ["countdown-3", "countdown-2", "countdown-1"]);
         assert.equal(await shown(page, startButton), false);
@@ -145,7 +134,7 @@ describe("the web build", () => {
     });
 
     test("holding the pointer runs, and letting go or a cancelled pointer stops", async () => {
-        const { context, page } = await openGame(browser, server.origin);
+        const { context, page } = await openGame(shared.browser, shared.server.origin);
         await startRace(page);
         const atStart = await playerMeter(page);
         await page.mouse.move(200, 600);
@@ -171,7 +160,7 @@ describe("the web build", () => {
     });
 
     test("a hidden tab pauses the race and releases the hold", async () => {
-        const { context, page } = await openGame(browser, server.origin);
+        const { context, page } = await openGame(shared.browser, shared.server.origin);
         await startRace(page);
         await page.mouse.move(200, 600);
         await page.mouse.down();
@@ -202,11 +191,11 @@ describe("the web build", () => {
     });
 
     test("the remote document comes from the page's own origin", async () => {
-        const { context, page } = await openGame(browser, server.origin);
+        const { context, page } = await openGame(shared.browser, shared.server.origin);
         await page.waitForFunction(() => true);
         const deadline = Date.now() + 15000;
         while (!page.lines.some((line) => line.startsWith("json{")) && Date.now() < deadline) await page.waitForTimeout(100);
-        assert.ok(page.requests.includes(server.origin + "/config/remote.json"), "the page asked its own server");
+        assert.ok(page.requests.includes(shared.server.origin + "/config/remote.json"), "the page asked its own server");
         const document = page.lines.find((line) => line.startsWith("json{"));
         assert.ok(document, "the game received the document");
         assert.ok(!page.lines.some((line) => line.startsWith("remote configuration not applied")), document);
@@ -216,7 +205,7 @@ describe("the web build", () => {
     });
 
     test("privacy policy opens a new tab; quit says goodbye", async () => {
-        const { context, page } = await openGame(browser, server.origin);
+        const { context, page } = await openGame(shared.browser, shared.server.origin);
         const opened = context.waitForEvent("page");
         await element(page, `${menu}/PrivacyButton`).click();
         await opened;
@@ -233,7 +222,7 @@ describe("the web build", () => {
     });
 
     test("an interstitial can be closed only after its count, and reports its close", async () => {
-        const { context, page } = await openGame(browser, server.origin);
+        const { context, page } = await openGame(shared.browser, shared.server.origin);
         await page.evaluate(() => {
             window.closes = [];
             Module._race_overlay_closed = (id, completed) => window.closes.push([id, completed]);
@@ -254,7 +243,7 @@ describe("the web build", () => {
     });
 
     test("holding to the end finishes the round on the win or the fail panel", async () => {
-        const { context, page } = await openGame(browser, server.origin);
+        const { context, page } = await openGame(shared.browser, shared.server.origin);
         await startRace(page);
         await page.mouse.move(200, 600);
         await page.mouse.down();

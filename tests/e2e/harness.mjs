@@ -100,8 +100,12 @@ export const desktop = { width: 1280, height: 720 };
 /// first frame. Page errors, dialogs, console lines and requests are kept
 /// for the test to check; a request for any other origin is stopped before
 /// it leaves the machine, and kept in `context.elsewhere`.
-export async function openGame(browser, origin, viewport = phone) {
-    const context = await browser.newContext({ viewport, hasTouch: false });
+///
+/// `options`: { hasTouch, isMobile, reducedMotion, initScript } for the context.
+export async function openGame(browser, origin, viewport = phone, options = {}) {
+    const { initScript, ...contextOptions } = options;
+    const context = await browser.newContext({ viewport, hasTouch: false, ...contextOptions });
+    if (initScript) await context.addInitScript(initScript);
     context.elsewhere = [];
     await context.route((url) => url.origin !== origin, (route) => {
         context.elsewhere.push(route.request().url());
@@ -162,4 +166,19 @@ export async function waitForState(page, check, timeout = 30000) {
 export async function waitGameSeconds(page, seconds) {
     const start = (await state(page)).time;
     await waitForState(page, (s) => s.time >= start + seconds, seconds * 1000 * 20 + 10000);
+}
+
+/// For a test file: the server and the browser, started before its tests and
+/// stopped after them; read `.server` and `.browser` inside the tests.
+export function serveAndBrowse() {
+    const shared = { server: null, browser: null };
+    before(async () => {
+        shared.server = await startServer();
+        shared.browser = await launchBrowser();
+    });
+    after(async () => {
+        await shared.browser?.close();
+        await shared.server?.stop();
+    });
+    return shared;
 }

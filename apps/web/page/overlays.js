@@ -46,6 +46,8 @@ var RaceOverlays = (function () {
     function closeButton(label, onClose) {
         var button = make("button", "overlay-close", label);
         button.type = "button";
+        // For the page's guard: a press from before this appeared does not click it.
+        button.shownAt = performance.now();
         button.addEventListener("click", onClose);
         return button;
     }
@@ -103,22 +105,31 @@ var RaceOverlays = (function () {
 
         /// Shares a text with the browser's share sheet, else copies it.
         share: function (text) {
-            if (navigator.share) {
-                navigator.share({ text: text }).catch(function () {});
+            function copy() {
+                var copied = navigator.clipboard && navigator.clipboard.writeText
+                    ? navigator.clipboard.writeText(text) : Promise.reject(new Error("no clipboard"));
+                copied.then(function () { RaceOverlays.toast("Link copied: paste it to share"); },
+                            function () { RaceOverlays.toast("Share this: " + text); });
+            }
+            if (navigator.share && (!navigator.canShare || navigator.canShare({ text: text }))) {
+                navigator.share({ text: text }).then(function () { RaceOverlays.toast("Thanks for sharing!"); },
+                    function (error) {
+                        // The player closed the sheet: nothing to say. Anything else: copy instead.
+                        if (!error || error.name !== "AbortError") copy();
+                    });
                 return;
             }
-            var copied = navigator.clipboard && navigator.clipboard.writeText
-                ? navigator.clipboard.writeText(text) : Promise.reject(new Error("no clipboard"));
-            copied.then(function () { RaceOverlays.toast("Copied to the clipboard"); },
-                        function () { RaceOverlays.toast(text); });
+            copy();
         },
 
         /// A short message at the bottom of the screen.
         toast: function (text) {
+            document.querySelectorAll(".toast").forEach(function (old) { old.remove(); });
             var note = make("div", "toast", text);
             note.setAttribute("role", "status");
+            note.setAttribute("aria-live", "polite");
             layer().appendChild(note);
-            setTimeout(function () { note.remove(); }, 2500);
+            setTimeout(function () { note.remove(); }, 3000);
         },
 
         /// After "Quit": a tab cannot close itself, so it says goodbye.

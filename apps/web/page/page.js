@@ -61,6 +61,7 @@ var RacePage = (function () {
                 record.track.appendChild(record.fill);
                 record.label = part(record, "label", "span", "meter-label");
             }
+            element.shownAt = performance.now();
             elements.set(id, record);
             var container = parent === 0 ? hudLayer : (elements.get(parent) || {}).element;
             (container || hudLayer).appendChild(element);
@@ -77,7 +78,9 @@ var RacePage = (function () {
         },
         visible: function (id, visible) {
             var record = elements.get(id);
-            if (record) record.element.hidden = !visible;
+            if (!record) return;
+            if (visible && record.element.hidden) record.element.shownAt = performance.now();
+            record.element.hidden = !visible;
         },
         order: function (id, order) {
             var record = elements.get(id);
@@ -211,6 +214,179 @@ var RacePage = (function () {
         if (!onControl(event.target)) event.preventDefault();
     });
 
+    // --- controls that appear under a finger ----------------------------------------
+    // A control takes only a press that began after it appeared: the release
+    // of a hold that was running when the round ended (or an ad came up)
+    // never presses what came up under the finger. Keys count as presses.
+    var lastPressAt = -Infinity;
+    function pressed(event) { lastPressAt = performance.now(); }
+    window.addEventListener("pointerdown", pressed, true);
+    window.addEventListener("touchstart", pressed, { capture: true, passive: true });
+    window.addEventListener("keydown", function (event) {
+        if (!event.repeat) pressed(event);
+    }, true);
+    /// When a control last appeared: itself, or the latest of its containers.
+    function appearedAt(control) {
+        var latest = -Infinity;
+        for (var node = control; node && node !== document.body; node = node.parentElement) {
+            if (node.shownAt !== undefined && node.shownAt > latest) latest = node.shownAt;
+        }
+        return latest;
+    }
+    window.addEventListener("click", function (event) {
+        var control = event.target && event.target.closest ? event.target.closest("button") : null;
+        if (!control || appearedAt(control) <= lastPressAt) return;
+        event.preventDefault();
+        event.stopImmediatePropagation();
+    }, true);
+
+    // --- the page's own parts: sound or pause control, hint, results -----------------
+    var corner = null;
+    var cornerKind = "";
+    var hint = null;
+    var results = null;
+    var muted = false;
+    var pausedOverlay = null;
+
+    function place(element, rect) {
+        element.style.left = rect[0] + "px";
+        element.style.top = rect[1] + "px";
+        element.style.width = rect[2] + "px";
+        element.style.height = rect[3] + "px";
+    }
+
+    function cornerControl(kind, rect) {
+        if (!corner) {
+            corner = document.createElement("button");
+            corner.type = "button";
+            corner.id = "corner-control";
+            corner.addEventListener("click", function () {
+                if (cornerKind === "sound") Module._race_set_muted(muted ? 0 : 1);
+                else if (cornerKind === "pause") pause(true);
+            });
+            document.body.appendChild(corner);
+        }
+        if (kind !== cornerKind) corner.shownAt = performance.now();
+        cornerKind = kind;
+        corner.hidden = kind === "";
+        place(corner, rect);
+        showCornerLabel();
+    }
+
+    function showCornerLabel() {
+        if (!corner) return;
+        var label = cornerKind === "sound" ? (muted ? "Sound off: turn it on" : "Sound on: turn it off") : "Pause";
+        corner.replaceChildren(icon(cornerKind === "sound" ? (muted ? "muted" : "sound") : "pause"));
+        corner.setAttribute("aria-label", label);
+        corner.title = label;
+        corner.dataset.control = cornerKind;
+        corner.setAttribute("aria-pressed", cornerKind === "sound" && muted ? "true" : "false");
+    }
+
+    /// A small picture drawn with SVG shapes (no markup is parsed).
+    function icon(kind) {
+        var ns = "http://www.w3.org/2000/svg";
+        var svg = document.createElementNS(ns, "svg");
+        svg.setAttribute("viewBox", "0 0 24 24");
+        svg.setAttribute("aria-hidden", "true");
+        function shape(tag, attributes) {
+            var made = document.createElementNS(ns, tag);
+            Object.keys(attributes).forEach(function (key) { made.setAttribute(key, attributes[key]); });
+            svg.appendChild(made);
+        }
+        if (kind === "pause") {
+            shape("rect", { x: 6, y: 5, width: 4, height: 14, rx: 1 });
+            shape("rect", { x: 14, y: 5, width: 4, height: 14, rx: 1 });
+            return svg;
+        }
+        shape("path", { d: "M3 9h4l5-4v14l-5-4H3z" });
+        if (kind === "muted") shape("path", { d: "M15 9l6 6M21 9l-6 6", "class": "stroke" });
+        else shape("path", { d: "M15 8.5a5 5 0 0 1 0 7M17.5 6a8.5 8.5 0 0 1 0 12", "class": "stroke" });
+        return svg;
+    }
+
+    function pause(on) {
+        if (!running) return;
+        if (on) releaseAll();
+        Module._race_set_paused(on ? 1 : 0);
+        if (on && !pausedOverlay) {
+            pausedOverlay = document.createElement("div");
+            pausedOverlay.className = "overlay pause-overlay";
+            pausedOverlay.dataset.overlay = "pause";
+            pausedOverlay.setAttribute("role", "dialog");
+            pausedOverlay.setAttribute("aria-label", "Paused");
+            var heading = document.createElement("h2");
+            heading.className = "ad-title";
+            heading.textContent = "Paused";
+            var resume = document.createElement("button");
+            resume.type = "button";
+            resume.className = "overlay-close";
+            resume.textContent = "Resume";
+            resume.addEventListener("click", function () { pause(false); });
+            pausedOverlay.appendChild(heading);
+            pausedOverlay.appendChild(resume);
+            pausedOverlay.shownAt = performance.now();
+            document.getElementById("overlays").appendChild(pausedOverlay);
+            resume.focus();
+        } else if (!on && pausedOverlay) {
+            pausedOverlay.remove();
+            pausedOverlay = null;
+        }
+    }
+
+    var offer = null;
+    function showOffer(rect) {
+        if (!offer) {
+            offer = document.createElement("button");
+            offer.type = "button";
+            offer.id = "second-chance";
+            offer.className = "hud-button";
+            var label = document.createElement("span");
+            label.className = "hud-text";
+            label.textContent = "Second chance: watch an ad";
+            offer.appendChild(label);
+            offer.addEventListener("click", function () { Module._race_second_chance(); });
+            offer.hidden = true;
+            document.body.appendChild(offer);
+        }
+        if (rect && offer.hidden) offer.shownAt = performance.now();
+        offer.hidden = !rect;
+        if (rect) place(offer, rect);
+    }
+
+    function showHint(visible, rect) {
+        if (!hint) {
+            hint = document.createElement("div");
+            hint.id = "hint";
+            hint.setAttribute("role", "status");
+            var text = document.createElement("span");
+            text.className = "plate";
+            text.textContent = "Hold to run, let go to stop";
+            hint.appendChild(text);
+            document.body.appendChild(hint);
+        }
+        hint.hidden = !visible;
+        place(hint, rect);
+    }
+
+    function showResults(lines, rect) {
+        if (!results) {
+            results = document.createElement("div");
+            results.id = "results";
+            results.setAttribute("role", "status");
+            document.body.appendChild(results);
+        }
+        results.hidden = lines.length === 0;
+        results.replaceChildren();
+        lines.forEach(function (line, i) {
+            var row = document.createElement("p");
+            row.className = i === 0 ? "results-head" : "results-line";
+            row.textContent = line;
+            results.appendChild(row);
+        });
+        if (lines.length > 0) place(results, rect);
+    }
+
     // --- background and foreground ---------------------------------------------
     function hiddenNow() { return document.visibilityState === "hidden"; }
     document.addEventListener("visibilitychange", function () {
@@ -234,8 +410,43 @@ var RacePage = (function () {
         if (hiddenNow()) Module._race_visibility(1);
     };
 
+    var insetProbe = document.createElement("div");
+    insetProbe.id = "inset-probe";
+    document.body.appendChild(insetProbe);
+    var measuredInsets = null;
+    window.addEventListener("resize", function () { measuredInsets = null; });
+    window.addEventListener("orientationchange", function () { measuredInsets = null; });
+    var motionQuery = window.matchMedia ? window.matchMedia("(prefers-reduced-motion: reduce)") : null;
+
     return {
         hud: hud,
+        /// The safe area's insets (top, right, bottom, left), the page's notices counted in.
+        insets: function () {
+            // Measured again only when the window or the notices change: reading styles every frame costs a layout.
+            if (measuredInsets) return measuredInsets;
+            var style = getComputedStyle(insetProbe);
+            var bottom = parseFloat(style.paddingBottom) || 0;
+            document.querySelectorAll(".notice").forEach(function (note) { bottom += note.offsetHeight; });
+            measuredInsets = [parseFloat(style.paddingTop) || 0, parseFloat(style.paddingRight) || 0, bottom,
+                              parseFloat(style.paddingLeft) || 0];
+            return measuredInsets;
+        },
+        reducedMotion: function () { return !!(motionQuery && motionQuery.matches); },
+        /// From the game: { corner, control ("sound", "pause" or ""), hint, hintRect, results, resultsRect }.
+        parts: function (parts) {
+            cornerControl(parts.control, parts.corner);
+            showHint(parts.hint, parts.hintRect);
+            hint.style.fontSize = parts.hintFont + "px";
+            showResults(parts.results, parts.resultsRect);
+            showOffer(parts.offer);
+            results.style.fontSize = parts.resultsFont + "px";
+            if (parts.control !== "pause" && pausedOverlay) pause(false);
+        },
+        setMuted: function (on) {
+            muted = on;
+            RaceAudio.setMuted(on);
+            showCornerLabel();
+        },
         firstFrameMs: null,
         viewport: function () {
             return { width: hudLayer.clientWidth || window.innerWidth, height: hudLayer.clientHeight || window.innerHeight };
@@ -253,6 +464,7 @@ var RacePage = (function () {
             note.setAttribute("role", "status");
             note.textContent = text;
             document.body.appendChild(note);
+            measuredInsets = null;
         },
         showProblem: function (text) {
             var box = document.getElementById("problem");

@@ -233,3 +233,48 @@ TEST_F(HudViewTest, DestroyedWidgetsLeaveThePageAndNewOnesGetNewElements) {
 
 }  // namespace
 }  // namespace race_web
+
+namespace race_web {
+namespace {
+
+bool apart(const HudRect& a, const HudRect& b) {
+    return a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y || b.y + b.height <= a.y;
+}
+
+// With roles the authored offsets give way to the rule layout: the label and
+// the menu's control, authored to collide in landscape, keep apart; the
+// shadow goes; a label shown in place of the eliminated runner's bare name.
+TEST_F(HudViewTest, RolesPlaceTheirObjectsByTheLayoutRules) {
+    engine::Object& shadow = world.createObject("Shadow", &hud);
+    shadow.addComponent<engine::Text>().setText("Race 1");
+    engine::Object& out = world.createObject("Out", &hud);
+    out.addComponent<engine::Text>().setText("Hugo");
+    auto& authored = label.getComponent<engine::Text>()->offset;
+    authored = {-10.0f, -10.0f};
+    HudRoles roles;
+    roles.level = &label;
+    roles.levelShadow = &shadow;
+    roles.eliminated = &out;
+    roles.eliminatedLabel = "Hugo is eliminated";
+    roles.panels = {&menu};
+    for (const glm::vec2 viewport : {glm::vec2(844.0f, 390.0f), glm::vec2(320.0f, 480.0f)}) {
+        view.sync(world, viewport, {}, &roles);
+        const HudNode& level = sink.byPath("Canvas/Label");
+        const HudNode& start = sink.byPath("Canvas/Menu/Start");
+        const HudNode& menuPanel = sink.byPath("Canvas/Menu");
+        EXPECT_EQ(menuPanel.rect, (HudRect{0.0f, 0.0f, viewport.x, viewport.y}));
+        EXPECT_TRUE(apart(level.rect, start.rect)) << viewport.x;
+        EXPECT_GE(start.rect.width, HudView::kMinControlPixels);
+        EXPECT_GE(start.rect.height, HudView::kMinControlPixels);
+        for (const HudRect& r : {level.rect, start.rect}) {
+            EXPECT_GE(r.x, 0.0f);
+            EXPECT_LE(r.x + r.width, viewport.x);
+            EXPECT_LE(r.y + r.height, viewport.y);
+        }
+        EXPECT_FALSE(sink.byPath("Canvas/Shadow").visible);
+        EXPECT_EQ(sink.byPath("Canvas/Out").text, "Hugo is eliminated");
+    }
+}
+
+}  // namespace
+}  // namespace race_web

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "apps/web/HudSink.h"
+
+namespace race_web {
+
+/// The screen's edges that notches and system bars cover, in CSS pixels.
+struct SafeInsets {
+    float top = 0.0f;
+    float right = 0.0f;
+    float bottom = 0.0f;
+    float left = 0.0f;
+};
+
+/// What the HUD shows, by role, for HudLayout to place. Items are identified
+/// by the caller's keys.
+struct HudLayoutInput {
+    enum class Role { Level, Name, Title, Eliminated, Field };
+    struct StackItem {
+        int key = 0;
+        Role role = Role::Title;
+        std::string text;  ///< for its lines and length; a field uses its limit
+        int characters = 0;  ///< a field's character limit (0: text length)
+    };
+    struct ButtonItem {
+        int key = 0;
+        std::string text;
+    };
+
+    glm::vec2 viewport{390.0f, 844.0f};
+    SafeInsets insets;
+    /// Texts and fields stacked from the top: the level label and the name
+    /// first, then a panel's titles and fields, then the eliminated runner.
+    std::vector<StackItem> stack;
+    /// A panel's controls, in their authored order.
+    std::vector<ButtonItem> buttons;
+    /// The race HUD's meters in ranking order, by key; empty when it is hidden.
+    std::vector<int> meters;
+    int playerMeter = -1;  ///< key of the player's meter, -1: none
+    /// Lines of the round's results card (0: no card) and its longest line.
+    int resultLines = 0;
+    int resultCharacters = 0;
+};
+
+/// Where one item goes: a rectangle of the viewport and its font.
+struct HudPlacement {
+    HudRect rect;  ///< CSS pixels from the viewport's top left
+    float fontPixels = 16.0f;
+    bool visible = true;  ///< false: a meter row that does not fit
+};
+
+struct HudLayoutResult {
+    std::vector<std::pair<int, HudPlacement>> items;
+    HudRect meterBlock;  ///< around the meter rows
+    HudRect results;     ///< the results card (empty without one)
+    HudRect corner;      ///< the page's own control (mute, pause): top right
+    HudRect hint;        ///< a hint for the player: low in the middle
+    float resultsFont = 16.0f;
+    float hintFont = 16.0f;
+    [[nodiscard]] const HudPlacement* find(int key) const;
+};
+
+/// Lays the HUD out by rules rather than by authored offsets, so that
+/// nothing collides at any size or orientation:
+/// - everything keeps inside the safe area, with a margin;
+/// - texts stack from the top, each in a row of its own, shrunk to fit the
+///   width; the controls gather in a grid at the bottom, at least
+///   kMinControl pixels each way, in as many columns as keep them clear of
+///   the stack; the middle of the screen, where the player's runner stands,
+///   stays free; the top right corner is kept for the page's own control
+///   and the bottom for a hint;
+/// - in landscape (width at least kLandscapeRatio × height) the texts take a
+///   column on the left and the meters and controls a column on the right;
+/// - meter rows never get smaller than kMinMeterRow: when not all fit, the
+///   leading rows show and the player's row takes the last place.
+HudLayoutResult layoutHud(const HudLayoutInput& input);
+
+inline constexpr float kMinControl = 48.0f;
+inline constexpr float kMinMeterRow = 20.0f;
+inline constexpr float kMinFont = 13.0f;
+inline constexpr float kLandscapeRatio = 1.3f;
+/// The font of a text field, as the page's style sheet sets it.
+inline constexpr float kFieldFont = 16.0f;
+
+}  // namespace race_web
