@@ -4,11 +4,11 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 import {
-    desktop, element, serveAndBrowse, openGame, phone, playerMeter, screenshot, state,
+    desktop, element, servedBrowser, openGame, phone, playerMeter, screenshot, state,
     waitForFirstFrame, waitForState, waitGameSeconds,
 } from "./harness.mjs";
 
-const shared = serveAndBrowse();
+const shared = servedBrowser();
 
 const menu = "Canvas/MenuPanel";
 const startButton = `${menu}/StartButton`;

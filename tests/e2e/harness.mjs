@@ -167,18 +167,3 @@ export async function waitGameSeconds(page, seconds) {
     const start = (await state(page)).time;
     await waitForState(page, (s) => s.time >= start + seconds, seconds * 1000 * 20 + 10000);
 }
-
-/// For a test file: the server and the browser, started before its tests and
-/// stopped after them; read `.server` and `.browser` inside the tests.
-export function serveAndBrowse() {
-    const shared = { server: null, browser: null };
-    before(async () => {
-        shared.server = await startServer();
-        shared.browser = await launchBrowser();
-    });
-    after(async () => {
-        await shared.browser?.close();
-        await shared.server?.stop();
-    });
-    return shared;
-}

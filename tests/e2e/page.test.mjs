@@ -6,10 +6,10 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 import {
-    element, serveAndBrowse, openGame, screenshot, state, waitForState, waitGameSeconds,
+    element, servedBrowser, openGame, screenshot, state, waitForState, waitGameSeconds,
 } from "./harness.mjs";
 
-const shared = serveAndBrowse();
+const shared = servedBrowser();
 
 const touch = { hasTouch: true, isMobile: true };
 const sizes = [
