@@ -354,7 +354,8 @@ std::optional<std::string> SceneWriter::listShape(const Json* list, const std::s
     if (list == nullptr) return std::nullopt;
     const std::string of = " in the " + what + " of " + inQuotes(owner.path());
     auto made = [&](const Json& raw, std::string description, std::size_t count) {
-        templates_.push_back({std::move(description), templateUse(raw)});
+        // Wrapped in a list, a repeat item binds its own "as" name rather than reading it.
+        templates_.push_back({std::move(description), templateUse(Json::array({raw}))});
         shape.emplace_back(count, static_cast<int>(templates_.size() - 1));
     };
     if (!list->is_array()) {
