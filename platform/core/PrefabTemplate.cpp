@@ -201,9 +201,8 @@ std::optional<std::string> expandTemplate(const Json& in, const PrefabParams& pa
     return expandValue(in, params, out, copies);
 }
 
-std::optional<std::string> expandPrefab(const Json& prefab, const Json* given, Json& out) {
+std::optional<std::string> prefabParams(const Json& prefab, const Json* given, PrefabParams& params) {
     if (!prefab.is_object()) return "a prefab must hold one JSON object";
-    PrefabParams params;
     const auto declared = prefab.find("params");
     if (declared != prefab.end()) {
         if (!declared->is_object()) return "\"params\" must map each parameter's name to its default";
@@ -221,9 +220,108 @@ std::optional<std::string> expandPrefab(const Json& prefab, const Json* given, J
             it->second = value;
         }
     }
+    return std::nullopt;
+}
+
+std::optional<std::string> expandPrefab(const Json& prefab, const Json* given, Json& out) {
+    PrefabParams params;
+    if (auto error = prefabParams(prefab, given, params)) return error;
     Json body = prefab;
     body.erase("params");
     return expandTemplate(body, params, out);
+}
+
+namespace {
+
+std::string referencedName(std::string_view ref) { return std::string(ref.substr(0, ref.find('.'))); }
+
+/// Follows expandString's reading of a string: the parameters it names.
+void stringUse(const std::string& s, const std::set<std::string>& bound, TemplateUse& use) {
+    auto note = [&](std::string_view ref) {
+        std::string name = referencedName(ref);
+        if (!bound.contains(name)) use.params.insert(std::move(name));
+    };
+    if (s.starts_with("$$")) return;
+    if (wholeReference(s)) return note(std::string_view(s).substr(1));
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s.compare(i, 3, "$${") == 0) {
+            i += 2;
+        } else if (s.compare(i, 2, "${") == 0) {
+            const auto close = s.find('}', i + 2);
+            note(std::string_view(s).substr(i + 2, close == std::string::npos ? std::string::npos : close - i - 2));
+            if (close == std::string::npos) return;
+            i = close;
+        }
+    }
+}
+
+void valueUse(const Json& value, const std::set<std::string>& bound, TemplateUse& use) {
+    if (value.is_string()) return stringUse(value.get_ref<const std::string&>(), bound, use);
+    if (value.is_object()) {
+        for (const auto& [key, item] : value.items()) valueUse(item, bound, use);
+        return;
+    }
+    if (!value.is_array()) return;
+    for (const Json& item : value) {
+        if (!item.is_object() || !item.contains("repeat")) {
+            valueUse(item, bound, use);
+            continue;
+        }
+        use.repeats = true;
+        valueUse(item["repeat"], bound, use);
+        if (item.contains("count")) valueUse(item["count"], bound, use);
+        std::set<std::string> inner = bound;
+        if (const auto as = item.find("as"); as != item.end() && as->is_string()) inner.insert(as->get<std::string>());
+        if (item.contains("object")) valueUse(item["object"], inner, use);
+    }
+}
+
+std::string escapeString(const std::string& s) {
+    // A leading "$$" makes the whole rest plain; elsewhere only "${" is read.
+    if (s.starts_with("$")) return "$" + s;
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s.compare(i, 2, "${") == 0) out += "$";
+        out += s[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+TemplateUse templateUse(const Json& value) {
+    TemplateUse use;
+    valueUse(value, {}, use);
+    return use;
+}
+
+std::optional<std::string> escapeTemplate(const Json& value, Json& out) {
+    if (value.is_string()) {
+        out = escapeString(value.get<std::string>());
+        return std::nullopt;
+    }
+    if (value.is_array()) {
+        out = Json::array();
+        for (const Json& item : value) {
+            if (item.is_object() && item.contains("repeat"))
+                return "a list item with a \"repeat\" key would be read as a repeat in a prefab file";
+            Json escaped;
+            if (auto error = escapeTemplate(item, escaped)) return error;
+            out.push_back(std::move(escaped));
+        }
+        return std::nullopt;
+    }
+    if (value.is_object()) {
+        out = Json::object();
+        for (const auto& [key, item] : value.items()) {
+            Json escaped;
+            if (auto error = escapeTemplate(item, escaped)) return error;
+            out[key] = std::move(escaped);
+        }
+        return std::nullopt;
+    }
+    out = value;
+    return std::nullopt;
 }
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -22,5 +23,25 @@ using PrefabParams = std::map<std::string, nlohmann::json, std::less<>>;
 /// Expands one value with the parameters in scope (for tests and the loader).
 [[nodiscard]] std::optional<std::string> expandTemplate(const nlohmann::json& in, const PrefabParams& params,
                                                         nlohmann::json& out);
+
+/// A prefab's parameters with their defaults, then with the `given` values
+/// (an instance's "with", or nothing). Returns an error message.
+[[nodiscard]] std::optional<std::string> prefabParams(const nlohmann::json& prefab, const nlohmann::json* given,
+                                                      PrefabParams& out);
+
+/// What expanding a value of a prefab file reads: the parameters it names
+/// (not the names its own repeats bind) and whether it holds a repeat.
+struct TemplateUse {
+    std::set<std::string> params;
+    bool repeats = false;
+    [[nodiscard]] bool any() const noexcept { return repeats || !params.empty(); }
+};
+[[nodiscard]] TemplateUse templateUse(const nlohmann::json& value);
+
+/// A plain value as a prefab file must hold it so that expanding it gives
+/// the value back: "$" is doubled where it would start a reference. A list
+/// item holding a "repeat" key cannot be held (it would read as a repeat):
+/// an error message then.
+[[nodiscard]] std::optional<std::string> escapeTemplate(const nlohmann::json& value, nlohmann::json& out);
 
 }  // namespace engine

@@ -67,11 +67,16 @@ std::optional<std::string> SceneLoader::loadText(const std::string& text, const 
 }
 
 std::optional<std::string> SceneLoader::loadPrefab(const std::string& path, LoadedScene& out) {
-    label_ = path;
     const auto text = readTextFile(path);
     if (!text) return path + ": cannot read the file";
+    return loadPrefabText(*text, path, out);
+}
+
+std::optional<std::string> SceneLoader::loadPrefabText(const std::string& text, const std::string& label,
+                                                       LoadedScene& out) {
+    label_ = label;
     std::string parseError;
-    const auto doc = parseJson(*text, parseError);
+    const auto doc = parseJson(text, parseError);
     if (!doc) return label_ + ": " + parseError;
     Json expanded;
     if (auto error = expandPrefab(*doc, nullptr, expanded)) return label_ + ": " + *error;

@@ -87,6 +87,9 @@ public:
                                                       const std::string& label, LoadedScene& out);
     /// Builds one prefab instance (a single root).
     [[nodiscard]] std::optional<std::string> loadPrefab(const std::string& path, LoadedScene& out);
+    /// Builds one prefab from JSON text; `label` names it in messages.
+    [[nodiscard]] std::optional<std::string> loadPrefabText(const std::string& text, const std::string& label,
+                                                            LoadedScene& out);
     /// The live scene's roots, which root paths of a prefab built on its own may name.
     void setOuterRoots(const std::vector<Object*>* roots) noexcept { outerRoots_ = roots; }
 

@@ -302,8 +302,7 @@ std::optional<std::string> EditSession::loaderRefusal(const Json& document) cons
     const bool prefab = !document.contains("objects");
     loader.setPrefabAlone(prefab);
     LoadedScene loaded;
-    const Json scene = prefab ? Json{{"objects", Json::array({document})}} : document;
-    return loader.loadText(scene.dump(), file_, loaded);
+    return prefab ? loader.loadPrefabText(document.dump(), file_, loaded) : loader.loadText(document.dump(), file_, loaded);
 }
 
 std::optional<std::string> EditSession::save(const std::string& file) const {

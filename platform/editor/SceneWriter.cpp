@@ -186,6 +186,26 @@ void eachObject(const std::vector<Object*>& objects, const auto& visit) {
 
 std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
+std::string quotedList(const std::set<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : ", ") + inQuotes(name);
+    return text;
+}
+
+/// What to edit instead of a value or an object that the file's template makes.
+std::string editInstead(const TemplateUse& use) {
+    if (use.params.empty()) return "edit that entry of the prefab file instead";
+    return "edit that entry of the prefab file, or the default of " + quotedList(use.params) +
+           " under \"params\", instead";
+}
+
+/// A repeat's source as the file writes it: "$meters", a list, a count.
+std::string repeatSource(const Json& source) {
+    if (source.is_string()) return inQuotes(source.get<std::string>());
+    if (source.is_array()) return "a list of " + std::to_string(source.size());
+    return source.dump();
+}
+
 }  // namespace
 
 /// What one write needs on hand: every live object by its path.
@@ -202,9 +222,13 @@ std::optional<std::string> SceneWriter::remember(const Json& document, bool pref
     prefab_ = prefab;
     states_.clear();
     byObject_.clear();
+    templates_.clear();
+    params_.clear();
     document_ = document;
     if (prefab) {
         if (roots.size() != 1) return "a prefab file builds one object";
+        // Opened by itself, a prefab is built with its parameters' defaults.
+        if (auto error = prefabParams(document, nullptr, params_)) return error;
         return rememberObject(&document, *roots.front(), nullptr, "");
     }
     const auto objects = document.find("objects");
@@ -218,8 +242,12 @@ std::optional<std::string> SceneWriter::remember(const Json& document, bool pref
 
 std::optional<std::string> SceneWriter::rememberObject(const Json* desc, Object& live,
                                                        const Object* instanceRoot,
-                                                       const std::string& pathInInstance) {
+                                                       const std::string& pathInInstance, int madeBy,
+                                                       std::size_t entry) {
     ObjectState st;
+    st.madeBy = madeBy;
+    st.entry = entry;
+    st.path = live.path();
     st.object = &live;
     st.name = live.name();
     st.tag = live.tag();
@@ -230,13 +258,14 @@ std::optional<std::string> SceneWriter::rememberObject(const Json* desc, Object&
     st.instanceRoot = instanceRoot;
     st.pathInInstance = pathInInstance;
     const bool inside = instanceRoot != nullptr;
-    st.instance = !inside && desc != nullptr && desc->contains("prefab");
+    const bool made = madeBy >= 0;
+    st.instance = !inside && !made && desc != nullptr && desc->contains("prefab");
     if (desc != nullptr) st.desc = *desc;
 
     auto componentState = [](Component& c, const Json& entry) {
         ComponentState cs;
         cs.component = &c;
-        cs.desc = entry;
+        cs.desc = entry.is_object() ? entry : Json();
         cs.enabled = c.enabled();
         if (const TypeInfo* type = c.typeInfo()) {
             for (const FieldInfo& f : type->fields) cs.values.push_back(f.write(c));
@@ -244,8 +273,21 @@ std::optional<std::string> SceneWriter::rememberObject(const Json* desc, Object&
         return cs;
     };
 
-    std::vector<std::pair<const Json*, Object*>> children;
-    if (inside || st.instance) {
+    struct Child {
+        const Json* desc;
+        Object* object;
+        int madeBy;
+        std::size_t entry;
+    };
+    std::vector<Child> children;
+    if (made) {
+        // A parameter or a repeat of the file made all of it: its state is kept to refuse changes.
+        for (const auto& c : live.components()) {
+            st.components.push_back(componentState(*c, Json()));
+            st.components.back().madeBy = madeBy;
+        }
+        for (Object* child : live.children()) children.push_back({nullptr, child, madeBy, kNoEntry});
+    } else if (inside || st.instance) {
         // The prefab file describes these: only their state is kept, to find overrides.
         for (const auto& c : live.components()) st.components.push_back(componentState(*c, Json()));
         const Object* root = inside ? instanceRoot : &live;
@@ -257,25 +299,82 @@ std::optional<std::string> SceneWriter::rememberObject(const Json* desc, Object&
     } else {
         const std::string where = "object " + inQuotes(live.path());
         const auto comps = desc->find("components");
-        const std::size_t k = comps != desc->end() ? comps->size() : 0;
-        if (live.components().size() < k) return where + " has fewer components than the file names";
-        for (std::size_t i = 0; i < k; ++i) {
-            Component& c = *live.components()[i];
-            const Json& entry = (*comps)[i];
-            if (c.typeName() != entry.value("type", std::string()))
-                return where + ": component " + std::to_string(i) + " is not the file's " +
-                       inQuotes(entry.value("type", std::string()));
-            st.components.push_back(componentState(c, entry));
+        std::vector<std::pair<std::size_t, int>> shape;
+        if (auto error = listShape(comps == desc->end() ? nullptr : &*comps, "components", live, shape))
+            return where + ": " + *error;
+        std::size_t next = 0;
+        for (std::size_t k = 0; k < shape.size(); ++k) {
+            const auto [count, by] = shape[k];
+            if (live.components().size() < next + count) return where + " has fewer components than the file names";
+            for (std::size_t n = 0; n < count; ++n) {
+                Component& c = *live.components()[next++];
+                const Json& item = by < 0 ? (*comps)[k] : Json();
+                if (by < 0) {
+                    Json type = item.is_object() ? item.value("type", Json()) : Json();
+                    if (prefab_ && expandTemplate(Json(type), params_, type)) type = Json();
+                    if (!type.is_string() || c.typeName() != type.get<std::string>())
+                        return where + ": component " + std::to_string(next - 1) + " is not the file's " +
+                               inQuotes(type.is_string() ? type.get<std::string>() : type.dump());
+                }
+                st.components.push_back(componentState(c, item));
+                st.components.back().entry = k;
+                st.components.back().madeBy = by;
+            }
         }
         const auto kids = desc->find("children");
-        const std::size_t m = kids != desc->end() ? kids->size() : 0;
-        if (live.childCount() < m) return where + " has fewer children than the file names";
-        for (std::size_t i = 0; i < m; ++i) children.emplace_back(&(*kids)[i], live.child(i));
+        if (auto error = listShape(kids == desc->end() ? nullptr : &*kids, "children", live, shape))
+            return where + ": " + *error;
+        next = 0;
+        for (std::size_t k = 0; k < shape.size(); ++k) {
+            const auto [count, by] = shape[k];
+            if (live.childCount() < next + count) return where + " has fewer children than the file names";
+            for (std::size_t n = 0; n < count; ++n)
+                children.push_back({by < 0 ? &(*kids)[k] : nullptr, live.child(next++), by, k});
+        }
     }
     byObject_[&live] = states_.size();
     states_.push_back(std::move(st));
-    for (const auto& [childSpec, child] : children) {
-        if (auto error = rememberObject(childSpec, *child, nullptr, "")) return error;
+    for (const Child& child : children) {
+        if (auto error = rememberObject(child.desc, *child.object, nullptr, "", child.madeBy, child.entry))
+            return error;
+    }
+    return std::nullopt;
+}
+
+bool SceneWriter::isTemplateItem(const Json& item) const {
+    // Scene files are taken as written; in a prefab an item that is a
+    // parameter, or a repeat, may make any number of objects.
+    if (!prefab_) return false;
+    return (item.is_object() && item.contains("repeat")) || (item.is_string() && templateUse(item).any());
+}
+
+std::optional<std::string> SceneWriter::listShape(const Json* list, const std::string& what, const Object& owner,
+                                                  std::vector<std::pair<std::size_t, int>>& shape) {
+    shape.clear();
+    if (list == nullptr) return std::nullopt;
+    const std::string of = " in the " + what + " of " + inQuotes(owner.path());
+    auto made = [&](const Json& raw, std::string description, std::size_t count) {
+        // Wrapped in a list, a repeat item binds its own "as" name rather than reading it.
+        templates_.push_back({std::move(description), templateUse(Json::array({raw}))});
+        shape.emplace_back(count, static_cast<int>(templates_.size() - 1));
+    };
+    if (!list->is_array()) {
+        Json expanded;
+        if (!prefab_ || expandTemplate(*list, params_, expanded) || !expanded.is_array())
+            return inQuotes(what) + " must be a list";
+        made(*list, "the parameter " + list->dump() + " that gives the " + what + " of " + inQuotes(owner.path()),
+             expanded.size());
+        return std::nullopt;
+    }
+    for (const Json& item : *list) {
+        if (!isTemplateItem(item)) {
+            shape.emplace_back(1, -1);
+            continue;
+        }
+        Json expanded;
+        if (auto error = expandTemplate(Json::array({item}), params_, expanded)) return error;
+        made(item, (item.is_object() ? "the repeat over " + repeatSource(item["repeat"]) : "the parameter " + item.dump()) + of,
+             expanded.size());
     }
     return std::nullopt;
 }
@@ -357,6 +456,7 @@ void SceneWriter::nameApart(const std::vector<Object*>& siblings, const std::str
 // --- writing -------------------------------------------------------------------------------
 
 std::optional<std::string> SceneWriter::write(const std::vector<Object*>& roots, Json& out) const {
+    if (auto error = checkTemplateMade()) return error;
     Writing w;
     eachObject(roots, [&](Object& o) { w.byPath.emplace(o.path(), &o); });
     std::vector<Json> written;
@@ -392,32 +492,51 @@ std::optional<std::string> SceneWriter::writeObject(Writing& w, Object& object,
         return std::nullopt;
     }
     Json desc = st != nullptr ? st->desc : Json::object();
+    const std::string of = " of " + inQuotes(object.path());
     if (st == nullptr || touched(object)) {
-        desc["name"] = object.name();
+        if (st == nullptr || object.name() != st->name) {
+            if (auto error = keepTemplated(desc, "name", "the name" + of)) return error;
+            Json name = object.name();
+            if (auto error = asWritten(name)) return "the name" + of + ": " + *error;
+            desc["name"] = std::move(name);
+        }
         if (st == nullptr ? !object.compareTag("Untagged") : object.tag() != st->tag) {
+            if (auto error = keepTemplated(desc, "tag", "the tag" + of)) return error;
+            Json tag = object.tag();
+            if (auto error = asWritten(tag)) return "the tag" + of + ": " + *error;
             if (object.compareTag("Untagged")) {
                 desc.erase("tag");
             } else {
-                desc["tag"] = object.tag();
+                desc["tag"] = std::move(tag);
             }
         }
         if (st == nullptr ? !object.activeSelf() : object.activeSelf() != st->active) {
+            if (auto error = keepTemplated(desc, "active", "\"active\"" + of)) return error;
             if (object.activeSelf()) {
                 desc.erase("active");
             } else {
                 desc["active"] = false;
             }
         }
-        writeTransform(object, st, desc);
+        if (auto error = writeTransform(object, st, desc)) return error;
     }
     if (auto error = writeComponents(w, object, st, desc)) return error;
-    Json children = Json::array();
+    std::vector<ListItem> items;
     for (Object* child : object.children()) {
+        const ObjectState* inner = state(*child);
+        if (inner != nullptr && inner->madeBy >= 0) {
+            items.push_back({inner->entry, true, Json()});
+            continue;
+        }
         std::optional<Json> entry;
         if (auto error = writeObject(w, *child, entry)) return error;
-        if (entry) children.push_back(std::move(*entry));
+        if (entry) items.push_back({inner != nullptr ? inner->entry : kNoEntry, false, std::move(*entry)});
     }
-    if (children.empty()) {
+    Json children;
+    const auto rawChildren = desc.find("children");
+    if (auto error = mergeList(rawChildren == desc.end() ? nullptr : &*rawChildren, items, "children" + of, children))
+        return error;
+    if (children.is_array() && children.empty()) {
         desc.erase("children");
     } else {
         desc["children"] = std::move(children);
@@ -426,9 +545,12 @@ std::optional<std::string> SceneWriter::writeObject(Writing& w, Object& object,
     return std::nullopt;
 }
 
-void SceneWriter::writeTransform(const Object& object, const ObjectState* st, Json& desc) const {
+std::optional<std::string> SceneWriter::writeTransform(const Object& object, const ObjectState* st,
+                                                       Json& desc) const {
+    const std::string of = " of " + inQuotes(object.path());
     const glm::vec3 position = object.localPosition();
     if (st == nullptr || !nearlyEqual(position, st->position)) {
+        if (auto error = keepTemplated(desc, "position", "the position" + of)) return error;
         if (position == glm::vec3(0.0f)) {
             desc.erase("position");
         } else {
@@ -437,6 +559,7 @@ void SceneWriter::writeTransform(const Object& object, const ObjectState* st, Js
     }
     const glm::quat rotation = object.localRotation();
     if (st == nullptr || !sameRotation(rotation, st->rotation)) {
+        if (auto error = keepTemplated(desc, "rotation", "the rotation" + of)) return error;
         if (sameRotation(rotation, glm::quat(1.0f, 0.0f, 0.0f, 0.0f))) {
             desc.erase("rotation");
         } else {
@@ -445,17 +568,19 @@ void SceneWriter::writeTransform(const Object& object, const ObjectState* st, Js
     }
     const glm::vec3 scale = object.localScale();
     if (st == nullptr || !nearlyEqual(scale, st->scale)) {
+        if (auto error = keepTemplated(desc, "scale", "the scale" + of)) return error;
         if (scale == glm::vec3(1.0f)) {
             desc.erase("scale");
         } else {
             desc["scale"] = vectorJson(scale);
         }
     }
+    return std::nullopt;
 }
 
 std::optional<std::string> SceneWriter::writeComponents(Writing& w, Object& object,
                                                         const ObjectState* st, Json& desc) const {
-    Json list = Json::array();
+    std::vector<ListItem> items;
     const bool all = st == nullptr || touched(object);
     for (const auto& owned : object.components()) {
         Component& c = *owned;
@@ -466,18 +591,27 @@ std::optional<std::string> SceneWriter::writeComponents(Writing& w, Object& obje
                 if (candidate.component.get() == &c) cs = &candidate;
         }
         if (cs == nullptr && fromScene(c)) continue;
+        if (cs != nullptr && cs->madeBy >= 0) {
+            items.push_back({cs->entry, true, Json()});  // checked by checkTemplateMade
+            continue;
+        }
         const TypeInfo* type = c.typeInfo();
         if (type == nullptr)
             return "object " + inQuotes(object.path()) + ": a component of no registered class cannot be saved";
         Json entry;
+        const std::string on = " of " + inQuotes(type->name) + " on " + inQuotes(object.path());
         if (cs != nullptr) {
             entry = cs->desc;
             if (all || (c.hooks() & HookPreview) != 0) {
                 for (std::size_t i = 0; i < type->fields.size(); ++i) {
-                    if (type->fields[i].write(c) != cs->values[i])
-                        entry[type->fields[i].name] = fieldValue(w, c, i, object);
+                    if (type->fields[i].write(c) == cs->values[i]) continue;
+                    const std::string& name = type->fields[i].name;
+                    if (auto error = keepTemplated(entry, name.c_str(), "the field " + inQuotes(name) + on))
+                        return error;
+                    if (auto error = fieldValue(w, c, i, object, entry[name])) return error;
                 }
                 if (c.enabled() != cs->enabled) {
+                    if (auto error = keepTemplated(entry, "enabled", "\"enabled\"" + on)) return error;
                     if (c.enabled()) {
                         entry.erase("enabled");
                     } else {
@@ -490,13 +624,19 @@ std::optional<std::string> SceneWriter::writeComponents(Writing& w, Object& obje
             const auto fresh = registry_.create(type->name);
             for (std::size_t i = 0; i < type->fields.size(); ++i) {
                 const FieldInfo& f = type->fields[i];
-                if (!fresh || f.write(c) != f.write(*fresh)) entry[f.name] = fieldValue(w, c, i, object);
+                if (fresh && f.write(c) == f.write(*fresh)) continue;
+                if (auto error = fieldValue(w, c, i, object, entry[f.name])) return error;
             }
             if (!c.enabled()) entry["enabled"] = false;
         }
-        list.push_back(std::move(entry));
+        items.push_back({cs != nullptr ? cs->entry : kNoEntry, false, std::move(entry)});
     }
-    if (list.empty()) {
+    Json list;
+    const Json* raw = st != nullptr && st->desc.contains("components") ? &*st->desc.find("components") : nullptr;
+    if (auto error = mergeList(raw, items,
+                               "components of " + inQuotes(object.path()), list))
+        return error;
+    if (list.is_array() && list.empty()) {
         desc.erase("components");
     } else {
         desc["components"] = std::move(list);
@@ -504,15 +644,22 @@ std::optional<std::string> SceneWriter::writeComponents(Writing& w, Object& obje
     return std::nullopt;
 }
 
-Json SceneWriter::fieldValue(Writing& w, const Component& component, std::size_t field,
-                             const Object& holder) const {
+std::optional<std::string> SceneWriter::fieldValue(Writing& w, const Component& component, std::size_t field,
+                                                   const Object& holder, Json& out) const {
     const FieldInfo& f = component.typeInfo()->fields[field];
     Json value = f.write(component);
+    auto written = [&]() -> std::optional<std::string> {
+        if (auto error = asWritten(value))
+            return "the field " + inQuotes(f.name) + " of " + inQuotes(component.typeName()) + " on " +
+                   inQuotes(holder.path()) + ": " + *error;
+        out = std::move(value);
+        return std::nullopt;
+    };
     const auto scratch = registry_.create(component.typeName());
-    if (!scratch) return value;
+    if (!scratch) return written();
     ReferenceProbe probe;
     (void)f.read(*scratch, value, probe);
-    if (probe.paths.empty()) return value;
+    if (probe.paths.empty()) return written();
     // References are written with the names the file holds (the scene's own
     // calls may have renamed objects), and relative to their holder in a
     // prefab, which can be placed under any parent.
@@ -525,7 +672,7 @@ Json SceneWriter::fieldValue(Writing& w, const Component& component, std::size_t
         replacements[path] = prefab_ ? relativePath(holder, target, nameOf) : savedPath(target);
     }
     replaceStrings(value, replacements);
-    return value;
+    return written();
 }
 
 std::string SceneWriter::savedName(const Object& object) const {
@@ -555,8 +702,13 @@ std::optional<std::string> SceneWriter::writeInstance(Writing& w, Object& root, 
     }
     Json desc = st.desc;
     if (touched(root)) {
-        if (root.name() != st.name) desc["name"] = root.name();
-        writeTransform(root, &st, desc);
+        if (root.name() != st.name) {
+            if (auto error = keepTemplated(desc, "name", "the name of " + instanceName)) return error;
+            Json name = root.name();
+            if (auto error = asWritten(name)) return "the name of " + instanceName + ": " + *error;
+            desc["name"] = std::move(name);
+        }
+        if (auto error = writeTransform(root, &st, desc)) return error;
     }
     Json set = desc.contains("set") && desc["set"].is_object() ? desc["set"] : Json::object();
 
@@ -601,7 +753,14 @@ std::optional<std::string> SceneWriter::writeInstance(Writing& w, Object& root, 
                 const std::string key = inner->pathInInstance.empty()
                                             ? type->name
                                             : inner->pathInInstance + ":" + type->name;
-                set[key][type->fields[i].name] = fieldValue(w, c, i, object);
+                const std::string& name = type->fields[i].name;
+                const std::string what = "the field " + inQuotes(name) + " of " + inQuotes(type->name) + " on " +
+                                         inQuotes(object.path());
+                // An override the file writes with a parameter stays the file's.
+                if (desc.contains("set") && !desc["set"].is_object()) error = keepTemplated(desc, "set", what);
+                if (!error && set.contains(key) && !set[key].is_object()) error = keepTemplated(set, key.c_str(), what);
+                if (!error) error = keepTemplated(set[key], name.c_str(), what);
+                if (!error) error = fieldValue(w, c, i, object, set[key][name]);
             }
         }
         for (Object* child : object.children()) self(self, *child);
@@ -626,6 +785,111 @@ const Object* SceneWriter::findBySavedNames(const Object& root, const std::strin
         current = next;
     }
     return current;
+}
+
+// --- what a prefab's parameters and repeats make -----------------------------------------
+
+std::optional<std::string> SceneWriter::keepTemplated(const Json& desc, const char* key,
+                                                      const std::string& what) const {
+    if (!prefab_ || !desc.is_object()) return std::nullopt;
+    const auto raw = desc.find(key);
+    if (raw == desc.end()) return std::nullopt;
+    const TemplateUse use = templateUse(*raw);
+    if (!use.any()) return std::nullopt;
+    std::string written = raw->dump();
+    if (written.size() > 60) written = written.substr(0, 57) + "...";
+    return "the edit changed " + what + ", which the prefab file writes as " + written + ": " + editInstead(use);
+}
+
+std::optional<std::string> SceneWriter::asWritten(Json& value) const {
+    if (!prefab_) return std::nullopt;
+    Json escaped;
+    if (auto error = escapeTemplate(value, escaped)) return error;
+    value = std::move(escaped);
+    return std::nullopt;
+}
+
+bool SceneWriter::componentChanged(const Component& c, const ComponentState& cs, bool all) const {
+    if (!all && (c.hooks() & HookPreview) == 0) return false;
+    if (c.enabled() != cs.enabled) return true;
+    const TypeInfo* type = c.typeInfo();
+    if (type == nullptr) return false;
+    for (std::size_t i = 0; i < type->fields.size(); ++i)
+        if (type->fields[i].write(c) != cs.values[i]) return true;
+    return false;
+}
+
+std::optional<std::string> SceneWriter::checkTemplateMade() const {
+    auto refuse = [this](const std::string& change, int madeBy) {
+        const TemplateEntry& t = templates_[static_cast<std::size_t>(madeBy)];
+        return "the edit " + change + ", which " + t.what + " makes: " + editInstead(t.use);
+    };
+    for (const ObjectState& st : states_) {
+        const bool objectMade = st.madeBy >= 0;
+        if (objectMade && !st.object) return refuse("removed the object " + inQuotes(st.path), st.madeBy);
+        for (const ComponentState& cs : st.components) {
+            const int by = objectMade ? st.madeBy : cs.madeBy;
+            if (by < 0) continue;
+            if (!cs.component) return refuse("removed a component of " + inQuotes(st.path), by);
+            if (componentChanged(*cs.component, cs, st.object && touched(*st.object)))
+                return refuse("changed " + inQuotes(cs.component->typeName()) + " on " + inQuotes(st.path), by);
+        }
+        if (!objectMade) continue;
+        const Object& o = *st.object;
+        if (touched(o) && (o.name() != st.name || o.tag() != st.tag || o.activeSelf() != st.active ||
+                           !nearlyEqual(o.localPosition(), st.position) ||
+                           !sameRotation(o.localRotation(), st.rotation) || !nearlyEqual(o.localScale(), st.scale)))
+            return refuse("changed the object " + inQuotes(st.path), st.madeBy);
+        for (const auto& c : o.components()) {
+            const bool known = std::any_of(st.components.begin(), st.components.end(),
+                                           [&](const ComponentState& cs) { return cs.component.get() == c.get(); });
+            if (c->alive() && !known && !fromScene(*c))
+                return refuse("added a component to " + inQuotes(st.path), st.madeBy);
+        }
+        for (const Object* child : o.children())
+            if (child->alive() && isNew(*child)) return refuse("made the object " + inQuotes(child->path()), st.madeBy);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> SceneWriter::mergeList(const Json* raw, const std::vector<ListItem>& items,
+                                                  const std::string& what, Json& out) const {
+    // A whole list given by a parameter ("components": "$parts") is one item of the file.
+    const bool whole = raw != nullptr && !raw->is_array();
+    std::vector<const Json*> rawItems;
+    if (whole) {
+        rawItems.push_back(raw);
+    } else if (raw != nullptr) {
+        for (const Json& item : *raw) rawItems.push_back(&item);
+    }
+    Json list = Json::array();
+    std::size_t next = 0;
+    std::size_t last = kNoEntry;
+    // Items of the file passed over are kept when a template made them (a
+    // repeat that made nothing, too); an ordinary one passed over was removed.
+    auto keepUntil = [&](std::size_t end) {
+        for (; next < end && next < rawItems.size(); ++next)
+            if (whole || isTemplateItem(*rawItems[next])) list.push_back(*rawItems[next]);
+    };
+    for (const ListItem& item : items) {
+        if (item.entry == kNoEntry) {
+            if (whole)
+                return "the edit added to the " + what + ", which the prefab file gives as " + raw->dump() + ": " +
+                       editInstead(templateUse(*raw));
+            list.push_back(item.written);
+            continue;
+        }
+        if (item.fromTemplate && item.entry == last) continue;  // the next copy of the same entry
+        if (item.fromTemplate && item.entry < next)
+            return "the edit moved apart the " + what + " that one entry of the prefab file makes";
+        keepUntil(item.entry);
+        list.push_back(item.fromTemplate ? *rawItems[item.entry] : item.written);
+        next = std::max(next, item.entry + 1);
+        last = item.entry;
+    }
+    keepUntil(rawItems.size());
+    out = whole ? *raw : std::move(list);
+    return std::nullopt;
 }
 
 // --- text ------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/FieldCodec.h"
+#include "platform/core/PrefabTemplate.h"
 #include "platform/core/Ref.h"
 
 namespace engine {
@@ -22,6 +23,11 @@ class TypeRegistry;
 /// the document are kept as they are; a prefab instance stays an instance
 /// and its changed fields become "set" overrides; objects made by the edit
 /// are written out whole.
+///
+/// A prefab file is a template: what a parameter or a repeat of the file
+/// makes (the objects of a repeat, a field written "$width") is kept as the
+/// file writes it, and an edit that would have to change it is refused with
+/// the entry of the file to edit instead.
 ///
 /// What counts as changed: every field of a behaviour that takes part in
 /// editing (one with a preview drawing), and everything of an object that an
@@ -59,11 +65,14 @@ public:
     [[nodiscard]] static std::string format(const Json& document);
 
 private:
+    static constexpr std::size_t kNoEntry = static_cast<std::size_t>(-1);
     struct ComponentState {
         Ref<Component> component;
         Json desc;                // its entry in the document (empty inside an instance)
         std::vector<Json> values;  // field values as loaded, in the order of its type's fields
         bool enabled = true;
+        std::size_t entry = kNoEntry;  // its item in the file's "components" list
+        int madeBy = -1;               // the template entry that made it (a parameter or a repeat), or -1
     };
     struct ObjectState {
         Ref<Object> object;
@@ -78,12 +87,40 @@ private:
         glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
         glm::vec3 scale{1.0f};
         std::vector<ComponentState> components;
+        std::size_t entry = kNoEntry;  // its item in its parent's "children" list
+        int madeBy = -1;               // the template entry that made it and all below it, or -1
+        std::string path;              // as loaded, for messages
+    };
+    /// An item of a prefab file that a parameter or a repeat expands.
+    struct TemplateEntry {
+        std::string what;  // e.g. the repeat over "$meters" in the children of "Canvas/Meters"
+        TemplateUse use;
+    };
+    /// An item of a "components" or "children" list as written back: its
+    /// item in the file (kNoEntry for one the edit made), and whether the
+    /// file's item stands for it.
+    struct ListItem {
+        std::size_t entry = kNoEntry;
+        bool fromTemplate = false;
+        Json written;
     };
     struct Writing;
 
     void nameApart(const std::vector<Object*>& siblings, const std::string& parentPath) const;
     std::optional<std::string> rememberObject(const Json* desc, Object& live, const Object* instanceRoot,
-                                              const std::string& pathInInstance);
+                                              const std::string& pathInInstance, int madeBy = -1,
+                                              std::size_t entry = kNoEntry);
+    /// How many live items each item of a file's list makes, and which
+    /// template entry (or -1) made them.
+    std::optional<std::string> listShape(const Json* list, const std::string& what, const Object& owner,
+                                         std::vector<std::pair<std::size_t, int>>& shape);
+    [[nodiscard]] bool isTemplateItem(const Json& item) const;
+    [[nodiscard]] std::optional<std::string> checkTemplateMade() const;
+    [[nodiscard]] bool componentChanged(const Component& c, const ComponentState& cs, bool all) const;
+    [[nodiscard]] std::optional<std::string> keepTemplated(const Json& desc, const char* key, const std::string& what) const;
+    [[nodiscard]] std::optional<std::string> mergeList(const Json* raw, const std::vector<ListItem>& items,
+                                                       const std::string& what, Json& out) const;
+    [[nodiscard]] std::optional<std::string> asWritten(Json& value) const;
     [[nodiscard]] const ObjectState* state(const Object& object) const;
     [[nodiscard]] bool touched(const Object& object) const;
     [[nodiscard]] bool fromScene(const Object& object) const;
@@ -94,15 +131,18 @@ private:
                                              Json& out) const;
     std::optional<std::string> writeComponents(Writing& w, Object& object, const ObjectState* st,
                                                Json& desc) const;
-    void writeTransform(const Object& object, const ObjectState* st, Json& desc) const;
+    [[nodiscard]] std::optional<std::string> writeTransform(const Object& object, const ObjectState* st,
+                                                            Json& desc) const;
     [[nodiscard]] std::string savedPath(const Object& object) const;
     [[nodiscard]] const Object* findBySavedNames(const Object& root, const std::string& path) const;
-    [[nodiscard]] Json fieldValue(Writing& w, const Component& component, std::size_t field,
-                                  const Object& holder) const;
+    [[nodiscard]] std::optional<std::string> fieldValue(Writing& w, const Component& component, std::size_t field,
+                                                        const Object& holder, Json& out) const;
 
     const TypeRegistry& registry_;
     bool prefab_ = false;
     Json document_;  // as it was read
+    PrefabParams params_;  // a prefab's parameters at their defaults
+    std::vector<TemplateEntry> templates_;
     std::vector<ObjectState> states_;
     std::map<const Object*, std::size_t> byObject_;
     std::vector<Ref<Object>> touched_;

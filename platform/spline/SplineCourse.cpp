@@ -4,6 +4,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
+#include "platform/core/World.h"
 
 namespace engine {
 
@@ -57,6 +58,9 @@ void SplineCourse::rebuild() {
     std::string error;
     path_ = SplinePath::create(std::move(world), &error);
     if (!path_) {
+        // While editing, a course without points is one still to be drawn, or
+        // a prefab whose instances give it its sections: nothing to report.
+        if (points.empty() && !object().world().isPlaying()) return;
         Log::error(object().path() + ": course refused: " + error);
         return;
     }

@@ -114,5 +114,111 @@ TEST(LevelEdit, AValueTheLoaderRefusesIsRefusedInItsWordsAndTheFileStays) {
     EXPECT_EQ(engine::readTextFile(file).value(), scene);
 }
 
+/// One ordinary field edit of a shipped file writes that one value and nothing else.
+TEST(LevelEdit, AFieldEditOfAShippedFileWritesOnlyThatValue) {
+    const engine::test::SceneFiles scratch;
+    struct Case {
+        const char* file;
+        const char* object;
+        const char* command;
+        engine::Json value;
+    };
+    for (const Case& c : {Case{"level1.json", "Obstacle1/1", "stickObs.moveSpeed=4", 4},
+                          Case{"prefabs/race_hud.json", "Canvas/MenuPanel/Title", "Text.fontSize=81", 81}}) {
+        const std::string file = kLevels + "/" + c.file;
+        const std::string out = scratch.path("edited.json");
+        const EditRun run = edit({file, "--out", out, "--object", c.object, c.command});
+        ASSERT_EQ(run.code, 0) << c.file << ": " << run.err;
+        const engine::Json patch = engine::Json::diff(readJson(file), readJson(out));
+        ASSERT_EQ(patch.size(), 1u) << c.file << ": " << patch.dump();
+        EXPECT_EQ(patch[0]["op"], "replace") << c.file;
+        EXPECT_EQ(patch[0]["value"], c.value) << c.file;
+    }
+}
+
+// A prefab whose objects and values partly come from its parameters and repeats.
+constexpr const char* kTemplatedPanel = R"({
+    "name": "Panel",
+    "params": {"labels": ["A", "B"], "size": 40, "extra": [], "title": "Go",
+               "parts": [{"type": "Text", "text": "badge"}]},
+    "components": [{"type": "Text", "fontSize": "$size", "text": "plain"}],
+    "children": [
+        {"name": "Title", "components": [{"type": "Text", "text": "Title"}]},
+        {"repeat": "$labels", "as": "l", "object": {"name": "Label${l}", "components": [{"type": "Text", "text": "$l"}]}},
+        {"repeat": "$extra", "as": "e", "object": "$e"},
+        {"name": "Badge", "components": "$parts"},
+        {"name": "Chip", "prefab": "chip", "set": {"Text": {"text": "${title}!"}}},
+        {"name": "Footer"}
+    ]
+})";
+
+TEST(LevelEdit, ATemplatedPrefabKeepsItsParametersAndRepeatsAndRefusesEditsToWhatTheyMake) {
+    const engine::test::SceneFiles files;
+    files.write("prefabs/chip.json", R"({"name": "Chip", "components": [{"type": "Text", "text": "chip", "fontSize": 10}]})");
+    const engine::Json original = engine::Json::parse(kTemplatedPanel);
+    struct Case {
+        std::vector<std::string> commands;  // --object PATH COMMAND...
+        const char* refusal;                // a part of the message, or nullptr when the edit is saved
+        const char* pointer;                // where the saved edit lands in the file
+        engine::Json value;
+    };
+    const std::vector<Case> cases = {
+        {{}, nullptr, nullptr, nullptr},
+        {{"--object", "Panel/Title", "Text.text=Hi"}, nullptr, "/children/0/components/0/text", "Hi"},
+        {{"--object", "Panel", "Text.text=Top"}, nullptr, "/components/0/text", "Top"},
+        // A value that would read as a parameter is written so that it reads back as typed.
+        {{"--object", "Panel/Title", "Text.text=$size"}, nullptr, "/children/0/components/0/text", "$$size"},
+        {{"--object", "Panel/Title", "Text.text=a${b}"}, nullptr, "/children/0/components/0/text", "a$${b}"},
+        {{"--object", "Panel/Chip", "Text.fontSize=12"}, nullptr, "/children/4/set/Text/fontSize", 12},
+        {{"--object", "Panel/LabelA", "Text.text=Z"},
+         "which the repeat over \"$labels\" in the children of \"Panel\" makes: edit that entry of the prefab file, "
+         "or the default of \"labels\" under \"params\", instead", nullptr, nullptr},
+        {{"--object", "Panel/LabelB", "create=Extra"}, "made the object \"Panel/LabelB/Extra\", which the repeat over",
+         nullptr, nullptr},
+        {{"--object", "Panel/LabelA", "position=1,0,0"}, "changed the object \"Panel/LabelA\", which the repeat",
+         nullptr, nullptr},
+        {{"--object", "Panel", "Text.fontSize=50"},
+         "the field \"fontSize\" of \"Text\" on \"Panel\", which the prefab file writes as \"$size\": "
+         "edit that entry of the prefab file, or the default of \"size\" under \"params\", instead",
+         nullptr, nullptr},
+        {{"--object", "Panel/Badge", "Text.text=c"}, "which the parameter \"$parts\" that gives the components of",
+         nullptr, nullptr},
+        {{"--object", "Panel/Chip", "Text.text=c"}, "which the prefab file writes as \"${title}!\"", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string prefab = files.write("prefabs/panel.json", kTemplatedPanel);
+        std::vector<std::string> args = {prefab};
+        args.insert(args.end(), c.commands.begin(), c.commands.end());
+        const std::string label = c.commands.empty() ? "no edit" : c.commands.back();
+        const EditRun run = edit(args);
+        engine::Json expected = original;
+        if (c.refusal != nullptr) {
+            EXPECT_EQ(run.code, 2) << label;
+            EXPECT_NE(run.err.find(c.refusal), std::string::npos) << label << ": " << run.err;
+        } else {
+            EXPECT_EQ(run.code, 0) << label << ": " << run.err;
+            if (c.pointer != nullptr) expected[engine::Json::json_pointer(c.pointer)] = c.value;
+        }
+        EXPECT_EQ(readJson(prefab), expected) << label;
+        // What was written opens again and comes back as it is.
+        const EditRun again = edit({prefab});
+        EXPECT_EQ(again.code, 0) << label << ": " << again.err;
+        EXPECT_EQ(readJson(prefab), expected) << label;
+    }
+}
+
+// Objects the edit makes beside a repeat keep the repeat's entry in its place,
+// one that made nothing too.
+TEST(LevelEdit, ObjectsMadeBesideARepeatKeepItsEntry) {
+    const engine::test::SceneFiles files;
+    files.write("prefabs/chip.json", R"({"name": "Chip", "components": [{"type": "Text"}]})");
+    const std::string prefab = files.write("prefabs/panel.json", kTemplatedPanel);
+    const EditRun run = edit({prefab, "--object", "Panel", "create=Note"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    engine::Json expected = engine::Json::parse(kTemplatedPanel);
+    expected["children"].push_back({{"name", "Note"}});
+    EXPECT_EQ(readJson(prefab), expected);
+}
+
 }  // namespace
 }  // namespace race_app
