@@ -31,6 +31,10 @@ void enemyscript::onStart() {
 void enemyscript::takeName() {
     gamemanager* session = gamemanager::Instance.get();
     if (session == nullptr) return;
+    if (const std::string* kept = session->keptName(object())) {
+        object().setName(*kept);
+        return;
+    }
     std::vector<std::string>& names = session->randomNames;
     // The draw is over the first nine entries; a level with fewer left draws
     // from those it has, and one with none keeps the runner's scene name.
@@ -42,6 +46,7 @@ void enemyscript::takeName() {
     const std::string name = names[static_cast<std::size_t>(random().range(0, drawn))];
     object().setName(name);
     names.erase(std::find(names.begin(), names.end(), name));
+    session->keepName(object());
 }
 
 void enemyscript::onFrame() {

@@ -15,7 +15,7 @@ public:
     /// The singleton.
     static thread_local engine::Ref<LevelStats> instance;
 
-    std::string difficulty;           ///< scene data only; no operation reads it
+    std::string difficulty;           ///< scene data; the win handler reports levels under it
     bool Level_Based_Game = false;    ///< count completed levels and report level milestones
     bool Session_Based_Game = false;  ///< count a session per call and report session milestones
 

@@ -60,6 +60,6 @@ void canvasmanager::NextLevel() {
     engine::Log::write(std::to_string(sessions));
 }
 
-void canvasmanager::adcall() { world().loadScene(levelSceneFor(levelNo, levelSceneCount(world().catalog()))); }
+void canvasmanager::adcall() { world().loadScene(levelSceneFor(levelNo, levelScenes(world().catalog()))); }
 
 }  // namespace race

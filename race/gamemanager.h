@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/audio/AudioSource.h"
@@ -39,6 +40,10 @@ public:
     static thread_local std::int32_t destroyObject;
     /// Repeated-round loads since the level last started afresh.
     static thread_local std::int32_t killedno;
+    /// The AI runners' display names by their index in the scene file, drawn
+    /// in the level's first round and kept for its repeated rounds ("" where
+    /// a runner drew none). Part of the round state.
+    static thread_local std::vector<std::string> runnerNames;
     std::vector<std::string> randomNames;  ///< display names for the AI runners
     engine::Ref<engine::AudioSource> aS;   ///< played when the player's race is over
 
@@ -54,11 +59,22 @@ public:
     /// Bound in the scene: shrinks the win effect's particles.
     void reduceSize();
 
+    /// The name a runner takes in this round instead of drawing one: on a
+    /// repeated round the name it had in the level's first round.
+    [[nodiscard]] const std::string* keptName(const engine::Object& runner) const;
+    /// Keeps the name a runner has drawn in a fresh round for the level's
+    /// repeated rounds.
+    void keepName(const engine::Object& runner);
+
     /// Back to the state of a fresh app start (tests, a new game).
     static void resetRoundState() noexcept;
 
 private:
+    void takeKeptNames();
     void startMainCameraMove();
+
+    bool repeatedRound_ = false;
+    std::vector<std::pair<engine::Ref<engine::Object>, std::string>> keptNames_;
 };
 
 }  // namespace race

@@ -30,22 +30,34 @@ int levelSceneCount(const engine::SceneCatalog& catalog) noexcept {
     return count;
 }
 
-int levelSceneFor(int levelNumber, int levelScenes) noexcept {
+LevelScenes levelScenes(const engine::SceneCatalog& catalog) {
+    LevelScenes scenes;
+    scenes.count = levelSceneCount(catalog);
+    for (int index = 1; index <= scenes.count; ++index)
+        if (!catalog.at(index)->tutorial) scenes.replayed.push_back(index);
+    // A build of tutorials only still goes on, through all of them.
+    if (scenes.replayed.empty())
+        for (int index = 1; index <= scenes.count; ++index) scenes.replayed.push_back(index);
+    return scenes;
+}
+
+int levelSceneFor(int levelNumber, const LevelScenes& scenes) noexcept {
     if (levelNumber < 1) return 1;
-    if (levelScenes <= 0 || levelNumber <= levelScenes) return levelNumber;
-    return (levelNumber - 1) % levelScenes + 1;
+    if (scenes.count <= 0 || scenes.replayed.empty() || levelNumber <= scenes.count) return levelNumber;
+    const auto past = static_cast<std::size_t>(levelNumber - scenes.count - 1);
+    return scenes.replayed[past % scenes.replayed.size()];
 }
 
 int currentLevelNumber(const engine::World& world) {
     const int stored = storedLevel(world);
     const int scene = world.activeSceneIndex();
-    return levelSceneFor(stored, levelSceneCount(world.catalog())) == scene ? stored : scene;
+    return levelSceneFor(stored, levelScenes(world.catalog())) == scene ? stored : scene;
 }
 
 void levelloader::onCreate() {
     const auto* store = world().service<engine::SettingsStore>();
     levelNo = store != nullptr ? store->getInt(kLevelsKey, 1) : 1;
-    const int scene = levelSceneFor(levelNo, levelSceneCount(world().catalog()));
+    const int scene = levelSceneFor(levelNo, levelScenes(world().catalog()));
     if (scene != levelNo)
         engine::Log::write("Level " + std::to_string(levelNo) + " plays on level scene " + std::to_string(scene));
     world().loadScene(scene);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/core/Component.h"
 
@@ -25,12 +26,23 @@ public:
 /// scene is index 0; the consent scene is listed after the levels).
 [[nodiscard]] int levelSceneCount(const engine::SceneCatalog& catalog) noexcept;
 
+/// The level scenes of a build as the level numbers meet them.
+struct LevelScenes {
+    int count = 0;  ///< level scenes 1..count
+    /// The scenes played again past the last level, in order: every level
+    /// scene not marked a tutorial (all of them when every one is marked).
+    std::vector<int> replayed;
+};
+
+[[nodiscard]] LevelScenes levelScenes(const engine::SceneCatalog& catalog);
+
 /// The scene that plays a level number. Level n is scene n while there is
-/// one; past the last level scene the levels start over from scene 1 (level
-/// count + 1 plays on scene 1 and so on), so the game goes on and the number
-/// keeps counting. Numbers below 1 play level 1. With no level scenes known
-/// the number is taken as it is.
-[[nodiscard]] int levelSceneFor(int levelNumber, int levelScenes) noexcept;
+/// one; past the last level scene the levels that are no tutorials start
+/// over (with tutorials 1 and 2 of 12, level 13 plays on scene 3, level 23
+/// on scene 3 again), so the game goes on and the number keeps counting.
+/// Numbers below 1 play level 1. With no level scenes known the number is
+/// taken as it is.
+[[nodiscard]] int levelSceneFor(int levelNumber, const LevelScenes& scenes) noexcept;
 
 /// The level number of the level scene now open: the stored level ("Levels")
 /// when that level plays on this scene, else the scene index.

@@ -58,15 +58,20 @@ std::optional<SceneCatalog> SceneCatalog::load(const std::string& path, std::str
             error = path + ": scene " + std::to_string(index) + ": expected a name and a file";
             return std::nullopt;
         }
-        catalog.add(entry["name"].get<std::string>(),
-                    joinPath(folder, entry["file"].get<std::string>()));
+        const auto tutorial = entry.find("tutorial");
+        if (tutorial != entry.end() && !tutorial->is_boolean()) {
+            error = path + ": scene " + std::to_string(index) + ": \"tutorial\" must be true or false";
+            return std::nullopt;
+        }
+        catalog.add(entry["name"].get<std::string>(), joinPath(folder, entry["file"].get<std::string>()),
+                    tutorial != entry.end() && tutorial->get<bool>());
         ++index;
     }
     return catalog;
 }
 
-void SceneCatalog::add(std::string name, std::string path) {
-    entries_.push_back({std::move(name), std::move(path)});
+void SceneCatalog::add(std::string name, std::string path, bool tutorial) {
+    entries_.push_back({std::move(name), std::move(path), tutorial});
 }
 
 const SceneCatalog::Entry* SceneCatalog::at(int index) const noexcept {

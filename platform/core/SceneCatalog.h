@@ -14,15 +14,18 @@ public:
     struct Entry {
         std::string name;  ///< e.g. "Level1", "GoogleUmpScene"
         std::string path;  ///< scene file
+        /// A level that teaches: played in its turn, but not again when the
+        /// levels start over past the last ("tutorial": true in the file).
+        bool tutorial = false;
     };
 
     /// Reads a catalog file {"scenes": [{"name": ..., "file": ...}, ...]}; file
-    /// paths are relative to the catalog's folder. On failure returns nothing
-    /// and sets error.
+    /// paths are relative to the catalog's folder; an entry may add
+    /// "tutorial": true or false. On failure returns nothing and sets error.
     [[nodiscard]] static std::optional<SceneCatalog> load(const std::string& path,
                                                          std::string& error);
 
-    void add(std::string name, std::string path);
+    void add(std::string name, std::string path, bool tutorial = false);
     [[nodiscard]] const Entry* at(int index) const noexcept;
     /// Index of the named scene, or -1.
     [[nodiscard]] int indexOf(std::string_view name) const noexcept;

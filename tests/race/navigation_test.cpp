@@ -7,6 +7,8 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "monetisation/GoogleAdMobController.h"
 #include "monetisation/MonetisationServices.h"
@@ -298,16 +300,71 @@ TEST_F(Navigation, TheConsentSceneLeadsBackIntoTheStoredLevel) {
     EXPECT_EQ(world.findComponents<monetisation::GoogleAdMobController>().size(), 1u);
 }
 
+TEST_F(Navigation, PastTheLastLevelTheLevelsThatAreNoTutorialsStartOver) {
+    engine::SceneCatalog catalog;
+    catalog.add("Boot", (folder / "boot.json").string());
+    catalog.add("Level1", (folder / "level.json").string(), true);
+    catalog.add("Level2", (folder / "level.json").string());
+    catalog.add("Level3", (folder / "level.json").string());
+    catalog.add("GoogleUmpScene", (folder / "consent.json").string());
+    world.setCatalog(catalog);
+    noFill();
+    store.setInt("Levels", 3);
+    boot();
+    // Each advance from a won repeated round: level 4 plays on scene 2, the
+    // first that is no tutorial, and the number keeps counting.
+    for (const auto& [level, scene] : {std::pair{3, 3}, {4, 2}, {5, 3}, {6, 2}}) {
+        SCOPED_TRACE(level);
+        EXPECT_EQ(world.activeSceneIndex(), scene);
+        EXPECT_EQ(hud().levelNo, level);
+        gamemanager::levelRepeat = true;
+        gamemanager::killedno = 1;
+        hud().NextLevel();
+        step();
+        EXPECT_EQ(store.getInt("Levels", 0), level + 1);
+    }
+    // The app started again opens the stored level on its scene.
+    boot();
+    EXPECT_EQ(world.activeSceneIndex(), 3);
+    EXPECT_EQ(hud().levelNo, 7);
+}
+
 TEST(LevelScenes, CountTheLevelsAfterTheBootSceneAndMapNumbersOntoThem) {
     engine::SceneCatalog catalog;
     for (const char* name : {"Boot", "Level1", "Level2", "Level3", "GoogleUmpScene"}) catalog.add(name, "x.json");
     EXPECT_EQ(levelSceneCount(catalog), 3);
+    EXPECT_EQ(levelScenes(catalog).replayed, (std::vector<int>{1, 2, 3}));  // no marks: every level again
+
+    // Level scenes 1..count, then the replayed ones in turn.
     const struct {
+        std::vector<int> replayed;
+        int count;
         int number;
-        int scenes;
         int scene;
-    } cases[] = {{1, 3, 1}, {3, 3, 3}, {4, 3, 1}, {8, 3, 2}, {0, 3, 1}, {-2, 3, 1}, {7, 0, 7}};
-    for (const auto& c : cases) EXPECT_EQ(levelSceneFor(c.number, c.scenes), c.scene) << c.number;
+    } cases[] = {
+        {{1, 2, 3}, 3, 1, 1}, {{1, 2, 3}, 3, 3, 3}, {{1, 2, 3}, 3, 4, 1}, {{1, 2, 3}, 3, 8, 2},
+        {{1, 2, 3}, 3, 0, 1}, {{1, 2, 3}, 3, -2, 1}, {{}, 0, 7, 7},
+        // Tutorials 1 and 2 of twelve: 13 starts over at 3, 22 is 12, 23 is 3 again.
+        {{3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 12, 2, 2}, {{3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 12, 12, 12},
+        {{3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 12, 13, 3}, {{3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 12, 22, 12},
+        {{3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 12, 23, 3},
+        {{3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 12, std::numeric_limits<int>::max(), 3 + (std::numeric_limits<int>::max() - 13) % 10},
+        // A tutorial among later levels is skipped too.
+        {{1, 3}, 3, 4, 1}, {{1, 3}, 3, 5, 3}, {{1, 3}, 3, 6, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(levelSceneFor(c.number, LevelScenes{c.count, c.replayed}), c.scene) << c.count << " " << c.number;
+
+    // The marks come from the catalog; a build of tutorials only replays them all.
+    engine::SceneCatalog marked;
+    marked.add("Boot", "x.json");
+    for (const char* name : {"Level1", "Level2"}) marked.add(name, "x.json", true);
+    marked.add("Level3", "x.json");
+    EXPECT_EQ(levelScenes(marked).replayed, std::vector<int>{3});
+    engine::SceneCatalog tutorials;
+    tutorials.add("Boot", "x.json");
+    for (const char* name : {"Level1", "Level2"}) tutorials.add(name, "x.json", true);
+    EXPECT_EQ(levelScenes(tutorials).replayed, (std::vector<int>{1, 2}));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ protected:
         // The level statistics, as the boot scene's services hold them.
         stats = &world().createObject("LevelStats").addComponent<monetisation::LevelStats>();
         stats->Level_Based_Game = true;
+        stats->difficulty = "Normal";
     }
     /// The course end: the player's finish behaviour takes over.
     void reachArena() {
@@ -87,8 +88,10 @@ TEST_F(PlayerFinish, TakingTheLastPlaceEliminatesTheLastRankedSlowsTimeAndEndsOn
     EXPECT_NEAR(body().velocity().z, 2.1f, 1e-3f);
     EXPECT_FLOAT_EQ(world().time().timeScale, 0.5f);
     EXPECT_TRUE(object("WinEffect").activeSelf());
-    EXPECT_EQ(session().settings().getInt("LevelsPlayed", 0), 1);  // level 0, no difficulty
-    EXPECT_EQ(session().settings().getInt("0", 0), 1);
+    // The level in play (the scene's index here) under the statistics' difficulty.
+    EXPECT_EQ(session().settings().getInt("LevelsPlayed", 0), 1);
+    EXPECT_EQ(session().settings().getInt("1Normal", 0), 1);
+    EXPECT_FALSE(session().settings().hasKey("0"));
 
     seconds(1.78);  // 3.56 s of real time at half speed
     EXPECT_FLOAT_EQ(world().time().timeScale, 0.5f);

@@ -147,16 +147,23 @@ TEST_F(SceneFilesTest, APrefabThatIncludesItselfIsRefused) {
 
 TEST_F(SceneFilesTest, SceneCatalogListsScenesByIndexAndName) {
     const std::string path = files.write("scenes.json", R"({"scenes": [
-        {"name": "Boot", "file": "boot.json"}, {"name": "Level1", "file": "l1.json"}]})");
+        {"name": "Boot", "file": "boot.json"}, {"name": "Level1", "file": "l1.json", "tutorial": true},
+        {"name": "Level2", "file": "l2.json", "tutorial": false}]})");
     std::string error;
     const auto catalog = SceneCatalog::load(path, error);
     ASSERT_TRUE(catalog) << error;
-    EXPECT_EQ(catalog->size(), 2);
+    EXPECT_EQ(catalog->size(), 3);
+    EXPECT_FALSE(catalog->at(0)->tutorial);  // no mark: no tutorial
+    EXPECT_TRUE(catalog->at(1)->tutorial);
+    EXPECT_FALSE(catalog->at(2)->tutorial);
     EXPECT_EQ(catalog->indexOf("Level1"), 1);
     EXPECT_EQ(catalog->indexOf("Missing"), -1);
     EXPECT_EQ(catalog->at(1)->path, files.folder() + "/l1.json");
-    EXPECT_EQ(catalog->at(2), nullptr);
+    EXPECT_EQ(catalog->at(3), nullptr);
     EXPECT_FALSE(SceneCatalog::load(files.write("bad.json", "{}"), error));
+    EXPECT_FALSE(SceneCatalog::load(files.write("mark.json", R"({"scenes": [
+        {"name": "Boot", "file": "boot.json"}, {"name": "Level1", "file": "l1.json", "tutorial": "yes"}]})"), error));
+    EXPECT_NE(error.find("scene 1: \"tutorial\" must be true or false"), std::string::npos) << error;
 }
 
 /// A prefab with parameters: a row of items from a list, a numbered run, and
