@@ -11,6 +11,7 @@ void registerExtrasTypes(engine::TypeRegistry& registry) {
         .field("test", &materialmanager::test)
         .field("tl", &materialmanager::tl)
         .field("ChangeColors", &materialmanager::ChangeColors)
+        .field("startTheme", &materialmanager::startTheme)
         .operation("apply", &materialmanager::apply)
         .operation("applyTopColr", &materialmanager::applyTopColr)
         .operation("applyBotColr", &materialmanager::applyBotColr);

@@ -66,6 +66,14 @@ void materialmanager::onCreate() {
         if (!theme.matName.empty()) theme.mat = library->find(theme.matName);
 }
 
+void materialmanager::onStart() {
+    for (const std::string& name : startTheme) {
+        apply(name);
+        applyTopColr(name);
+        applyBotColr(name);
+    }
+}
+
 std::optional<engine::FieldError> materialmanager::validate() const {
     const engine::MaterialLibrary* library = world().service<engine::MaterialLibrary>();
     if (library == nullptr) return std::nullopt;
@@ -73,6 +81,9 @@ std::optional<engine::FieldError> materialmanager::validate() const {
         if (!theme.matName.empty() && !library->contains(theme.matName))
             return engine::FieldError{"materials", "entry \"" + theme.Name + "\": no material named \"" +
                                                        theme.matName + "\" in the material library"};
+    for (const std::string& name : startTheme)
+        if (entry(name) == nullptr)
+            return engine::FieldError{"startTheme", "no entry named \"" + name + "\" to apply at the start"};
     return std::nullopt;
 }
 

@@ -34,8 +34,13 @@ public:
     glm::vec4 test{0.0f};
     std::string tl;
     bool ChangeColors = false;
+    /// Entries applied whole (main, top and bottom colour) when the scene
+    /// starts, in order: a level's own look. The material library outlives a
+    /// scene, so without them a level would keep the colours of the last one.
+    std::vector<std::string> startTheme;
 
     void onCreate() override;
+    void onStart() override;
     [[nodiscard]] std::optional<engine::FieldError> validate() const override;
 
     /// Sets the main colour of the entry's material to its `MaterialColor`.

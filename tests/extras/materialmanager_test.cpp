@@ -153,6 +153,26 @@ TEST_F(Theming, SceneFilesNamingAnUnknownMaterialOrKeyAreRefused) {
     EXPECT_TRUE(openScene(R"({"mat": "Track"})").has_value());  // no name
 }
 
+TEST_F(Theming, TheStartThemeIsAppliedWholeWhenTheSceneStartsAndMustNameEntries) {
+    // openScene puts the entries in; a start theme goes after them.
+    ASSERT_EQ(openScene(R"({"Name": "Dusk", "mat": "Track", "MaterialColor": "#FF8000",
+                            "TopColor": "#00FF00", "BottomColor": "#0000FF"},
+                           {"Name": "DuskEdges", "mat": "Wall", "MaterialColor": "#000000",
+                            "TopColor": "#000000", "BottomColor": "#000000"}],
+                           "startTheme": ["Dusk", "DuskEdges")"),
+              std::nullopt);
+    EXPECT_EQ(track->color(), glm::vec4(1.0f));  // nothing before the scene starts
+    world.step(1.0f / 60.0f);
+    EXPECT_EQ(track->color(), glm::vec4(1.0f, k128, 0.0f, 1.0f));
+    EXPECT_EQ(track->getColor("_TopColor"), glm::vec4(0.0f, 1.0f, 0.0f, 1.0f));
+    EXPECT_EQ(track->getColor("_BottomColor"), glm::vec4(0.0f, 0.0f, 1.0f, 1.0f));
+    EXPECT_EQ(wall->getColor("_BottomColor"), glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+
+    const auto unknown = openScene(R"({"Name": "Dusk", "mat": "Track"}], "startTheme": ["Dawn")");
+    ASSERT_TRUE(unknown.has_value());
+    EXPECT_NE(unknown->find("Dawn"), std::string::npos);
+}
+
 TEST_F(Theming, TheFirstLiveManagerIsTheSingletonUntilItIsGone) {
     engine::Object& first = world.createObject("First");
     auto& one = first.addComponent<materialmanager>();

@@ -15,20 +15,21 @@ namespace {
 
 const std::string kLevels = std::string(RACE_SOURCE_DIR) + "/levels";
 
-/// Level 2's laser gate, held still across the course: the player running
-/// through the gate in the middle lane is knocked back only when the beam
-/// stands in that lane.
+/// Level 2's last laser, held still across the course: the player running
+/// through it in the middle lane is knocked back only when the beam stands in
+/// that lane (the gate's posts sit either side of the course line).
 TEST(LevelTwo, TheLaserGateKnocksBackOnlyARunnerItsBeamMeets) {
-    for (const float beamX : {4.0f, 0.0f}) {
+    for (const float beamX : {4.0f, 0.0f}) {  // from the course line
         SCOPED_TRACE(beamX);
         gamemanager::resetRoundState();
         race_app::GameSession session({});
         ASSERT_FALSE(session.open(kLevels, 2));
         engine::World& world = session.world();
         world.step(0.02f);
-        engine::Object& beam = test::objectAt(world, "LaserGate/6");
+        engine::Object& beam = test::objectAt(world, "Laser3/3");
         beam.getComponent<obstacles::laser>()->setEnabled(false);
-        beam.setPosition({beamX, beam.position().y, beam.position().z});
+        const float line = test::objectAt(world, "Laser3").position().x;
+        beam.setPosition({line + beamX, beam.position().y, beam.position().z});
 
         engine::Object& player = test::objectAt(world, "partcipants/Player");
         auto& follower = *player.getComponent<engine::SplineFollower>();

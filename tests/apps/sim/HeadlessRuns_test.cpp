@@ -63,7 +63,7 @@ TEST(HeadlessRuns, TenRunsOfEveryModePrintTheSameLogWhileTheServerAnswersSlowly)
     } modes[] = {
         {"plain play", "--seconds 3"},
         {"input script",
-         "--level 1 --seconds 8 --report json --input '" + std::string(RACE_SOURCE_DIR) + "/tests/race/fixtures/level1_spine.txt'"},
+         "--level 6 --seconds 8 --report json --input '" + std::string(RACE_SOURCE_DIR) + "/tests/race/fixtures/level6_spine.txt'"},
         {"bot round", "--level 1 --bot --report json"},
         {"bot rounds", "--bot --rounds 2 --report json"},
     };
