@@ -83,7 +83,7 @@ std::optional<engine::FieldError> materialmanager::validate() const {
                                                        theme.matName + "\" in the material library"};
     for (const std::string& name : startTheme)
         if (entry(name) == nullptr)
-            return engine::FieldError{"startTheme", "no entry named \"" + name + "\" to apply at the start"};
+            return engine::FieldError{"startTheme", "no entry named " + engine::quotedPreview(name) + " to apply at the start"};
     return std::nullopt;
 }
 

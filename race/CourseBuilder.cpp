@@ -7,6 +7,7 @@
 
 #include <glm/gtc/constants.hpp>
 
+#include "platform/core/JsonText.h"
 #include "platform/core/Object.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/core/World.h"
@@ -303,7 +304,7 @@ std::optional<std::string> engine::FieldCodec<race::CourseSection>::read(race::C
     for (const auto& [key, value] : j.items())
         if (key != "kind" && key != "length" && key != "angle" && key != "radius" && key != "rise" && key != "zone" &&
             key != "events" && key != "offset")
-            return "unknown section key \"" + key + "\"";
+            return "unknown section key " + engine::quotedPreview(key);
     const auto kind = j.find("kind");
     if (kind == j.end() || !kind->is_string()) return "a section needs a \"kind\" name";
     const std::string name = kind->get<std::string>();
@@ -313,8 +314,8 @@ std::optional<std::string> engine::FieldCodec<race::CourseSection>::read(race::C
     for (const auto& [text, value] : race::kZones)
         if (name == text) out.kind = CourseSection::Kind::Straight, out.zone = value, known = true;
     if (!known)
-        return "unknown section kind \"" + name +
-               "\" (straight, left, right, up, down, ladder, water, crawl, crouch, jump, slow)";
+        return "unknown section kind " + engine::quotedPreview(name) +
+               " (straight, left, right, up, down, ladder, water, crawl, crouch, jump, slow)";
     if (const auto zone = j.find("zone"); zone != j.end()) {
         known = false;
         if (zone->is_string())
@@ -334,9 +335,9 @@ std::optional<std::string> engine::FieldCodec<race::CourseSection>::read(race::C
     if (out.offset != 0.0f && out.kind != K::Straight)
         return "only a straight stretch (or a zone) drifts sideways by an \"offset\"";
     const bool bends = out.kind == K::Left || out.kind == K::Right;
-    if (!bends && out.kind != K::Ladder && !j.contains("length")) return "a \"" + name + "\" section needs a \"length\"";
+    if (!bends && out.kind != K::Ladder && !j.contains("length")) return "a " + engine::quotedPreview(name) + " section needs a \"length\"";
     if ((out.kind == K::Up || out.kind == K::Down || out.kind == K::Ladder) && !(out.rise > 0.0f))
-        return "a \"" + name + "\" section needs a \"rise\" above 0";
+        return "a " + engine::quotedPreview(name) + " section needs a \"rise\" above 0";
     if (out.angle > 180.0f) return "\"angle\" must be at most 180 degrees; split a longer turn";
     if (out.kind == K::Ladder && out.zone != CourseSection::Zone::None) return "a ladder holds no other zone";
     if (const auto events = j.find("events"); events != j.end()) {

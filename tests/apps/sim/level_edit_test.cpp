@@ -123,7 +123,7 @@ TEST(LevelEdit, AFieldEditOfAShippedFileWritesOnlyThatValue) {
         const char* command;
         engine::Json value;
     };
-    for (const Case& c : {Case{"level1.json", "Obstacle1/1", "stickObs.moveSpeed=4", 4},
+    for (const Case& c : {Case{"level1.json", "Shuttle1/1", "stickObs.moveSpeed=4", 4},
                           Case{"prefabs/race_hud.json", "Canvas/MenuPanel/Title", "Text.fontSize=81", 81}}) {
         const std::string file = kLevels + "/" + c.file;
         const std::string out = scratch.path("edited.json");
