@@ -17,40 +17,47 @@ namespace bench {
 
 inline const std::string kLevelsFolder = std::string(RACE_SOURCE_DIR) + "/levels";
 
+/// The default of parameter `name` of a kit prefab.
+inline nlohmann::json prefabDefault(const std::string& prefab, const std::string& name) {
+    std::ifstream in(kLevelsFolder + "/prefabs/" + prefab + ".json");
+    const nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+    if (doc.is_discarded() || !doc.contains("params")) return nullptr;
+    return doc["params"].value(name, nlohmann::json());
+}
+
 /// Writes a levels folder whose scene 1 is level 1 with `runners` runners
 /// (at least level 1's six), and returns its path, or nothing on failure.
+/// The kit's field builds level 1's six; the others are added to the field
+/// as children of its instance, and the HUD gets a meter for each.
 inline std::optional<std::string> levelWithRunners(int runners) {
     namespace fs = std::filesystem;
     using nlohmann::json;
     std::ifstream in(kLevelsFolder + "/level1.json");
     json level = json::parse(in, nullptr, false);
     if (level.is_discarded()) return std::nullopt;
-    json* participants = nullptr;
-    json* meters = nullptr;
+    json* field = nullptr;
+    json* hud = nullptr;
     for (json& root : level["objects"]) {
-        if (root["name"] == "partcipants") participants = &root;
-        if (root["name"] == "Canvas")
-            for (json& panel : root["children"])
-                if (panel["name"] == "UIPanel")
-                    for (json& child : panel["children"])
-                        if (child["name"] == "Meters") meters = &child;
+        if (root.value("prefab", "") == "race_field") field = &root;
+        if (root.value("prefab", "") == "race_hud") hud = &root;
     }
-    if (participants == nullptr || meters == nullptr) return std::nullopt;
-    for (int i = static_cast<int>((*participants)["children"].size()); i < runners; ++i) {
+    json meters = prefabDefault("race_hud", "meters");
+    if (field == nullptr || hud == nullptr || !meters.is_array()) return std::nullopt;
+    const int own = (*field)["with"].value("runners", 6);
+    meters.erase(meters.begin() + own, meters.end());
+    json& children = (*field)["children"] = json::array();
+    for (int i = own; i < runners; ++i) {
         const std::string name = "AI" + std::to_string(i);
         const double lane = -3.6 + 1.2 * (i % 7);
         const double along = 0.002 * (i / 7);  // rows of seven, a little ahead of each other
-        (*participants)["children"].push_back(
+        children.push_back(
             {{"name", name},
              {"prefab", "ai_runner"},
              {"set", {{"SplineFollower", {{"motionOffset", {lane, 6.02}}, {"startPosition", along}}}}}});
-        (*meters)["children"].push_back(
-            {{"name", "Meter" + std::to_string(i)},
-             {"prefab", "meter"},
-             {"set",
-              {{"Slider", {{"offset", {0, 40 + 34 * i}}}},
-               {"SliderScript", {{"Player", "partcipants/" + name}, {"isPlayer", false}}}}}});
+        meters.push_back({{"runner", name}, {"player", false}, {"y", 40 + 34 * i}, {"index", i}});
     }
+    (*hud)["with"]["runners"] = runners;
+    (*hud)["with"]["meters"] = meters;
     const fs::path folder =
         fs::temp_directory_path() / ("race-bench-" + std::to_string(runners) + "-runners");
     std::error_code error;
