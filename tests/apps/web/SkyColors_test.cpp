@@ -79,9 +79,8 @@ TEST(SkyColors, TheGamesMaterialsAreTheClearDayAndEveryLevelSetsASkyOfItsOwn) {
     std::vector<SkyColors> skies;
     for (int level = 1; level <= 12; ++level) {
         race::gamemanager::resetRoundState();
-        const std::string file = kLevels + "/level" + std::to_string(level) + ".json";
-        const auto opened = session.open(file, 0);
-        ASSERT_FALSE(opened) << file << ": " << *opened;
+        const auto opened = level == 1 ? session.open(kLevels, level) : session.world().openScene(level);
+        ASSERT_FALSE(opened) << "level " << level << ": " << *opened;
         session.world().step(1.0f / 60.0f);
         skies.push_back(skyColorsOf(&session.materials()));
     }
