@@ -17,6 +17,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/LineRenderer.h"
 #include "platform/render/Material.h"
+#include "platform/render/MaterialLibrary.h"
 #include "platform/render/MeshRenderer.h"
 
 namespace race_web {
@@ -100,26 +101,26 @@ in vec2 vNdc;
 uniform mat4 uInverseViewProjection;
 uniform vec3 uEye;
 uniform vec3 uLight;
+uniform vec3 uZenith;
+uniform vec3 uHorizon;
+uniform vec3 uBelow;
 out vec4 outColor;
 void main() {
     vec4 far = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
     vec3 dir = normalize(far.xyz / far.w - uEye);
-    vec3 zenith = vec3(0.28, 0.56, 0.93);
-    vec3 horizon = vec3(0.80, 0.90, 0.99);
-    vec3 below = vec3(0.62, 0.76, 0.90);
-    vec3 color = dir.y >= 0.0 ? mix(horizon, zenith, pow(clamp(dir.y, 0.0, 1.0), 0.4))
-                              : mix(horizon, below, clamp(-dir.y * 4.0, 0.0, 1.0));
+    vec3 color = dir.y >= 0.0 ? mix(uHorizon, uZenith, pow(clamp(dir.y, 0.0, 1.0), 0.4))
+                              : mix(uHorizon, uBelow, clamp(-dir.y * 4.0, 0.0, 1.0));
     float sun = max(dot(dir, -uLight), 0.0);
     color += vec3(1.0, 0.9, 0.7) * (pow(sun, 400.0) * 0.9 + pow(sun, 12.0) * 0.15);
-    // Soft bands of cloud above the horizon.
+    // Soft bands of cloud above the horizon, lit in the horizon's hue so that
+    // a dusk or night sky keeps its mood.
     float cloud = sin(dir.x * 9.0 + dir.z * 4.0) * sin(dir.z * 7.0 - dir.x * 3.0);
     float cloudy = smoothstep(0.35, 0.8, cloud) * smoothstep(0.02, 0.15, dir.y) * (1.0 - smoothstep(0.3, 0.6, dir.y));
-    color = mix(color, vec3(1.0), cloudy * 0.55);
+    color = mix(color, mix(uHorizon, vec3(1.0), 0.8), cloudy * 0.55);
     outColor = vec4(color, 1.0);
 }
 )";
 
-constexpr glm::vec3 kFogColor{0.80f, 0.90f, 0.99f};
 constexpr glm::vec2 kFogRange{70.0f, 320.0f};
 constexpr glm::vec4 kSkinColor{1.0f, 0.82f, 0.66f, 1.0f};
 constexpr glm::vec4 kDarkColor{0.16f, 0.16f, 0.2f, 1.0f};
@@ -405,7 +406,7 @@ void Renderer::collectEffects(engine::World& world) {
     }
 }
 
-void Renderer::drawSky() {
+void Renderer::drawSky(const SkyColors& sky) {
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glUseProgram(skyProgram_);
@@ -414,6 +415,10 @@ void Renderer::drawSky() {
     glUniform3fv(at(skyProgram_, "uEye"), 1, glm::value_ptr(eye_));
     const glm::vec3 light = glm::normalize(glm::vec3(-0.35f, -1.0f, 0.45f));
     glUniform3fv(at(skyProgram_, "uLight"), 1, glm::value_ptr(light));
+    const glm::vec3 below = sky.below();
+    glUniform3fv(at(skyProgram_, "uZenith"), 1, glm::value_ptr(sky.zenith));
+    glUniform3fv(at(skyProgram_, "uHorizon"), 1, glm::value_ptr(sky.horizon));
+    glUniform3fv(at(skyProgram_, "uBelow"), 1, glm::value_ptr(below));
     glBindVertexArray(emptyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glDepthMask(GL_TRUE);
@@ -488,15 +493,17 @@ void Renderer::draw(engine::World& world) {
     collectLines(world);
     upload(lines_, lineData_, GL_DYNAMIC_DRAW);
 
-    glClearColor(kFogColor.x, kFogColor.y, kFogColor.z, 1.0f);
+    // Read every frame: a theme applied while the level runs shows at once.
+    const SkyColors sky = skyColorsOf(world.service<engine::MaterialLibrary>());
+    glClearColor(sky.horizon.x, sky.horizon.y, sky.horizon.z, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    drawSky();
+    drawSky(sky);
     glUseProgram(meshProgram_);
     glUniformMatrix4fv(at(meshProgram_, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection_));
     glUniform3fv(at(meshProgram_, "uEye"), 1, glm::value_ptr(eye_));
     const glm::vec3 light = glm::normalize(glm::vec3(-0.35f, -1.0f, 0.45f));
     glUniform3fv(at(meshProgram_, "uLight"), 1, glm::value_ptr(light));
-    glUniform3fv(at(meshProgram_, "uFogColor"), 1, glm::value_ptr(kFogColor));
+    glUniform3fv(at(meshProgram_, "uFogColor"), 1, glm::value_ptr(sky.horizon));
     glUniform2fv(at(meshProgram_, "uFogRange"), 1, glm::value_ptr(kFogRange));
     drawItems(opaque_, false);
     drawItems(seeThrough_, true);

@@ -11,6 +11,7 @@
 
 #include "apps/web/EffectParticles.h"
 #include "apps/web/MeshFactory.h"
+#include "apps/web/SkyColors.h"
 #include "platform/core/Ref.h"
 #include "platform/render/ParticleEffect.h"
 
@@ -23,7 +24,8 @@ class World;
 
 namespace race_web {
 
-/// Draws the world with WebGL2 from the active camera: a sky, primitive
+/// Draws the world with WebGL2 from the active camera: a sky in the colours
+/// of the "Sky" material (see SkyColors), primitive
 /// meshes with flat shading and their materials' top/bottom gradient (a
 /// material with a texture shows moving stripes at its texture offset),
 /// runners as posed figures from their animation controller's clip, the
@@ -77,7 +79,7 @@ private:
     void collectLines(engine::World& world);
     void collectEffects(engine::World& world);
     void add(const GpuMesh& mesh, const glm::mat4& model, const Look& look);
-    void drawSky();
+    void drawSky(const SkyColors& sky);
     void drawItems(std::vector<DrawItem>& items, bool seeThrough);
 
     [[nodiscard]] static Look lookOf(const engine::Material* material);
