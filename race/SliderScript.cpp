@@ -31,26 +31,38 @@ void SliderScript::onFrame() {
     mainSlider->setValue(Progress * mainSlider->maxValue());
 }
 
-std::optional<float> SliderScript::alongCourse() const {
+std::optional<float> SliderScript::alongCourse() {
     const auto* follower = Player->getComponent<engine::SplineFollower>();
     if (follower == nullptr || !follower->course || follower->course->path() == nullptr) return std::nullopt;
-    const engine::SplinePath& path = *follower->course->path();
+    const engine::SplineCourse& course = *follower->course;
+    const CourseEnd& courseEnd = endOf(course);
     // A runner off its follower (knocked back, or pushed through the arena)
     // is where its body is: the course point nearest to it stands for it.
     const bool following = follower->isActiveAndEnabled() && follower->follow;
     const double at = following ? follower->position()
-                                : path.nearest(Player->position() - glm::vec3(0.0f, follower->motionOffset.y, 0.0f));
-    const double length = path.length();
+                                : nearestOnCourse(course, Player->position() - glm::vec3(0.0f, follower->motionOffset.y, 0.0f));
+    const double length = course.path()->length();
     double covered = at * length;
     double total = length;
-    const glm::vec3 end = path.position(1.0);
-    const glm::vec3 heading = path.tangent(1.0);
-    if (PlatformB) total += std::max(0.0f, glm::dot(PlatformB->position() - end, heading));
+    if (PlatformB) total += std::max(0.0f, glm::dot(PlatformB->position() - courseEnd.end, courseEnd.heading));
     if (at >= 1.0 - 1e-6) {
-        const glm::vec3 lifted = end + glm::vec3(0.0f, follower->motionOffset.y, 0.0f);
-        covered += std::max(0.0f, glm::dot(Player->position() - lifted, heading));
+        const glm::vec3 lifted = courseEnd.end + glm::vec3(0.0f, follower->motionOffset.y, 0.0f);
+        covered += std::max(0.0f, glm::dot(Player->position() - lifted, courseEnd.heading));
     }
     return static_cast<float>(covered / total);
+}
+
+const SliderScript::CourseEnd& SliderScript::endOf(const engine::SplineCourse& course) {
+    if (courseEnd_.revision != course.revision()) {
+        courseEnd_ = {course.revision(), course.path()->position(1.0), course.path()->tangent(1.0)};
+    }
+    return courseEnd_;
+}
+
+double SliderScript::nearestOnCourse(const engine::SplineCourse& course, glm::vec3 point) {
+    const bool same = lastLookup_.revision == course.revision() && lastLookup_.point == point;
+    if (!same) lastLookup_ = {course.revision(), point, course.path()->nearest(point)};
+    return lastLookup_.at;
 }
 
 float SliderScript::value() const { return mainSlider ? mainSlider->value() : 0.0f; }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include <glm/common.hpp>
 #include <glm/geometric.hpp>
 
 namespace engine {
@@ -201,6 +202,27 @@ void SplinePath::buildTable() {
         }
     }
     length_ = distances_.back();
+    buildSampleBlocks();
+}
+
+// Centre of each run's bounding box and the distance to its farthest point,
+// measured exactly as the coarse pass measures.
+void SplinePath::buildSampleBlocks() {
+    sampleBlocks_.clear();
+    for (std::size_t first = 0; first < samplePoints_.size(); first += kBlockEntries) {
+        const std::size_t end = std::min(samplePoints_.size(), first + kBlockEntries);
+        glm::dvec3 low(samplePoints_[first]), high(samplePoints_[first]);
+        for (std::size_t i = first + 1; i < end; ++i) {
+            low = glm::min(low, glm::dvec3(samplePoints_[i]));
+            high = glm::max(high, glm::dvec3(samplePoints_[i]));
+        }
+        const glm::dvec3 centre = 0.5 * (low + high);
+        double radius = 0.0;
+        for (std::size_t i = first; i < end; ++i) {
+            radius = std::max(radius, glm::distance(glm::dvec3(samplePoints_[i]), centre));
+        }
+        sampleBlocks_.push_back(SampleBlock{centre, radius});
+    }
 }
 
 double SplinePath::intervalLength(const Segment& segment, double u0, double u1) noexcept {
@@ -267,15 +289,7 @@ double SplinePath::nearest(glm::vec3 point) const noexcept {
 // Coarse pass over the table's points, then a golden-section search on the
 // exact curve across the intervals either side of the closest entry.
 double SplinePath::closestSample(glm::dvec3 point) const noexcept {
-    std::size_t best = 0;
-    double bestDistance = glm::distance(glm::dvec3(samplePoints_[0]), point);
-    for (std::size_t i = 1; i < samplePoints_.size(); ++i) {
-        const double d = glm::distance(glm::dvec3(samplePoints_[i]), point);
-        if (d < bestDistance) {
-            bestDistance = d;
-            best = i;
-        }
-    }
+    const std::size_t best = closestTableEntry(point);
     const double last = static_cast<double>(samplePoints_.size() - 1);
     double lo = std::max(0.0, static_cast<double>(best) - 1.0);
     double hi = std::min(last, static_cast<double>(best) + 1.0);
@@ -311,6 +325,47 @@ double SplinePath::closestSample(glm::dvec3 point) const noexcept {
         }
     }
     return bestSample;
+}
+
+// The table entry nearest to `point`, the first of equals, as a scan of every
+// entry would find it. The run whose sphere comes nearest is scanned first for
+// a good bound; a run is then skipped when even its sphere's nearest surface is
+// farther than the best entry so far. The margin covers the rounding of the
+// sphere test, so a skipped run never holds an entry as near as the best.
+std::size_t SplinePath::closestTableEntry(const glm::dvec3& point) const noexcept {
+    auto lowerBound = [&](const SampleBlock& block) {
+        const double toCentre = glm::distance(block.centre, point);
+        return toCentre - block.radius - 1e-9 * (toCentre + block.radius + 1.0);
+    };
+    std::size_t first = 0;
+    double firstBound = lowerBound(sampleBlocks_[0]);
+    for (std::size_t b = 1; b < sampleBlocks_.size(); ++b) {
+        if (const double bound = lowerBound(sampleBlocks_[b]); bound < firstBound) {
+            firstBound = bound;
+            first = b;
+        }
+    }
+    std::size_t best = first * kBlockEntries;
+    double bestDistance = glm::distance(glm::dvec3(samplePoints_[best]), point);
+    scanBlock(first, point, best, bestDistance);
+    for (std::size_t b = 0; b < sampleBlocks_.size(); ++b) {
+        if (b != first && lowerBound(sampleBlocks_[b]) <= bestDistance) {
+            scanBlock(b, point, best, bestDistance);
+        }
+    }
+    return best;
+}
+
+void SplinePath::scanBlock(std::size_t block, const glm::dvec3& point, std::size_t& best,
+                           double& bestDistance) const noexcept {
+    const std::size_t end = std::min(samplePoints_.size(), (block + 1) * kBlockEntries);
+    for (std::size_t i = block * kBlockEntries; i < end; ++i) {
+        const double d = glm::distance(glm::dvec3(samplePoints_[i]), point);
+        if (d < bestDistance || (d == bestDistance && i < best)) {
+            bestDistance = d;
+            best = i;
+        }
+    }
 }
 
 // A fractional table index names a curve point: whole part the entry, fraction

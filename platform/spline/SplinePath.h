@@ -99,6 +99,7 @@ private:
     void buildHeadings();
     [[nodiscard]] bool assignHeadings(double steepShare);
     void buildTable();
+    void buildSampleBlocks();
 
     [[nodiscard]] Location locateSample(double sample) const noexcept;
     [[nodiscard]] double sampleAtDistance(double distance) const noexcept;
@@ -113,6 +114,9 @@ private:
     [[nodiscard]] static glm::dvec3 rightAt(const glm::dvec3& forward,
                                             const glm::dvec3& heading) noexcept;
     [[nodiscard]] double closestSample(glm::dvec3 point) const noexcept;
+    [[nodiscard]] std::size_t closestTableEntry(const glm::dvec3& point) const noexcept;
+    void scanBlock(std::size_t block, const glm::dvec3& point, std::size_t& best,
+                   double& bestDistance) const noexcept;
 
     std::vector<glm::vec3> points_;
     std::vector<Segment> segments_;
@@ -122,6 +126,15 @@ private:
     std::vector<double> distances_;
     /// Curve point at each table entry, for the coarse pass of nearest().
     std::vector<glm::vec3> samplePoints_;
+    /// A bounding sphere round each run of kBlockEntries consecutive table
+    /// points, so the coarse pass of nearest() skips runs that cannot hold
+    /// the closest point.
+    struct SampleBlock {
+        glm::dvec3 centre;
+        double radius;
+    };
+    static constexpr std::size_t kBlockEntries = 16;
+    std::vector<SampleBlock> sampleBlocks_;
     /// Parametric speed |dc/du| at both ends of each table interval (the two
     /// segments meeting at a control point have different speeds there).
     std::vector<Speeds> speeds_;

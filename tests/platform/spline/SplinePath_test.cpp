@@ -280,6 +280,31 @@ TEST(SplinePathNearest, ProjectsOffsetPointsAndClampsToTheEnds) {
     EXPECT_EQ(path.nearest({kNaN, 0, 0}), 0.0);
 }
 
+// Legs 6 units apart, each many table runs long: the closest point may sit in
+// a run far along the table from the runs nearest in space on other legs.
+TEST(SplinePathNearest, FindsTheClosestLegOfACourseThatDoublesBack) {
+    std::vector<glm::vec3> points;
+    for (int leg = 0; leg < 6; ++leg) {
+        const float x = 6.0f * static_cast<float>(leg);
+        for (int i = 0; i <= 20; ++i) {
+            const float z = 5.0f * static_cast<float>(leg % 2 == 0 ? i : 20 - i);
+            points.emplace_back(x, 0.3f * static_cast<float>(leg), z);
+        }
+    }
+    const SplinePath path = build(points);
+    for (int i = 0; i < 400; ++i) {
+        const glm::vec3 point{-4.0f + 0.11f * static_cast<float>(i % 360),
+                              0.5f * static_cast<float>(i % 7) - 1.0f,
+                              -6.0f + 0.29f * static_cast<float>((i * 37) % 400)};
+        const float found = glm::distance(path.position(path.nearest(point)), point);
+        float closest = std::numeric_limits<float>::infinity();
+        for (int k = 0; k <= 20000; ++k) {
+            closest = std::min(closest, glm::distance(path.position(k / 20000.0), point));
+        }
+        EXPECT_LE(found, closest + 1e-3f) << point.x << " " << point.y << " " << point.z;
+    }
+}
+
 TEST(SplinePathFrame, IsOrthonormalWithHorizontalRight) {
     for (const Course& course : curvedCourses()) {
         const SplinePath path = build(course.points);
