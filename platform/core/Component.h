@@ -95,7 +95,9 @@ public:
     [[nodiscard]] World& world() const noexcept;
     [[nodiscard]] bool enabled() const noexcept { return enabled_; }
     void setEnabled(bool enabled);
-    [[nodiscard]] bool isActiveAndEnabled() const noexcept;
+    [[nodiscard]] bool isActiveAndEnabled() const noexcept {
+        return enabled_ && alive() && objectActive_;
+    }
     [[nodiscard]] bool created() const noexcept { return created_; }
     [[nodiscard]] bool started() const noexcept { return started_; }
     [[nodiscard]] const TypeInfo* typeInfo() const noexcept { return typeInfo_; }
@@ -150,6 +152,13 @@ private:
     friend class SceneLoader;
 
     void endAll();
+    /// Keeps `ticks_` equal to what the ticks ask of a component; called
+    /// wherever one of its parts changes.
+    void refreshTicks() noexcept { ticks_ = started_ && enabled_ && !destroyed_ && objectActive_; }
+    void setObjectActive(bool active) noexcept {
+        objectActive_ = active;
+        refreshTicks();
+    }
 
     Object* object_ = nullptr;
     const GameTime* clock_ = nullptr;  // the world's, kept at hand for the ticks
@@ -161,6 +170,11 @@ private:
     bool started_ = false;
     bool startQueued_ = false;
     bool destroyed_ = false;
+    // The object's activeInHierarchy, kept here by the object so that the
+    // world's tick loops read one flag of the component instead of following
+    // the pointer to its object.
+    bool objectActive_ = false;
+    bool ticks_ = false;  // started, enabled, not destroyed, object active
     std::vector<TaskRef> tasks_;
 };
 
