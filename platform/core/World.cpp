@@ -317,6 +317,8 @@ void World::tick(std::vector<Component*>& list, Call call) {
     // Components added during the tick are appended and have not started yet.
     // A component is read just before its call, so one switched off, destroyed
     // or deactivated by an earlier call of the same tick is skipped.
+    // The components lie apart in memory: asking for one a few places ahead
+    // hides most of the wait for each one's flag and table.
     const std::size_t count = list.size();
     for (std::size_t i = 0; i < count; ++i) {
         if (i + 8 < count) __builtin_prefetch(list[i + 8]);

@@ -1,8 +1,8 @@
 #include "platform/spline/SplineFollower.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/core/Object.h"
 #include "platform/core/OperationArg.h"
@@ -13,6 +13,13 @@ namespace engine {
 namespace {
 // A body this close above the course counts as standing on it.
 constexpr float kLandingTolerance = 1e-3f;
+
+// (std::bit_cast is missing from the web build's library.)
+std::uint64_t bitsOf(double value) noexcept {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
 }  // namespace
 
 void SplineFollower::onStart() {
@@ -43,7 +50,7 @@ const SplineFrame& SplineFollower::courseFrame() const {
 
 const SplineFrame& SplineFollower::frameAt(const SplinePath& path, double position) const {
     // The position's bits are the key: 0.0 and -0.0 are different questions.
-    if (framePath_ != path.id() || std::bit_cast<std::uint64_t>(frameAt_) != std::bit_cast<std::uint64_t>(position)) {
+    if (framePath_ != path.id() || bitsOf(frameAt_) != bitsOf(position)) {
         frame_ = path.frame(position);
         framePath_ = path.id();
         frameAt_ = position;
