@@ -160,11 +160,10 @@ private:
         refreshTicks();
     }
 
-    Object* object_ = nullptr;
-    const GameTime* clock_ = nullptr;  // the world's, kept at hand for the ticks
-    const TypeInfo* typeInfo_ = nullptr;
-    const void* typeKey_ = nullptr;
+    // The flags first: next to the table pointer, so that a tick loop's test
+    // and call touch one cache line of the component.
     std::uint32_t hooks_ = 0;
+    bool ticks_ = false;  // started, enabled, not destroyed, object active
     bool enabled_ = true;
     bool created_ = false;
     bool started_ = false;
@@ -174,7 +173,10 @@ private:
     // world's tick loops read one flag of the component instead of following
     // the pointer to its object.
     bool objectActive_ = false;
-    bool ticks_ = false;  // started, enabled, not destroyed, object active
+    Object* object_ = nullptr;
+    const GameTime* clock_ = nullptr;  // the world's, kept at hand for the ticks
+    const TypeInfo* typeInfo_ = nullptr;
+    const void* typeKey_ = nullptr;
     std::vector<TaskRef> tasks_;
 };
 
