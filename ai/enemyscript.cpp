@@ -89,7 +89,7 @@ glm::vec3 enemyscript::lookDirection() const {
     const glm::vec3 level = object().forward();
     const engine::SplineFollower* f = sF.get();
     if (f == nullptr || !f->course || f->course->path() == nullptr) return level;
-    const glm::vec3 tangent = f->course->path()->tangent(f->position());
+    const glm::vec3 tangent = f->courseFrame().forward;
     if (std::abs(tangent.y) > 0.7f || glm::dot(glm::vec2(tangent.x, tangent.z), glm::vec2(level.x, level.z)) <= 0.0f)
         return level;
     return glm::normalize(glm::vec3(level.x, 0.0f, level.z) * glm::length(glm::vec2(tangent.x, tangent.z)) +

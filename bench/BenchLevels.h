@@ -6,10 +6,14 @@
 // level is written to a folder of its own next to links to the real levels
 // folder's files, and is the folder's scene 1, as level 1 is in the game.
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -58,8 +62,19 @@ inline std::optional<std::string> levelWithRunners(int runners) {
     }
     (*hud)["with"]["runners"] = runners;
     (*hud)["with"]["meters"] = meters;
-    const fs::path folder =
-        fs::temp_directory_path() / ("race-bench-" + std::to_string(runners) + "-runners");
+    // A folder of this process's own: benchmarks of other builds may be
+    // writing theirs at the same time. It goes when the process ends.
+    const fs::path folder = fs::temp_directory_path() / ("race-bench-" + std::to_string(runners) +
+                                                         "-runners-" + std::to_string(::getpid()));
+    static struct Cleanup {
+        std::vector<fs::path> folders;
+        ~Cleanup() {
+            std::error_code ignored;
+            for (const auto& f : folders) fs::remove_all(f, ignored);
+        }
+    } cleanup;
+    if (std::find(cleanup.folders.begin(), cleanup.folders.end(), folder) == cleanup.folders.end())
+        cleanup.folders.push_back(folder);
     std::error_code error;
     fs::remove_all(folder, error);
     fs::create_directories(folder, error);

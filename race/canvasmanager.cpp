@@ -1,6 +1,7 @@
 #include "race/canvasmanager.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
@@ -70,13 +71,35 @@ void canvasmanager::onFrame() {
 
 void canvasmanager::rankMeters() {
     // Stable: meters with equal values keep their order from the last frame.
-    std::vector<engine::Ref<SliderScript>> ranked = sliders;
-    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
-        const float va = a ? a->value() : -1.0f;
-        const float vb = b ? b->value() : -1.0f;
-        return va > vb;
-    });
-    sliders = std::move(ranked);
+    values_.clear();
+    bool ranked = true;
+    bool comparable = true;
+    for (const auto& meter : sliders) {
+        const float value = meter ? meter->value() : -1.0f;
+        comparable = comparable && !std::isnan(value);
+        if (!values_.empty() && value > values_.back()) ranked = false;
+        values_.push_back(value);
+    }
+    if (!comparable) {
+        // A NaN is neither above nor below anything, so "greater" orders
+        // nothing strictly: keep the sort the ranking has always made.
+        std::stable_sort(sliders.begin(), sliders.end(), [](const auto& a, const auto& b) {
+            const float va = a ? a->value() : -1.0f;
+            const float vb = b ? b->value() : -1.0f;
+            return va > vb;
+        });
+        return;
+    }
+    // Without NaN the order is strict, and a stable sort has one result: none
+    // at all when no meter is ahead of the one before it (most frames).
+    if (ranked) return;
+    order_.resize(sliders.size());
+    for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = i;
+    std::stable_sort(order_.begin(), order_.end(),
+                     [this](std::size_t a, std::size_t b) { return values_[a] > values_[b]; });
+    ranked_.clear();
+    for (std::size_t i : order_) ranked_.push_back(std::move(sliders[i]));
+    sliders.swap(ranked_);
 }
 
 void canvasmanager::placeCrown() {

@@ -14,11 +14,8 @@ World& Component::world() const noexcept { return object_->world(); }
 void Component::setEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
+    refreshTicks();
     if (enabled && object_ != nullptr) world().componentEnabled(*this);
-}
-
-bool Component::isActiveAndEnabled() const noexcept {
-    return enabled_ && alive() && object_ != nullptr && object_->activeInHierarchy();
 }
 
 void Component::setTypeInfo(const TypeInfo* info) noexcept {

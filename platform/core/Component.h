@@ -95,7 +95,9 @@ public:
     [[nodiscard]] World& world() const noexcept;
     [[nodiscard]] bool enabled() const noexcept { return enabled_; }
     void setEnabled(bool enabled);
-    [[nodiscard]] bool isActiveAndEnabled() const noexcept;
+    [[nodiscard]] bool isActiveAndEnabled() const noexcept {
+        return enabled_ && alive() && objectActive_;
+    }
     [[nodiscard]] bool created() const noexcept { return created_; }
     [[nodiscard]] bool started() const noexcept { return started_; }
     [[nodiscard]] const TypeInfo* typeInfo() const noexcept { return typeInfo_; }
@@ -150,17 +152,31 @@ private:
     friend class SceneLoader;
 
     void endAll();
+    /// Keeps `ticks_` equal to what the ticks ask of a component; called
+    /// wherever one of its parts changes.
+    void refreshTicks() noexcept { ticks_ = started_ && enabled_ && !destroyed_ && objectActive_; }
+    void setObjectActive(bool active) noexcept {
+        objectActive_ = active;
+        refreshTicks();
+    }
 
-    Object* object_ = nullptr;
-    const GameTime* clock_ = nullptr;  // the world's, kept at hand for the ticks
-    const TypeInfo* typeInfo_ = nullptr;
-    const void* typeKey_ = nullptr;
+    // The flags first: next to the table pointer, so that a tick loop's test
+    // and call touch one cache line of the component.
     std::uint32_t hooks_ = 0;
+    bool ticks_ = false;  // started, enabled, not destroyed, object active
     bool enabled_ = true;
     bool created_ = false;
     bool started_ = false;
     bool startQueued_ = false;
     bool destroyed_ = false;
+    // The object's activeInHierarchy, kept here by the object so that the
+    // world's tick loops read one flag of the component instead of following
+    // the pointer to its object.
+    bool objectActive_ = false;
+    Object* object_ = nullptr;
+    const GameTime* clock_ = nullptr;  // the world's, kept at hand for the ticks
+    const TypeInfo* typeInfo_ = nullptr;
+    const void* typeKey_ = nullptr;
     std::vector<TaskRef> tasks_;
 };
 

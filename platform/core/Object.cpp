@@ -26,6 +26,7 @@ void Object::setActive(bool active) {
 
 void Object::refreshActiveInHierarchy(bool parentActive) {
     activeInHierarchy_ = parentActive && activeSelf_;
+    for (const auto& c : components_) c->setObjectActive(activeInHierarchy_);
     for (Object* c : children_) c->refreshActiveInHierarchy(activeInHierarchy_);
 }
 
@@ -245,6 +246,7 @@ Component& Object::addComponent(std::unique_ptr<Component> component) {
     Component& added = *component;
     added.object_ = this;
     added.clock_ = &world_->time();
+    added.setObjectActive(activeInHierarchy_);
     components_.push_back(std::move(component));
     world_->hierarchyChanged();
     world_->componentAdded(added);

@@ -127,6 +127,7 @@ void World::runStarts() {
             c->startQueued_ = false;
             if (c->started_ || !c->enabled_ || !c->object().activeInHierarchy()) continue;
             c->started_ = true;
+            c->refreshTicks();
             c->onStart();
         }
     }
@@ -146,6 +147,7 @@ void World::destroy(Component& component) {
 void World::endComponent(Component& component) {
     if (component.destroyed_) return;
     component.destroyed_ = true;
+    component.refreshTicks();
     if (component.created_) component.onDestroy();
     component.endAll();
     component.markDead();
@@ -313,12 +315,15 @@ void World::physicsTick() {
 template <class Call>
 void World::tick(std::vector<Component*>& list, Call call) {
     // Components added during the tick are appended and have not started yet.
+    // A component is read just before its call, so one switched off, destroyed
+    // or deactivated by an earlier call of the same tick is skipped.
+    // The components lie apart in memory: asking for one a few places ahead
+    // hides most of the wait for each one's flag and table.
     const std::size_t count = list.size();
     for (std::size_t i = 0; i < count; ++i) {
+        if (i + 8 < count) __builtin_prefetch(list[i + 8]);
         Component* c = list[i];
-        if (c == nullptr || c->destroyed_) continue;
-        if (!c->started_ || !c->enabled_ || !c->object().activeInHierarchy()) continue;
-        call(*c);
+        if (c->ticks_) call(*c);
     }
 }
 

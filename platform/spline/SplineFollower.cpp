@@ -1,6 +1,8 @@
 #include "platform/spline/SplineFollower.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/core/Object.h"
 #include "platform/core/OperationArg.h"
@@ -11,6 +13,13 @@ namespace engine {
 namespace {
 // A body this close above the course counts as standing on it.
 constexpr float kLandingTolerance = 1e-3f;
+
+// (std::bit_cast is missing from the web build's library.)
+std::uint64_t bitsOf(double value) noexcept {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
 }  // namespace
 
 void SplineFollower::onStart() {
@@ -32,7 +41,21 @@ void SplineFollower::setPosition(double position) noexcept {
 glm::vec3 SplineFollower::evaluatePosition(double position) const {
     const SplinePath* path = course ? course->path() : nullptr;
     if (path == nullptr) return object().position();
-    return path->offsetPosition(std::clamp(position, 0.0, 1.0), motionOffset);
+    return SplinePath::offsetPosition(frameAt(*path, std::clamp(position, 0.0, 1.0)), motionOffset);
+}
+
+const SplineFrame& SplineFollower::courseFrame() const {
+    return frameAt(*course->path(), std::clamp(position_, 0.0, 1.0));
+}
+
+const SplineFrame& SplineFollower::frameAt(const SplinePath& path, double position) const {
+    // The position's bits are the key: 0.0 and -0.0 are different questions.
+    if (framePath_ != path.id() || bitsOf(frameAt_) != bitsOf(position)) {
+        frame_ = path.frame(position);
+        framePath_ = path.id();
+        frameAt_ = position;
+    }
+    return frame_;
 }
 
 void SplineFollower::onFrame() {
@@ -77,8 +100,8 @@ RigidBody* SplineFollower::dynamicBody() const {
 }
 
 void SplineFollower::place(bool following) {
-    const SplinePath* path = course->path();
-    const glm::vec3 base = evaluatePosition(position_);
+    const SplineFrame frame = courseFrame();
+    const glm::vec3 base = SplinePath::offsetPosition(frame, motionOffset);
     glm::vec3 at = object().position();
     RigidBody* body = dynamicBody();
     if (following) {
@@ -86,7 +109,7 @@ void SplineFollower::place(bool following) {
         at.z = base.z;
         if (body == nullptr || at.y < base.y) at.y = base.y;
         if (applyYaw) {
-            glm::vec3 ahead = path->tangent(position_);
+            glm::vec3 ahead = frame.forward;  // the course's tangent
             ahead.y = 0.0f;
             if (glm::dot(ahead, ahead) > 1e-8f) object().setRotation(lookRotation(ahead));
         }

@@ -42,14 +42,24 @@ public:
     /// Where this follower puts its runner at a course position: the course
     /// point with the motion offset.
     [[nodiscard]] glm::vec3 evaluatePosition(double position) const;
+    /// The course's frame at the follower's position (its forward is the
+    /// course tangent there). Needs a course with a path.
+    [[nodiscard]] const SplineFrame& courseFrame() const;
 
 private:
     void advance();
     void fireEvents(double from, double to);
     void place(bool following);
     [[nodiscard]] RigidBody* dynamicBody() const;
+    /// path.frame(position), kept for the last curve and position asked for:
+    /// the follower, its runner's behaviours and the runner's meter ask for
+    /// the same frame several times a frame, and a stopped runner every frame.
+    [[nodiscard]] const SplineFrame& frameAt(const SplinePath& path, double position) const;
 
     double position_ = 0.0;
+    mutable std::uint64_t framePath_ = 0;  // id of the curve of frame_; 0: none
+    mutable double frameAt_ = 0.0;
+    mutable SplineFrame frame_;
 };
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <utility>
 
@@ -113,6 +114,9 @@ std::optional<SplinePath> SplinePath::create(std::vector<glm::vec3> points, std:
 }
 
 SplinePath::SplinePath(std::vector<glm::vec3> points) : points_(std::move(points)) {
+    // Courses are built on several threads at once (balance runs): the count is shared.
+    static std::atomic<std::uint64_t> built{0};
+    id_ = ++built;
     buildSegments();
     buildHeadings();
     buildTable();
@@ -275,7 +279,10 @@ glm::dvec3 SplinePath::rightAt(const glm::dvec3& forward, const glm::dvec3& head
 }
 
 glm::vec3 SplinePath::offsetPosition(double t, glm::vec2 offset) const noexcept {
-    const SplineFrame f = frame(t);
+    return offsetPosition(frame(t), offset);
+}
+
+glm::vec3 SplinePath::offsetPosition(const SplineFrame& f, glm::vec2 offset) noexcept {
     return f.position + f.right * offset.x + glm::vec3(kWorldUp) * offset.y;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,6 +71,12 @@ public:
 
     /// A runner's point: position(t) + right * offset.x + world up * offset.y.
     [[nodiscard]] glm::vec3 offsetPosition(double t, glm::vec2 offset) const noexcept;
+    /// The same point from a frame already taken at t.
+    [[nodiscard]] static glm::vec3 offsetPosition(const SplineFrame& frame, glm::vec2 offset) noexcept;
+
+    /// Names this curve: equal ids mean equal curves (a copy keeps its id, a
+    /// course built anew gets another), so results taken from it may be kept.
+    [[nodiscard]] std::uint64_t id() const noexcept { return id_; }
 
     /// Course position (0..1) of the curve point closest to `point`; 0 for a
     /// non-finite point.
@@ -139,6 +146,7 @@ private:
     /// segments meeting at a control point have different speeds there).
     std::vector<Speeds> speeds_;
     double length_ = 0.0;
+    std::uint64_t id_ = 0;
 };
 
 }  // namespace engine

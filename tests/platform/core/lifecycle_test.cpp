@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "TestBehaviours.h"
 
 namespace engine::test {
@@ -80,6 +82,58 @@ TEST_F(Lifecycle, HiddenParentStopsTicksOfChildren) {
     world.step(0.01f);
     EXPECT_TRUE(calls().empty());
     EXPECT_EQ(world.find("c"), nullptr);  // find sees active objects only
+}
+
+/// Runs a piece of test code as its frame tick.
+class FrameAction : public Component {
+public:
+    void onFrame() override {
+        if (action) action();
+    }
+    std::function<void()> action;
+};
+
+// What an earlier frame tick switches on or off counts for the ticks after it
+// in the same frame: disabled, destroyed, deactivated with a parent, moved
+// under an inactive parent, and switched back on.
+TEST_F(Lifecycle, ChangesMadeByATickApplyToTheLaterTicksOfTheSameFrame) {
+    Object& first = world.createObject("first");
+    Object& hidden = world.createObject("hidden");
+    Object& disabled = world.createObject("disabled");
+    Object& destroyed = world.createObject("destroyed");
+    Object& parent = world.createObject("parent");
+    Object& child = world.createObject("child", &parent);
+    Object& moved = world.createObject("moved");
+    Object& shelf = world.createObject("shelf");
+    Object& back = world.createObject("back");
+    auto& action = first.addComponent<FrameAction>();
+    for (Object* o : {&hidden, &disabled, &destroyed, &child, &moved, &back})
+        o->addComponent<Recorder>();
+    world.step(0.001f);  // all started
+    back.setActive(false);
+    shelf.setActive(false);
+    calls().clear();
+    action.action = [&] {
+        hidden.setActive(false);
+        disabled.getComponent<Recorder>()->setEnabled(false);
+        world.destroyImmediate(*destroyed.getComponent<Recorder>());
+        parent.setActive(false);
+        moved.setParent(&shelf);
+        back.setActive(true);
+    };
+    world.step(0.001f);
+    EXPECT_EQ(callsMatching(".frame"), std::vector<std::string>{"back.frame"});
+    action.action = [&] {
+        hidden.setActive(true);
+        disabled.getComponent<Recorder>()->setEnabled(true);
+        parent.setActive(true);
+        moved.setParent(nullptr);
+    };
+    calls().clear();
+    world.step(0.001f);
+    EXPECT_EQ(callsMatching(".frame"),
+              (std::vector<std::string>{"hidden.frame", "disabled.frame", "child.frame",
+                                        "moved.frame", "back.frame"}));
 }
 
 TEST_F(Lifecycle, OnlyOverriddenHooksAreCalled) {

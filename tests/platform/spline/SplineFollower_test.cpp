@@ -119,6 +119,25 @@ TEST_F(Following, MotionOffsetAndEvaluatePosition) {
     EXPECT_EQ(f.object().position(), glm::vec3(2.0f, 6.02f, 0.0f));
 }
 
+// The follower keeps the course frame of its position between frames; a
+// course rebuilt in place (same object, new points) must not leave it stale.
+TEST_F(Following, ARunnerStandingStillMovesWithItsRebuiltCourse) {
+    auto& course = world.createObject("course").addComponent<SplineCourse>();
+    course.points = {{0, 0, 0}, {0, 0, 100}};
+    course.rebuild();
+    SplineFollower& f = runner(course);
+    f.followSpeed = 0.0f;
+    f.startPosition = 0.5;
+    world.step(0.0f);
+    world.step(0.01f);
+    EXPECT_EQ(f.object().position(), glm::vec3(0.0f, 0.0f, 50.0f));
+    course.points = {{10, 0, 0}, {10, 0, 100}};
+    course.rebuild();
+    EXPECT_EQ(f.evaluatePosition(0.5), glm::vec3(10.0f, 0.0f, 50.0f));
+    world.step(0.01f);
+    EXPECT_EQ(f.object().position(), glm::vec3(10.0f, 0.0f, 50.0f));
+}
+
 TEST_F(Following, AJumpLiftsTheRunnerAndBringsItBackOntoTheCourse) {
     auto& course = world.createObject("course").addComponent<SplineCourse>();
     course.points = {{0, 0, 0}, {0, 0, 200}};
