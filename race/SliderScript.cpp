@@ -34,14 +34,14 @@ void SliderScript::onFrame() {
 std::optional<float> SliderScript::alongCourse() {
     const auto* follower = Player->getComponent<engine::SplineFollower>();
     if (follower == nullptr || !follower->course || follower->course->path() == nullptr) return std::nullopt;
-    const engine::SplineCourse& course = *follower->course;
-    const CourseEnd& courseEnd = endOf(course);
+    const engine::SplinePath& path = *follower->course->path();
+    const CourseEnd& courseEnd = endOf(path);
     // A runner off its follower (knocked back, or pushed through the arena)
     // is where its body is: the course point nearest to it stands for it.
     const bool following = follower->isActiveAndEnabled() && follower->follow;
     const double at = following ? follower->position()
-                                : nearestOnCourse(course, Player->position() - glm::vec3(0.0f, follower->motionOffset.y, 0.0f));
-    const double length = course.path()->length();
+                                : nearestOnCourse(path, Player->position() - glm::vec3(0.0f, follower->motionOffset.y, 0.0f));
+    const double length = path.length();
     double covered = at * length;
     double total = length;
     if (PlatformB) total += std::max(0.0f, glm::dot(PlatformB->position() - courseEnd.end, courseEnd.heading));
@@ -52,16 +52,14 @@ std::optional<float> SliderScript::alongCourse() {
     return static_cast<float>(covered / total);
 }
 
-const SliderScript::CourseEnd& SliderScript::endOf(const engine::SplineCourse& course) {
-    if (courseEnd_.revision != course.revision()) {
-        courseEnd_ = {course.revision(), course.path()->position(1.0), course.path()->tangent(1.0)};
-    }
+const SliderScript::CourseEnd& SliderScript::endOf(const engine::SplinePath& path) {
+    if (courseEnd_.path != path.id()) courseEnd_ = {path.id(), path.position(1.0), path.tangent(1.0)};
     return courseEnd_;
 }
 
-double SliderScript::nearestOnCourse(const engine::SplineCourse& course, glm::vec3 point) {
-    const bool same = lastLookup_.revision == course.revision() && lastLookup_.point == point;
-    if (!same) lastLookup_ = {course.revision(), point, course.path()->nearest(point)};
+double SliderScript::nearestOnCourse(const engine::SplinePath& path, glm::vec3 point) {
+    const bool same = lastLookup_.path == path.id() && lastLookup_.point == point;
+    if (!same) lastLookup_ = {path.id(), point, path.nearest(point)};
     return lastLookup_.at;
 }
 

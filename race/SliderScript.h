@@ -5,7 +5,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
-#include "platform/spline/SplineCourse.h"
+#include "platform/spline/SplinePath.h"
 #include "platform/ui/Slider.h"
 
 namespace race {
@@ -39,21 +39,21 @@ private:
     /// still (stopped, or done in the arena) asks the same question every
     /// frame, and the search is the costliest part of the meter.
     struct CourseLookup {
-        std::uint64_t revision = 0;
+        std::uint64_t path = 0;
         glm::vec3 point{0.0f};
         double at = 0.0;
     };
 
-    /// Where the course ends and which way it heads there, for the build it was read from.
+    /// Where the course ends and which way it heads there, for the path it was read from.
     struct CourseEnd {
-        std::uint64_t revision = 0;
+        std::uint64_t path = 0;
         glm::vec3 end{0.0f};
         glm::vec3 heading{0.0f};
     };
 
     [[nodiscard]] std::optional<float> alongCourse();
-    [[nodiscard]] const CourseEnd& endOf(const engine::SplineCourse& course);
-    [[nodiscard]] double nearestOnCourse(const engine::SplineCourse& course, glm::vec3 point);
+    [[nodiscard]] const CourseEnd& endOf(const engine::SplinePath& path);
+    [[nodiscard]] double nearestOnCourse(const engine::SplinePath& path, glm::vec3 point);
 
     CourseLookup lastLookup_;
     CourseEnd courseEnd_;

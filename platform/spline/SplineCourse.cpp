@@ -1,7 +1,6 @@
 #include "platform/spline/SplineCourse.h"
 
 #include <algorithm>
-#include <atomic>
 
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
@@ -58,8 +57,6 @@ void SplineCourse::rebuild() {
     for (const glm::vec3& p : points) world.push_back(glm::vec3(toWorld * glm::vec4(p, 1.0f)));
     std::string error;
     path_ = SplinePath::create(std::move(world), &error);
-    static std::atomic<std::uint64_t> builds{0};
-    revision_ = ++builds;
     if (!path_) {
         // While editing, a course without points is one still to be drawn, or
         // a prefab whose instances give it its sections: nothing to report.

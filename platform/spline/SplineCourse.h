@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,16 +41,12 @@ public:
 
     /// The spline in world space (built at creation; nullptr if the points were refused).
     [[nodiscard]] const SplinePath* path() const noexcept { return path_ ? &*path_ : nullptr; }
-    /// Names the path's build, unique across every course of the process, so a
-    /// reader can tell a path rebuilt in place (or a new course) from the one it knew.
-    [[nodiscard]] std::uint64_t revision() const noexcept { return revision_; }
     [[nodiscard]] double length() const noexcept { return path_ ? path_->length() : 0.0; }
     /// Rebuilds the spline after the points or the object were changed by code.
     void rebuild();
 
 private:
     std::optional<SplinePath> path_;
-    std::uint64_t revision_ = 0;
 };
 
 }  // namespace engine
