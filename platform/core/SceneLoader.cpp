@@ -52,9 +52,11 @@ SceneLoader::SceneLoader(World& world, std::string prefabFolder)
     : world_(world), prefabFolder_(std::move(prefabFolder)) {}
 
 std::optional<std::string> SceneLoader::loadFile(const std::string& path, LoadedScene& out) {
-    const auto text = readTextFile(path);
-    if (!text) return path + ": cannot read the file";
-    return loadText(*text, path, out);
+    label_ = path;
+    std::string parseError;
+    const auto doc = files().read(path, parseError);
+    if (!doc) return path + (parseError.empty() ? ": cannot read the file" : ": " + parseError);
+    return build(*doc, out, false);
 }
 
 std::optional<std::string> SceneLoader::loadText(const std::string& text, const std::string& label,
@@ -67,9 +69,11 @@ std::optional<std::string> SceneLoader::loadText(const std::string& text, const 
 }
 
 std::optional<std::string> SceneLoader::loadPrefab(const std::string& path, LoadedScene& out) {
-    const auto text = readTextFile(path);
-    if (!text) return path + ": cannot read the file";
-    return loadPrefabText(*text, path, out);
+    label_ = path;
+    std::string parseError;
+    const auto doc = files().read(path, parseError);
+    if (!doc) return path + (parseError.empty() ? ": cannot read the file" : ": " + parseError);
+    return buildPrefab(*doc, out);
 }
 
 std::optional<std::string> SceneLoader::loadPrefabText(const std::string& text, const std::string& label,
@@ -78,9 +82,28 @@ std::optional<std::string> SceneLoader::loadPrefabText(const std::string& text, 
     std::string parseError;
     const auto doc = parseJson(text, parseError);
     if (!doc) return label_ + ": " + parseError;
+    return buildPrefab(*doc, out);
+}
+
+std::optional<std::string> SceneLoader::buildPrefab(const Json& doc, LoadedScene& out) {
     Json expanded;
-    if (auto error = expandPrefab(*doc, nullptr, expanded)) return label_ + ": " + *error;
-    return build(expanded, out, true);
+    const Json* body = nullptr;
+    if (auto error = instanceOf(doc, prefabIsPlain(doc), nullptr, expanded, body)) return label_ + ": " + *error;
+    return build(*body, out, true);
+}
+
+std::optional<std::string> SceneLoader::instanceOf(const Json& prefab, bool plain, const Json* with,
+                                                   Json& expanded, const Json*& body) {
+    if (!plain) {
+        body = &expanded;
+        return expandPrefab(prefab, with, expanded);
+    }
+    // Nothing to substitute: the instance is the document itself, once its
+    // "with" has been checked.
+    PrefabParams params;
+    if (auto error = prefabParams(prefab, with, params)) return error;
+    body = &prefab;
+    return std::nullopt;
 }
 
 std::string SceneLoader::where(const Object& object) const {
@@ -176,7 +199,7 @@ std::optional<std::string> SceneLoader::applyPrefab(const Json& entry, Object* p
     if (prefabDepth >= kMaxPrefabDepth)
         return parentWhere() + ": prefab " + quotedPreview(name) + " includes itself";
     std::string error;
-    const Json* prefab = prefabJson(name, error);
+    const Prefab* prefab = prefabJson(name, error);
     if (prefab == nullptr) return parentWhere() + ": " + error;
 
     // The prefab's own objects report errors against the prefab file.
@@ -184,13 +207,14 @@ std::optional<std::string> SceneLoader::applyPrefab(const Json& entry, Object* p
     label_ = joinPath(prefabFolder_, name + ".json");
     const std::size_t firstNew = out.objects.size();
     Json expanded;
+    const Json* body = nullptr;
     const auto with = entry.find("with");
-    if (auto error = expandPrefab(*prefab, with == entry.end() ? nullptr : &*with, expanded)) {
+    if (auto error = instanceOf(*prefab->json, prefab->plain, with == entry.end() ? nullptr : &*with, expanded, body)) {
         const std::string message = label_ + ": " + *error;
         label_ = sceneLabel;
         return parentWhere() + ": prefab " + quotedPreview(name) + ": " + message;
     }
-    auto built = buildObject(expanded, parent, out, prefabDepth + 1);
+    auto built = buildObject(*body, parent, out, prefabDepth + 1);
     label_ = sceneLabel;
     if (built) return built;
     created = out.objects[firstNew].get();
@@ -203,7 +227,7 @@ std::optional<std::string> SceneLoader::applyPrefab(const Json& entry, Object* p
     return std::nullopt;
 }
 
-const Json* SceneLoader::prefabJson(const std::string& name, std::string& error) {
+const SceneLoader::Prefab* SceneLoader::prefabJson(const std::string& name, std::string& error) {
     if (auto it = prefabCache_.find(name); it != prefabCache_.end()) return &it->second;
     // Prefab names are plain names inside the prefab folder, never paths out of it.
     if (name.empty() || name.find("..") != std::string::npos || name.front() == '/') {
@@ -211,18 +235,16 @@ const Json* SceneLoader::prefabJson(const std::string& name, std::string& error)
         return nullptr;
     }
     const std::string path = joinPath(prefabFolder_, name + ".json");
-    const auto text = readTextFile(path);
-    if (!text) {
-        error = "no prefab " + quotedPreview(name) + " (cannot read " + textPreview(path, kPathPreviewBytes) + ")";
-        return nullptr;
-    }
     std::string parseError;
-    auto doc = parseJson(*text, parseError);
+    auto doc = files().read(path, parseError);
     if (!doc) {
-        error = path + ": " + parseError;
+        error = parseError.empty()
+                    ? "no prefab " + quotedPreview(name) + " (cannot read " + textPreview(path, kPathPreviewBytes) + ")"
+                    : path + ": " + parseError;
         return nullptr;
     }
-    return &prefabCache_.emplace(name, std::move(*doc)).first->second;
+    const bool plain = prefabIsPlain(*doc);
+    return &prefabCache_.emplace(name, Prefab{std::move(doc), plain}).first->second;
 }
 
 std::optional<std::string> SceneLoader::readTransform(const Json& entry, Object& object) {
