@@ -54,7 +54,7 @@ SceneLoader::SceneLoader(World& world, std::string prefabFolder)
 std::optional<std::string> SceneLoader::loadFile(const std::string& path, LoadedScene& out) {
     label_ = path;
     std::string parseError;
-    const auto doc = files().read(path, parseError);
+    const auto doc = cache().document(path, parseError);
     if (!doc) return path + (parseError.empty() ? ": cannot read the file" : ": " + parseError);
     return build(*doc, out, false);
 }
@@ -71,39 +71,25 @@ std::optional<std::string> SceneLoader::loadText(const std::string& text, const 
 std::optional<std::string> SceneLoader::loadPrefab(const std::string& path, LoadedScene& out) {
     label_ = path;
     std::string parseError;
-    const auto doc = files().read(path, parseError);
-    if (!doc) return path + (parseError.empty() ? ": cannot read the file" : ": " + parseError);
-    return buildPrefab(*doc, out);
+    const auto prefab = cache().prefab(path, parseError);
+    if (!prefab) return path + (parseError.empty() ? ": cannot read the file" : ": " + parseError);
+    return buildPrefab(*prefab, out);
 }
 
 std::optional<std::string> SceneLoader::loadPrefabText(const std::string& text, const std::string& label,
                                                        LoadedScene& out) {
     label_ = label;
     std::string parseError;
-    const auto doc = parseJson(text, parseError);
+    auto doc = parseJson(text, parseError);
     if (!doc) return label_ + ": " + parseError;
-    return buildPrefab(*doc, out);
+    SceneCache::Prefab prefab(std::make_shared<const Json>(std::move(*doc)));
+    return buildPrefab(prefab, out);
 }
 
-std::optional<std::string> SceneLoader::buildPrefab(const Json& doc, LoadedScene& out) {
-    Json expanded;
-    const Json* body = nullptr;
-    if (auto error = instanceOf(doc, prefabIsPlain(doc), nullptr, expanded, body)) return label_ + ": " + *error;
+std::optional<std::string> SceneLoader::buildPrefab(SceneCache::Prefab& prefab, LoadedScene& out) {
+    std::shared_ptr<const Json> body;
+    if (auto error = prefab.instance(nullptr, body)) return label_ + ": " + *error;
     return build(*body, out, true);
-}
-
-std::optional<std::string> SceneLoader::instanceOf(const Json& prefab, bool plain, const Json* with,
-                                                   Json& expanded, const Json*& body) {
-    if (!plain) {
-        body = &expanded;
-        return expandPrefab(prefab, with, expanded);
-    }
-    // Nothing to substitute: the instance is the document itself, once its
-    // "with" has been checked.
-    PrefabParams params;
-    if (auto error = prefabParams(prefab, with, params)) return error;
-    body = &prefab;
-    return std::nullopt;
 }
 
 std::string SceneLoader::where(const Object& object) const {
@@ -199,17 +185,16 @@ std::optional<std::string> SceneLoader::applyPrefab(const Json& entry, Object* p
     if (prefabDepth >= kMaxPrefabDepth)
         return parentWhere() + ": prefab " + quotedPreview(name) + " includes itself";
     std::string error;
-    const Prefab* prefab = prefabJson(name, error);
+    SceneCache::Prefab* prefab = prefabJson(name, error);
     if (prefab == nullptr) return parentWhere() + ": " + error;
 
     // The prefab's own objects report errors against the prefab file.
     const std::string sceneLabel = label_;
     label_ = joinPath(prefabFolder_, name + ".json");
     const std::size_t firstNew = out.objects.size();
-    Json expanded;
-    const Json* body = nullptr;
+    std::shared_ptr<const Json> body;
     const auto with = entry.find("with");
-    if (auto error = instanceOf(*prefab->json, prefab->plain, with == entry.end() ? nullptr : &*with, expanded, body)) {
+    if (auto error = prefab->instance(with == entry.end() ? nullptr : &*with, body)) {
         const std::string message = label_ + ": " + *error;
         label_ = sceneLabel;
         return parentWhere() + ": prefab " + quotedPreview(name) + ": " + message;
@@ -227,8 +212,8 @@ std::optional<std::string> SceneLoader::applyPrefab(const Json& entry, Object* p
     return std::nullopt;
 }
 
-const SceneLoader::Prefab* SceneLoader::prefabJson(const std::string& name, std::string& error) {
-    if (auto it = prefabCache_.find(name); it != prefabCache_.end()) return &it->second;
+SceneCache::Prefab* SceneLoader::prefabJson(const std::string& name, std::string& error) {
+    if (auto it = prefabCache_.find(name); it != prefabCache_.end()) return it->second.get();
     // Prefab names are plain names inside the prefab folder, never paths out of it.
     if (name.empty() || name.find("..") != std::string::npos || name.front() == '/') {
         error = "prefab name " + quotedPreview(name) + " is not a plain name";
@@ -236,15 +221,14 @@ const SceneLoader::Prefab* SceneLoader::prefabJson(const std::string& name, std:
     }
     const std::string path = joinPath(prefabFolder_, name + ".json");
     std::string parseError;
-    auto doc = files().read(path, parseError);
-    if (!doc) {
+    auto prefab = cache().prefab(path, parseError);
+    if (!prefab) {
         error = parseError.empty()
                     ? "no prefab " + quotedPreview(name) + " (cannot read " + textPreview(path, kPathPreviewBytes) + ")"
                     : path + ": " + parseError;
         return nullptr;
     }
-    const bool plain = prefabIsPlain(*doc);
-    return &prefabCache_.emplace(name, Prefab{std::move(doc), plain}).first->second;
+    return prefabCache_.emplace(name, std::move(prefab)).first->second.get();
 }
 
 std::optional<std::string> SceneLoader::readTransform(const Json& entry, Object& object) {

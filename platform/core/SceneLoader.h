@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/core/FieldCodec.h"
-#include "platform/core/JsonFileCache.h"
+#include "platform/core/SceneCache.h"
 
 namespace engine {
 
@@ -101,9 +101,9 @@ public:
     /// components are not validated, since an instance may complete them
     /// through "set". Off by default.
     void setPrefabAlone(bool alone) noexcept { prefabAlone_ = alone; }
-    /// Where scene and prefab files are read through (the world's, kept
-    /// between loads); a loader without one keeps its own for its life.
-    void setFileCache(JsonFileCache* files) noexcept { files_ = files; }
+    /// What scene and prefab files are read and expanded through (the
+    /// world's, kept between loads); a loader without one keeps its own.
+    void setCache(SceneCache* cache) noexcept { cache_ = cache; }
 
 private:
     struct Pending {
@@ -113,18 +113,9 @@ private:
         LoadContext::Assign assign;
     };
     class Context;
-    /// A prefab file as one load uses it.
-    struct Prefab {
-        JsonFileCache::Document json;
-        bool plain = false;  ///< its instances are its document as it stands (prefabIsPlain)
-    };
 
     std::optional<std::string> build(const Json& doc, LoadedScene& out, bool prefab);
-    std::optional<std::string> buildPrefab(const Json& doc, LoadedScene& out);
-    /// The OBJECT one instance of the prefab builds: `expanded` when the
-    /// prefab has parameters or repeats, the prefab itself when it is plain.
-    static std::optional<std::string> instanceOf(const Json& prefab, bool plain, const Json* with, Json& expanded,
-                                                 const Json*& body);
+    std::optional<std::string> buildPrefab(SceneCache::Prefab& prefab, LoadedScene& out);
     std::optional<std::string> buildObject(const Json& entry, Object* parent, LoadedScene& out,
                                            int prefabDepth);
     std::optional<std::string> applyPrefab(const Json& entry, Object* parent, LoadedScene& out,
@@ -139,16 +130,17 @@ private:
     std::optional<std::string> eachComponent(LoadedScene& out, std::optional<FieldError> (*pass)(Component&));
     Object* resolvePath(const std::string& path, Object& holder, const LoadedScene& scene,
                         std::string& error) const;
-    const Prefab* prefabJson(const std::string& name, std::string& error);
-    JsonFileCache& files() noexcept { return files_ != nullptr ? *files_ : ownFiles_; }
+    SceneCache::Prefab* prefabJson(const std::string& name, std::string& error);
+    SceneCache& cache() noexcept { return cache_ != nullptr ? *cache_ : ownCache_; }
     std::string where(const Object& object) const;
 
     World& world_;
     std::string prefabFolder_;
     std::string label_;
-    std::map<std::string, Prefab> prefabCache_;
-    JsonFileCache* files_ = nullptr;
-    JsonFileCache ownFiles_;
+    /// The prefabs of this load by name: each file is read once a load.
+    std::map<std::string, std::shared_ptr<SceneCache::Prefab>> prefabCache_;
+    SceneCache* cache_ = nullptr;
+    SceneCache ownCache_;
     bool prefabAlone_ = false;
     std::vector<Pending> pending_;
     const std::vector<Object*>* outerRoots_ = nullptr;

@@ -15,7 +15,7 @@
 #include "platform/core/DebugDraw.h"
 #include "platform/core/GameTime.h"
 #include "platform/core/Input.h"
-#include "platform/core/JsonFileCache.h"
+#include "platform/core/SceneCache.h"
 #include "platform/core/MainThreadQueue.h"
 #include "platform/core/Object.h"
 #include "platform/core/Random.h"
@@ -174,7 +174,7 @@ private:
     Scheduler scheduler_;
     MainThreadQueue mainThread_;
     SceneCatalog catalog_;
-    JsonFileCache sceneFiles_;  ///< scene and prefab documents between loads
+    SceneCache sceneCache_;  ///< scene and prefab files between loads
     std::function<void(float)> physicsStep_;
     std::function<void()> render_;
     std::map<std::type_index, void*> services_;
