@@ -36,16 +36,16 @@ int generationsFrom(const Object* parent) {
 /// Collects reference fields while one field is being read.
 class SceneLoader::Context final : public LoadContext {
 public:
-    Context(SceneLoader& loader, Object& holder, std::string field)
-        : loader_(loader), holder_(holder), field_(std::move(field)) {}
+    Context(SceneLoader& loader, Object& holder, std::string_view field)
+        : loader_(loader), holder_(holder), field_(field) {}
     void resolveLater(std::string path, Assign assign) override {
-        loader_.pending_.push_back({&holder_, std::move(path), field_, std::move(assign)});
+        loader_.pending_.push_back({&holder_, std::move(path), std::string(field_), std::move(assign)});
     }
 
 private:
     SceneLoader& loader_;
     Object& holder_;
-    std::string field_;
+    std::string_view field_;  ///< the key of the field being read, alive while it is read
 };
 
 SceneLoader::SceneLoader(World& world, std::string prefabFolder)
