@@ -12,8 +12,9 @@ namespace engine {
 /// kept document was parsed from, so an edited file is seen at once, whatever
 /// its time stamps say; only the parse is saved.
 ///
-/// A world keeps one for its scene loads: the kit's prefab files are shared
-/// by every level, and a level is opened again for every round.
+/// A world's scene loads read through one (SceneCache): the kit's prefab
+/// files are shared by every level, and a level is opened again for every
+/// round.
 class JsonFileCache {
 public:
     using Document = std::shared_ptr<const nlohmann::json>;

@@ -71,6 +71,11 @@ struct LoadedScene {
 /// the object and the field; nothing of a refused file ever runs. Messages
 /// quote values, names and paths by a short preview.
 ///
+/// A world's loads go through its SceneCache: every file is read on every
+/// load, but parsed again only when its bytes changed, and a prefab instance
+/// whose "with" values (type included) were expanded before reuses that
+/// expansion; the objects built are the same either way.
+///
 /// Limits: objects nest at most kMaxObjectDepth generations deep (children of
 /// children, prefab instances included; the game's scenes use fewer than 10),
 /// and a file's JSON at most kMaxJsonDepth levels and kMaxJsonBytes bytes
