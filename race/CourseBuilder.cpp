@@ -208,6 +208,10 @@ void CourseBuilder::onCreate() {
 }
 
 void CourseBuilder::buildPieces() {
+    // Every piece takes these classes: look them up once, not by name per piece.
+    const engine::TypeRegistry& registry = world().registry();
+    boxType_ = registry.find("BoxCollider");
+    meshType_ = registry.find("MeshRenderer");
     const std::vector<Sample> samples = sample(kPieceStep);
     for (std::size_t i = 0; i < sections.size(); ++i) buildSection(i, samples);
 }
@@ -277,14 +281,13 @@ engine::Object& CourseBuilder::piece(const std::string& name, const Station& at,
     made.setLocalPosition(at.position + turn * offset);
     made.setLocalRotation(turn);
     made.setLocalScale(size);
-    const engine::TypeRegistry& registry = world().registry();
     if (solid || trigger) {
-        auto component = registry.create("BoxCollider");
+        auto component = boxType_->create();
         static_cast<engine::Collider&>(*component).isTrigger = trigger;
         made.addComponent(std::move(component));
     }
     if (material != nullptr) {
-        auto component = registry.create("MeshRenderer");
+        auto component = meshType_->create();
         auto& renderer = static_cast<engine::MeshRenderer&>(*component);
         renderer.mesh = engine::MeshPrimitive::Cube;
         renderer.materialName = material;

@@ -11,6 +11,7 @@
 
 namespace engine {
 class SplineCourse;
+class TypeInfo;
 }
 
 namespace race {
@@ -85,6 +86,8 @@ private:
     engine::SplineCourse* course() const;
 
     bool built_ = false;
+    const engine::TypeInfo* boxType_ = nullptr;   ///< while the pieces are built
+    const engine::TypeInfo* meshType_ = nullptr;
 };
 
 }  // namespace race

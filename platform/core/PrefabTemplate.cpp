@@ -21,13 +21,39 @@ constexpr std::size_t kMaxCopies = 10000;
 bool isNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0 || c == '_'; }
 bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '.'; }
 
+/// The names a value of a prefab file may read: the items of the repeats
+/// around it, innermost first, then the prefab's parameters. Scopes live on
+/// the stack of the expansion, so that a repeat binds its item without a copy
+/// of the parameters or of the item.
+struct Scope {
+    const PrefabParams* params = nullptr;  ///< set on the outermost scope only
+    const Scope* outer = nullptr;
+    std::string_view name;  ///< a repeat's "as"
+    const Json* value = nullptr;
+
+    static Scope of(const PrefabParams& params) {
+        Scope scope;
+        scope.params = &params;
+        return scope;
+    }
+    [[nodiscard]] const Json* find(std::string_view wanted) const {
+        for (const Scope* s = this; s != nullptr; s = s->outer) {
+            if (s->params != nullptr) {
+                const auto it = s->params->find(wanted);
+                return it == s->params->end() ? nullptr : &it->second;
+            }
+            if (s->name == wanted) return s->value;
+        }
+        return nullptr;
+    }
+};
+
 /// A reference "name.key.0": the parameter, then keys of objects or indices of arrays.
-std::optional<std::string> lookup(std::string_view ref, const PrefabParams& params, const Json*& found) {
+std::optional<std::string> lookup(std::string_view ref, const Scope& scope, const Json*& found) {
     const auto dot = ref.find('.');
     const std::string_view name = ref.substr(0, dot);
-    const auto it = params.find(name);
-    if (it == params.end()) return "no parameter " + quotedPreview(name);
-    const Json* current = &it->second;
+    const Json* current = scope.find(name);
+    if (current == nullptr) return "no parameter " + quotedPreview(name);
     std::string_view rest = dot == std::string_view::npos ? std::string_view() : ref.substr(dot + 1);
     while (!rest.empty()) {
         const auto next = rest.find('.');
@@ -59,7 +85,7 @@ bool wholeReference(std::string_view s) {
 
 std::optional<std::string> asText(const Json& value, std::string_view ref, std::string& out) {
     if (value.is_string()) {
-        out += value.get<std::string>();
+        out += value.get_ref<const std::string&>();
     } else if (value.is_number_integer() || value.is_number_unsigned()) {
         out += value.dump();
     } else if (value.is_number_float()) {
@@ -73,35 +99,46 @@ std::optional<std::string> asText(const Json& value, std::string_view ref, std::
     return std::nullopt;
 }
 
-std::optional<std::string> expandString(const std::string& s, const PrefabParams& params, Json& out) {
+std::optional<std::string> expandString(const std::string& s, const Scope& scope, Json& out) {
+    if (s.find('$') == std::string::npos) {
+        out = s;
+        return std::nullopt;
+    }
     if (s.starts_with("$$")) {
         out = s.substr(1);
         return std::nullopt;
     }
     if (wholeReference(s)) {
         const Json* found = nullptr;
-        if (auto error = lookup(std::string_view(s).substr(1), params, found)) return error;
+        if (auto error = lookup(std::string_view(s).substr(1), scope, found)) return error;
         out = *found;
         return std::nullopt;
     }
     std::string text;
-    for (std::size_t i = 0; i < s.size(); ++i) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        // Only a "$" can start "${" or "$${": the text up to the next one is plain.
+        const auto dollar = s.find('$', i);
+        text.append(s, i, dollar == std::string::npos ? std::string::npos : dollar - i);
+        if (dollar == std::string::npos) break;
+        i = dollar;
         if (s.compare(i, 3, "$${") == 0) {
             text += "${";
-            i += 2;
+            i += 3;
             continue;
         }
         if (s.compare(i, 2, "${") != 0) {
-            text += s[i];
+            text += '$';
+            ++i;
             continue;
         }
         const auto close = s.find('}', i + 2);
         if (close == std::string::npos) return "unclosed \"${\" in " + quotedPreview(s);
         const std::string_view ref = std::string_view(s).substr(i + 2, close - i - 2);
         const Json* found = nullptr;
-        if (auto error = lookup(ref, params, found)) return error;
+        if (auto error = lookup(ref, scope, found)) return error;
         if (auto error = asText(*found, ref, text)) return error;
-        i = close;
+        i = close + 1;
     }
     out = std::move(text);
     return std::nullopt;
@@ -117,48 +154,58 @@ std::optional<std::string> readCount(const Json& value, const char* what, std::s
     return std::nullopt;
 }
 
-std::optional<std::string> expandValue(const Json& in, const PrefabParams& params, Json& out, std::size_t& copies);
+std::optional<std::string> expandValue(const Json& in, const Scope& scope, Json& out, std::size_t& copies);
+
+/// What `in` expands to: the value a whole reference names, read where it
+/// stands, or else `in` expanded into `scratch`.
+std::optional<std::string> expandedView(const Json& in, const Scope& scope, Json& scratch, const Json*& value,
+                                        std::size_t& copies) {
+    if (in.is_string() && wholeReference(in.get_ref<const std::string&>()))
+        return lookup(std::string_view(in.get_ref<const std::string&>()).substr(1), scope, value);
+    value = &scratch;
+    return expandValue(in, scope, scratch, copies);
+}
 
 /// {"repeat": LIST or COUNT, "as": NAME, "count": N, "object": TEMPLATE}: one
 /// copy of TEMPLATE per item (the first N items when "count" is given), each
 /// with NAME bound to its item; a COUNT repeats over the numbers 1..COUNT.
-std::optional<std::string> expandRepeat(const Json& entry, const PrefabParams& params, Json& array,
-                                        std::size_t& copies) {
+std::optional<std::string> expandRepeat(const Json& entry, const Scope& scope, Json& array, std::size_t& copies) {
     for (const auto& [key, value] : entry.items())
         if (key != "repeat" && key != "as" && key != "count" && key != "object")
             return "\"repeat\": unknown key " + quotedPreview(key);
     const auto as = entry.find("as");
     const auto object = entry.find("object");
-    if (as == entry.end() || !as->is_string() || as->get<std::string>().empty() ||
-        !isNameStart(as->get<std::string>()[0]) || as->get<std::string>().find('.') != std::string::npos)
+    if (as == entry.end() || !as->is_string() || as->get_ref<const std::string&>().empty() ||
+        !isNameStart(as->get_ref<const std::string&>()[0]) ||
+        as->get_ref<const std::string&>().find('.') != std::string::npos)
         return "\"repeat\" needs \"as\", the plain name each item takes";
     if (object == entry.end()) return "\"repeat\" needs \"object\", what each item builds";
     Json source;
-    if (auto error = expandValue(entry["repeat"], params, source, copies)) return error;
-    Json items = Json::array();
-    if (source.is_array()) {
-        items = std::move(source);
-    } else {
+    const Json* list = nullptr;
+    if (auto error = expandedView(entry["repeat"], scope, source, list, copies)) return error;
+    Json numbers;
+    if (!list->is_array()) {
         std::size_t n = 0;
-        if (auto error = readCount(source, "the count", n)) return "\"repeat\" takes a list or a count; " + *error;
-        for (std::size_t i = 1; i <= n; ++i) items.push_back(i);
+        if (auto error = readCount(*list, "the count", n)) return "\"repeat\" takes a list or a count; " + *error;
+        numbers = Json::array();
+        for (std::size_t i = 1; i <= n; ++i) numbers.push_back(i);
+        list = &numbers;
     }
-    std::size_t count = items.size();
+    std::size_t count = list->size();
     if (const auto limit = entry.find("count"); limit != entry.end()) {
         Json n;
-        if (auto error = expandValue(*limit, params, n, copies)) return error;
+        if (auto error = expandValue(*limit, scope, n, copies)) return error;
         if (auto error = readCount(n, "\"count\"", count)) return error;
-        if (count > items.size())
+        if (count > list->size())
             return "\"repeat\" asks for " + std::to_string(count) + " items of a list of " +
-                   std::to_string(items.size());
+                   std::to_string(list->size());
     }
     if (count > kMaxRepeat) return "\"repeat\" over more than " + std::to_string(kMaxRepeat) + " items";
     copies += count;
     if (copies > kMaxCopies) return "the prefab's repeats make more than " + std::to_string(kMaxCopies) + " copies";
-    PrefabParams inner = params;
-    const std::string name = as->get<std::string>();
+    Scope inner{nullptr, &scope, as->get_ref<const std::string&>(), nullptr};
     for (std::size_t i = 0; i < count; ++i) {
-        inner[name] = items[i];
+        inner.value = &(*list)[i];
         Json built;
         if (auto error = expandValue(*object, inner, built, copies)) return error;
         array.push_back(std::move(built));
@@ -166,39 +213,63 @@ std::optional<std::string> expandRepeat(const Json& entry, const PrefabParams& p
     return std::nullopt;
 }
 
-std::optional<std::string> expandValue(const Json& in, const PrefabParams& params, Json& out, std::size_t& copies) {
-    if (in.is_string()) return expandString(in.get<std::string>(), params, out);
+/// Expands the members of an object into `out`, leaving out the member `skip`.
+std::optional<std::string> expandMembers(const Json& in, const Scope& scope, Json& out, std::size_t& copies,
+                                         std::string_view skip = {}) {
+    out = Json::object();
+    auto& members = out.get_ref<Json::object_t&>();
+    for (const auto& [key, value] : in.items()) {
+        if (!skip.empty() && key == skip) continue;
+        Json built;
+        if (auto error = expandValue(value, scope, built, copies)) return error;
+        // The members come in key order: each goes at the end.
+        members.emplace_hint(members.end(), key, std::move(built));
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> expandValue(const Json& in, const Scope& scope, Json& out, std::size_t& copies) {
+    if (in.is_string()) return expandString(in.get_ref<const std::string&>(), scope, out);
     if (in.is_array()) {
         out = Json::array();
+        out.get_ref<Json::array_t&>().reserve(in.size());
         for (const Json& item : in) {
             if (item.is_object() && item.contains("repeat")) {
-                if (auto error = expandRepeat(item, params, out, copies)) return error;
+                if (auto error = expandRepeat(item, scope, out, copies)) return error;
                 continue;
             }
             Json built;
-            if (auto error = expandValue(item, params, built, copies)) return error;
+            if (auto error = expandValue(item, scope, built, copies)) return error;
             out.push_back(std::move(built));
         }
         return std::nullopt;
     }
-    if (in.is_object()) {
-        out = Json::object();
-        for (const auto& [key, value] : in.items()) {
-            Json built;
-            if (auto error = expandValue(value, params, built, copies)) return error;
-            out[key] = std::move(built);
-        }
-        return std::nullopt;
-    }
+    if (in.is_object()) return expandMembers(in, scope, out, copies);
     out = in;
     return std::nullopt;
+}
+
+/// No string of the value holds a "$" and no list item is a repeat: expanding
+/// it copies it unchanged.
+bool holdsNoTemplate(const Json& value) {
+    if (value.is_string()) return value.get_ref<const std::string&>().find('$') == std::string::npos;
+    if (value.is_object()) {
+        for (const auto& [key, item] : value.items())
+            if (!holdsNoTemplate(item)) return false;
+        return true;
+    }
+    if (value.is_array()) {
+        for (const Json& item : value)
+            if ((item.is_object() && item.contains("repeat")) || !holdsNoTemplate(item)) return false;
+    }
+    return true;
 }
 
 }  // namespace
 
 std::optional<std::string> expandTemplate(const Json& in, const PrefabParams& params, Json& out) {
     std::size_t copies = 0;
-    return expandValue(in, params, out, copies);
+    return expandValue(in, Scope::of(params), out, copies);
 }
 
 std::optional<std::string> prefabParams(const Json& prefab, const Json* given, PrefabParams& params) {
@@ -223,12 +294,16 @@ std::optional<std::string> prefabParams(const Json& prefab, const Json* given, P
     return std::nullopt;
 }
 
+bool prefabIsPlain(const Json& prefab) {
+    return prefab.is_object() && !prefab.contains("params") && holdsNoTemplate(prefab);
+}
+
 std::optional<std::string> expandPrefab(const Json& prefab, const Json* given, Json& out) {
     PrefabParams params;
     if (auto error = prefabParams(prefab, given, params)) return error;
-    Json body = prefab;
-    body.erase("params");
-    return expandTemplate(body, params, out);
+    // The body is the prefab without its "params", expanded with no copy of the whole.
+    std::size_t copies = 0;
+    return expandMembers(prefab, Scope::of(params), out, copies, "params");
 }
 
 namespace {

@@ -20,6 +20,12 @@ using PrefabParams = std::map<std::string, nlohmann::json, std::less<>>;
 [[nodiscard]] std::optional<std::string> expandPrefab(const nlohmann::json& prefab, const nlohmann::json* given,
                                                       nlohmann::json& out);
 
+/// Whether expanding the prefab gives back its document as it stands: an
+/// object that declares no parameters and holds no "$" in any string and no
+/// repeat. Its instances need no copy of it (the loader builds them from the
+/// document itself once their "with" is checked by prefabParams).
+[[nodiscard]] bool prefabIsPlain(const nlohmann::json& prefab);
+
 /// Expands one value with the parameters in scope (for tests and the loader).
 [[nodiscard]] std::optional<std::string> expandTemplate(const nlohmann::json& in, const PrefabParams& params,
                                                         nlohmann::json& out);

@@ -1,24 +1,42 @@
 #include "platform/core/SceneCatalog.h"
 
-#include <filesystem>
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "platform/core/JsonText.h"
 
 namespace engine {
 
 std::optional<std::string> readTextFile(const std::string& path) {
-    // A folder opens as a stream on some systems and reads as empty text.
-    std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return text.str();
+    // One open, one status and the reads: a scene load reads every file it
+    // uses each time (JsonFileCache), so this stays lean.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::optional<std::string> text;
+    struct stat status {};
+    // A folder opens on some systems and reads as empty text: it is no file.
+    if (::fstat(fd, &status) == 0 && !S_ISDIR(status.st_mode)) {
+        text.emplace();
+        if (S_ISREG(status.st_mode) && status.st_size > 0) text->reserve(static_cast<std::size_t>(status.st_size));
+        char buffer[16384];
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got > 0) {
+                text->append(buffer, static_cast<std::size_t>(got));
+            } else if (got == 0) {
+                break;
+            } else if (errno != EINTR) {
+                text.reset();
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    return text;
 }
 
 std::string folderOf(const std::string& path) {

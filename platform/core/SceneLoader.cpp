@@ -36,25 +36,27 @@ int generationsFrom(const Object* parent) {
 /// Collects reference fields while one field is being read.
 class SceneLoader::Context final : public LoadContext {
 public:
-    Context(SceneLoader& loader, Object& holder, std::string field)
-        : loader_(loader), holder_(holder), field_(std::move(field)) {}
+    Context(SceneLoader& loader, Object& holder, std::string_view field)
+        : loader_(loader), holder_(holder), field_(field) {}
     void resolveLater(std::string path, Assign assign) override {
-        loader_.pending_.push_back({&holder_, std::move(path), field_, std::move(assign)});
+        loader_.pending_.push_back({&holder_, std::move(path), std::string(field_), std::move(assign)});
     }
 
 private:
     SceneLoader& loader_;
     Object& holder_;
-    std::string field_;
+    std::string_view field_;  ///< the key of the field being read, alive while it is read
 };
 
 SceneLoader::SceneLoader(World& world, std::string prefabFolder)
     : world_(world), prefabFolder_(std::move(prefabFolder)) {}
 
 std::optional<std::string> SceneLoader::loadFile(const std::string& path, LoadedScene& out) {
-    const auto text = readTextFile(path);
-    if (!text) return path + ": cannot read the file";
-    return loadText(*text, path, out);
+    label_ = path;
+    std::string parseError;
+    const auto doc = cache().document(path, parseError);
+    if (!doc) return path + (parseError.empty() ? ": cannot read the file" : ": " + parseError);
+    return build(*doc, out, false);
 }
 
 std::optional<std::string> SceneLoader::loadText(const std::string& text, const std::string& label,
@@ -67,20 +69,27 @@ std::optional<std::string> SceneLoader::loadText(const std::string& text, const 
 }
 
 std::optional<std::string> SceneLoader::loadPrefab(const std::string& path, LoadedScene& out) {
-    const auto text = readTextFile(path);
-    if (!text) return path + ": cannot read the file";
-    return loadPrefabText(*text, path, out);
+    label_ = path;
+    std::string parseError;
+    const auto prefab = cache().prefab(path, parseError);
+    if (!prefab) return path + (parseError.empty() ? ": cannot read the file" : ": " + parseError);
+    return buildPrefab(*prefab, out);
 }
 
 std::optional<std::string> SceneLoader::loadPrefabText(const std::string& text, const std::string& label,
                                                        LoadedScene& out) {
     label_ = label;
     std::string parseError;
-    const auto doc = parseJson(text, parseError);
+    auto doc = parseJson(text, parseError);
     if (!doc) return label_ + ": " + parseError;
-    Json expanded;
-    if (auto error = expandPrefab(*doc, nullptr, expanded)) return label_ + ": " + *error;
-    return build(expanded, out, true);
+    SceneCache::Prefab prefab(std::make_shared<const Json>(std::move(*doc)));
+    return buildPrefab(prefab, out);
+}
+
+std::optional<std::string> SceneLoader::buildPrefab(SceneCache::Prefab& prefab, LoadedScene& out) {
+    std::shared_ptr<const Json> body;
+    if (auto error = prefab.instance(nullptr, body)) return label_ + ": " + *error;
+    return build(*body, out, true);
 }
 
 std::string SceneLoader::where(const Object& object) const {
@@ -176,21 +185,21 @@ std::optional<std::string> SceneLoader::applyPrefab(const Json& entry, Object* p
     if (prefabDepth >= kMaxPrefabDepth)
         return parentWhere() + ": prefab " + quotedPreview(name) + " includes itself";
     std::string error;
-    const Json* prefab = prefabJson(name, error);
+    SceneCache::Prefab* prefab = prefabJson(name, error);
     if (prefab == nullptr) return parentWhere() + ": " + error;
 
     // The prefab's own objects report errors against the prefab file.
     const std::string sceneLabel = label_;
     label_ = joinPath(prefabFolder_, name + ".json");
     const std::size_t firstNew = out.objects.size();
-    Json expanded;
+    std::shared_ptr<const Json> body;
     const auto with = entry.find("with");
-    if (auto error = expandPrefab(*prefab, with == entry.end() ? nullptr : &*with, expanded)) {
+    if (auto error = prefab->instance(with == entry.end() ? nullptr : &*with, body)) {
         const std::string message = label_ + ": " + *error;
         label_ = sceneLabel;
         return parentWhere() + ": prefab " + quotedPreview(name) + ": " + message;
     }
-    auto built = buildObject(expanded, parent, out, prefabDepth + 1);
+    auto built = buildObject(*body, parent, out, prefabDepth + 1);
     label_ = sceneLabel;
     if (built) return built;
     created = out.objects[firstNew].get();
@@ -203,26 +212,23 @@ std::optional<std::string> SceneLoader::applyPrefab(const Json& entry, Object* p
     return std::nullopt;
 }
 
-const Json* SceneLoader::prefabJson(const std::string& name, std::string& error) {
-    if (auto it = prefabCache_.find(name); it != prefabCache_.end()) return &it->second;
+SceneCache::Prefab* SceneLoader::prefabJson(const std::string& name, std::string& error) {
+    if (auto it = prefabCache_.find(name); it != prefabCache_.end()) return it->second.get();
     // Prefab names are plain names inside the prefab folder, never paths out of it.
     if (name.empty() || name.find("..") != std::string::npos || name.front() == '/') {
         error = "prefab name " + quotedPreview(name) + " is not a plain name";
         return nullptr;
     }
     const std::string path = joinPath(prefabFolder_, name + ".json");
-    const auto text = readTextFile(path);
-    if (!text) {
-        error = "no prefab " + quotedPreview(name) + " (cannot read " + textPreview(path, kPathPreviewBytes) + ")";
-        return nullptr;
-    }
     std::string parseError;
-    auto doc = parseJson(*text, parseError);
-    if (!doc) {
-        error = path + ": " + parseError;
+    auto prefab = cache().prefab(path, parseError);
+    if (!prefab) {
+        error = parseError.empty()
+                    ? "no prefab " + quotedPreview(name) + " (cannot read " + textPreview(path, kPathPreviewBytes) + ")"
+                    : path + ": " + parseError;
         return nullptr;
     }
-    return &prefabCache_.emplace(name, std::move(*doc)).first->second;
+    return prefabCache_.emplace(name, std::move(prefab)).first->second.get();
 }
 
 std::optional<std::string> SceneLoader::readTransform(const Json& entry, Object& object) {

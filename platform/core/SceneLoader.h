@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/FieldCodec.h"
+#include "platform/core/SceneCache.h"
 
 namespace engine {
 
@@ -70,6 +71,11 @@ struct LoadedScene {
 /// the object and the field; nothing of a refused file ever runs. Messages
 /// quote values, names and paths by a short preview.
 ///
+/// A world's loads go through its SceneCache: every file is read on every
+/// load, but parsed again only when its bytes changed, and a prefab instance
+/// whose "with" values (type included) were expanded before reuses that
+/// expansion; the objects built are the same either way.
+///
 /// Limits: objects nest at most kMaxObjectDepth generations deep (children of
 /// children, prefab instances included; the game's scenes use fewer than 10),
 /// and a file's JSON at most kMaxJsonDepth levels and kMaxJsonBytes bytes
@@ -100,6 +106,9 @@ public:
     /// components are not validated, since an instance may complete them
     /// through "set". Off by default.
     void setPrefabAlone(bool alone) noexcept { prefabAlone_ = alone; }
+    /// What scene and prefab files are read and expanded through (the
+    /// world's, kept between loads); a loader without one keeps its own.
+    void setCache(SceneCache* cache) noexcept { cache_ = cache; }
 
 private:
     struct Pending {
@@ -111,6 +120,7 @@ private:
     class Context;
 
     std::optional<std::string> build(const Json& doc, LoadedScene& out, bool prefab);
+    std::optional<std::string> buildPrefab(SceneCache::Prefab& prefab, LoadedScene& out);
     std::optional<std::string> buildObject(const Json& entry, Object* parent, LoadedScene& out,
                                            int prefabDepth);
     std::optional<std::string> applyPrefab(const Json& entry, Object* parent, LoadedScene& out,
@@ -125,13 +135,17 @@ private:
     std::optional<std::string> eachComponent(LoadedScene& out, std::optional<FieldError> (*pass)(Component&));
     Object* resolvePath(const std::string& path, Object& holder, const LoadedScene& scene,
                         std::string& error) const;
-    const Json* prefabJson(const std::string& name, std::string& error);
+    SceneCache::Prefab* prefabJson(const std::string& name, std::string& error);
+    SceneCache& cache() noexcept { return cache_ != nullptr ? *cache_ : ownCache_; }
     std::string where(const Object& object) const;
 
     World& world_;
     std::string prefabFolder_;
     std::string label_;
-    std::map<std::string, Json> prefabCache_;
+    /// The prefabs of this load by name: each file is read once a load.
+    std::map<std::string, std::shared_ptr<SceneCache::Prefab>> prefabCache_;
+    SceneCache* cache_ = nullptr;
+    SceneCache ownCache_;
     bool prefabAlone_ = false;
     std::vector<Pending> pending_;
     const std::vector<Object*>* outerRoots_ = nullptr;

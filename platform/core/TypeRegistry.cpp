@@ -1,5 +1,7 @@
 #include "platform/core/TypeRegistry.h"
 
+#include <algorithm>
+
 namespace engine {
 
 const FieldInfo* TypeInfo::field(std::string_view fieldName) const {
@@ -46,6 +48,7 @@ std::unique_ptr<Component> TypeRegistry::create(std::string_view name) const {
 std::vector<std::string> TypeRegistry::names() const {
     std::vector<std::string> all;
     for (const auto& [name, info] : byName_) all.push_back(name);
+    std::sort(all.begin(), all.end());
     return all;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -68,7 +69,13 @@ private:
     TypeInfo& insert(std::string name, std::type_index type);
 
     std::vector<std::unique_ptr<TypeInfo>> types_;
-    std::map<std::string, TypeInfo*, std::less<>> byName_;
+    /// Looked up by name for every component a scene file names: hashed, and
+    /// by a string_view without building a string.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>{}(name); }
+    };
+    std::unordered_map<std::string, TypeInfo*, NameHash, std::equal_to<>> byName_;
     std::map<std::type_index, TypeInfo*> byType_;
 };
 

@@ -402,6 +402,7 @@ std::optional<std::string> World::replaceScene(const std::string& path, int inde
     // leaves the running scene as it was.
     LoadedScene scene;
     SceneLoader loader(*this, catalog_.prefabFolder());
+    loader.setCache(&sceneCache_);
     if (auto error = loader.loadFile(path, scene)) return error;
     unloadScene();
     activeSceneIndex_ = index;
@@ -435,6 +436,7 @@ std::optional<std::string> World::instantiate(const std::string& prefabPath, Obj
     SceneLoader loader(*this, catalog_.prefabFolder());
     loader.setPrefabAlone(alone);
     loader.setOuterRoots(&roots_);
+    loader.setCache(&sceneCache_);
     if (auto error = loader.loadPrefab(prefabPath, scene)) return error;
     Object* root = scene.roots.front();
     for (auto& owned : scene.objects) own(std::move(owned));

@@ -15,6 +15,7 @@
 #include "platform/core/DebugDraw.h"
 #include "platform/core/GameTime.h"
 #include "platform/core/Input.h"
+#include "platform/core/SceneCache.h"
 #include "platform/core/MainThreadQueue.h"
 #include "platform/core/Object.h"
 #include "platform/core/Random.h"
@@ -173,6 +174,7 @@ private:
     Scheduler scheduler_;
     MainThreadQueue mainThread_;
     SceneCatalog catalog_;
+    SceneCache sceneCache_;  ///< scene and prefab files between loads
     std::function<void(float)> physicsStep_;
     std::function<void()> render_;
     std::map<std::type_index, void*> services_;
