@@ -1,6 +1,8 @@
 #include "platform/physics/AabbTree.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 namespace engine::physics {
 
@@ -16,13 +18,102 @@ constexpr int kMiddleSplitDepth = 24;
 void AabbTree::build(const std::vector<Item>& items) {
     entries_.clear();
     nodes_.clear();
+    splits_.clear();
+    built_.clear();
     if (items.empty()) return;
     entries_.reserve(items.size());
-    for (const Item& item : items)
-        entries_.push_back({item.box, 0.5f * (item.box.min + item.box.max), item.id});
+    built_.reserve(items.size());
+    for (const Item& item : items) {
+        entries_.push_back({item.box, 0.5f * (item.box.min + item.box.max), item.id,
+                            static_cast<std::uint32_t>(built_.size())});
+        built_.push_back(item.id);
+    }
     nodes_.reserve(2 * items.size());
     nodes_.emplace_back();
+    splits_.resize(2 * items.size());
     buildNode(0, 0, static_cast<std::uint32_t>(entries_.size()), 0);
+}
+
+bool AabbTree::refit(const std::vector<Item>& items) {
+    if (items.size() != built_.size() || items.empty()) return false;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (items[i].id != built_[i]) return false;
+    // Move the boxes, counting the moved entries so that a node can tell at once whether
+    // any of its own moved.
+    moved_.resize(entries_.size() + 1);
+    moved_[0] = 0;
+    for (std::size_t k = 0; k < entries_.size(); ++k) {
+        Entry& e = entries_[k];
+        const Aabb& box = items[e.source].box;
+        const bool moved = std::memcmp(&box, &e.box, sizeof box) != 0;
+        if (moved) {
+            e.box = box;
+            e.center = 0.5f * (box.min + box.max);
+        }
+        // The splits are checked below with comparisons only, in an order of their own,
+        // which gives a build's answer for numbers but not for what is not one.
+        if (!std::isfinite(e.center.x) || !std::isfinite(e.center.y) || !std::isfinite(e.center.z))
+            return false;
+        moved_[k + 1] = moved_[k] + (moved ? 1 : 0);
+    }
+    if (moved_.back() == 0) return true;
+    // Parents come before their children, so a parent's split is checked first: a child's
+    // entries then arrive in the order a build would give them.
+    const auto movedIn = [this](const Split& s) { return moved_[s.end] != moved_[s.begin]; };
+    for (std::uint32_t node = 0; node < nodes_.size(); ++node) {
+        if (nodes_[node].count > 0 || !movedIn(splits_[node])) continue;
+        if (!sameSplit(splits_[node])) return false;
+    }
+    // Children after their parents in the list: refit from the end.
+    for (std::uint32_t node = static_cast<std::uint32_t>(nodes_.size()); node-- > 0;) {
+        const Node& n = nodes_[node];
+        const bool moved = n.count > 0 ? moved_[n.first + n.count] != moved_[n.first]
+                                       : movedIn(splits_[node]);
+        if (moved) refitBox(node);
+    }
+    return true;
+}
+
+bool AabbTree::sameSplit(const Split& split) const noexcept {
+    // A median split orders entries by nth_element, which another set of centres may order
+    // differently even with every item on its old side.
+    if (split.median) return false;
+    glm::vec3 low = entries_[split.begin].center;
+    glm::vec3 high = low;
+    for (std::uint32_t i = split.begin + 1; i < split.end; ++i) {
+        const glm::vec3& c = entries_[i].center;
+        for (int axis = 0; axis < 3; ++axis) {
+            low[axis] = std::min(low[axis], c[axis]);
+            high[axis] = std::max(high[axis], c[axis]);
+        }
+    }
+    // As buildNode chooses (the order of the min and max above only changes the sign of a
+    // zero, which no comparison below sees).
+    const glm::vec3 spread = high - low;
+    const int axis =
+        spread.x >= spread.y && spread.x >= spread.z ? 0 : (spread.y >= spread.z ? 1 : 2);
+    const float middle = 0.5f * (low[axis] + high[axis]);
+    for (std::uint32_t i = split.begin; i < split.mid; ++i)
+        if (!(entries_[i].center[axis] < middle)) return false;
+    for (std::uint32_t i = split.mid; i < split.end; ++i)
+        if (entries_[i].center[axis] < middle) return false;
+    return true;
+}
+
+void AabbTree::refitBox(std::uint32_t node) noexcept {
+    Node& n = nodes_[node];
+    if (n.count > 0) {  // the same steps as buildNode's leaf
+        Aabb box = entries_[n.first].box;
+        for (std::uint32_t i = n.first + 1; i < n.first + n.count; ++i) {
+            box.min = glm::min(box.min, entries_[i].box.min);
+            box.max = glm::max(box.max, entries_[i].box.max);
+        }
+        n.box = box;
+        return;
+    }
+    const Aabb& a = nodes_[n.first].box;
+    const Aabb& b = nodes_[n.first + 1].box;
+    n.box = {glm::min(a.min, b.min), glm::max(a.max, b.max)};
 }
 
 void AabbTree::buildNode(std::uint32_t node, std::uint32_t begin, std::uint32_t end, int depth) {
@@ -54,13 +145,15 @@ void AabbTree::buildNode(std::uint32_t node, std::uint32_t begin, std::uint32_t 
         split = std::partition(first, last,
                                [axis, middle](const Entry& e) { return e.center[axis] < middle; });
     }
-    if (split == first || split == last) {
+    const bool median = split == first || split == last;
+    if (median) {
         split = first + (end - begin) / 2;
         std::nth_element(first, split, last, [axis](const Entry& a, const Entry& b) {
             return a.center[axis] < b.center[axis];
         });
     }
     const auto mid = static_cast<std::uint32_t>(split - entries_.begin());
+    splits_[node] = {begin, mid, end, median};
     const auto left = static_cast<std::uint32_t>(nodes_.size());
     nodes_.emplace_back();
     nodes_.emplace_back();
