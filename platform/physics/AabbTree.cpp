@@ -78,21 +78,11 @@ bool AabbTree::sameSplit(const Split& split) const noexcept {
     // A median split orders entries by nth_element, which another set of centres may order
     // differently even with every item on its old side.
     if (split.median) return false;
-    glm::vec3 low = entries_[split.begin].center;
-    glm::vec3 high = low;
-    for (std::uint32_t i = split.begin + 1; i < split.end; ++i) {
-        const glm::vec3& c = entries_[i].center;
-        for (int axis = 0; axis < 3; ++axis) {
-            low[axis] = std::min(low[axis], c[axis]);
-            high[axis] = std::max(high[axis], c[axis]);
-        }
-    }
-    // As buildNode chooses (the order of the min and max above only changes the sign of a
-    // zero, which no comparison below sees).
-    const glm::vec3 spread = high - low;
-    const int axis =
-        spread.x >= spread.y && spread.x >= spread.z ? 0 : (spread.y >= spread.z ? 1 : 2);
-    const float middle = 0.5f * (low[axis] + high[axis]);
+    // The plane a build would choose now (the order of the entries only changes the sign of
+    // a zero in it, which no comparison sees).
+    const Plane plane = splitPlane(split.begin, split.end);
+    const int axis = plane.axis;
+    const float middle = plane.middle;
     for (std::uint32_t i = split.begin; i < split.mid; ++i)
         if (!(entries_[i].center[axis] < middle)) return false;
     for (std::uint32_t i = split.mid; i < split.end; ++i)
@@ -102,42 +92,17 @@ bool AabbTree::sameSplit(const Split& split) const noexcept {
 
 void AabbTree::refitBox(std::uint32_t node) noexcept {
     Node& n = nodes_[node];
-    if (n.count > 0) {  // the same steps as buildNode's leaf
-        Aabb box = entries_[n.first].box;
-        for (std::uint32_t i = n.first + 1; i < n.first + n.count; ++i) {
-            box.min = glm::min(box.min, entries_[i].box.min);
-            box.max = glm::max(box.max, entries_[i].box.max);
-        }
-        n.box = box;
-        return;
-    }
-    const Aabb& a = nodes_[n.first].box;
-    const Aabb& b = nodes_[n.first + 1].box;
-    n.box = {glm::min(a.min, b.min), glm::max(a.max, b.max)};
+    n.box = n.count > 0 ? leafBox(n.first, n.first + n.count) : innerBox(n.first);
 }
 
 void AabbTree::buildNode(std::uint32_t node, std::uint32_t begin, std::uint32_t end, int depth) {
     if (end - begin <= kLeafSize) {
-        Aabb box = entries_[begin].box;
-        for (std::uint32_t i = begin + 1; i < end; ++i) {
-            box.min = glm::min(box.min, entries_[i].box.min);
-            box.max = glm::max(box.max, entries_[i].box.max);
-        }
-        nodes_[node] = {box, begin, end - begin};
+        nodes_[node] = {leafBox(begin, end), begin, end - begin};
         return;
     }
-    glm::vec3 low = entries_[begin].center;
-    glm::vec3 high = low;
-    for (std::uint32_t i = begin + 1; i < end; ++i) {
-        low = glm::min(low, entries_[i].center);
-        high = glm::max(high, entries_[i].center);
-    }
-    // Split the widest spread of centres in the middle: one pass per level. Should all
-    // centres fall on one side, or the tree grow deep, split at the median instead.
-    const glm::vec3 spread = high - low;
-    const int axis =
-        spread.x >= spread.y && spread.x >= spread.z ? 0 : (spread.y >= spread.z ? 1 : 2);
-    const float middle = 0.5f * (low[axis] + high[axis]);
+    const Plane plane = splitPlane(begin, end);
+    const int axis = plane.axis;
+    const float middle = plane.middle;
     const auto first = entries_.begin() + begin;
     const auto last = entries_.begin() + end;
     auto split = first;
@@ -159,9 +124,37 @@ void AabbTree::buildNode(std::uint32_t node, std::uint32_t begin, std::uint32_t 
     nodes_.emplace_back();
     buildNode(left, begin, mid, depth + 1);
     buildNode(left + 1, mid, end, depth + 1);
+    nodes_[node] = {innerBox(left), left, 0};
+}
+
+AabbTree::Plane AabbTree::splitPlane(std::uint32_t begin, std::uint32_t end) const noexcept {
+    glm::vec3 low = entries_[begin].center;
+    glm::vec3 high = low;
+    for (std::uint32_t i = begin + 1; i < end; ++i) {
+        low = glm::min(low, entries_[i].center);
+        high = glm::max(high, entries_[i].center);
+    }
+    // Split the widest spread of centres in the middle: one pass per level. Should all
+    // centres fall on one side, or the tree grow deep, buildNode splits at the median instead.
+    const glm::vec3 spread = high - low;
+    const int axis =
+        spread.x >= spread.y && spread.x >= spread.z ? 0 : (spread.y >= spread.z ? 1 : 2);
+    return {axis, 0.5f * (low[axis] + high[axis])};
+}
+
+Aabb AabbTree::leafBox(std::uint32_t begin, std::uint32_t end) const noexcept {
+    Aabb box = entries_[begin].box;
+    for (std::uint32_t i = begin + 1; i < end; ++i) {
+        box.min = glm::min(box.min, entries_[i].box.min);
+        box.max = glm::max(box.max, entries_[i].box.max);
+    }
+    return box;
+}
+
+Aabb AabbTree::innerBox(std::uint32_t left) const noexcept {
     const Aabb& a = nodes_[left].box;
     const Aabb& b = nodes_[left + 1].box;
-    nodes_[node] = {{glm::min(a.min, b.min), glm::max(a.max, b.max)}, left, 0};
+    return {glm::min(a.min, b.min), glm::max(a.max, b.max)};
 }
 
 }  // namespace engine::physics

@@ -55,9 +55,19 @@ class AabbTree {
         bool median = false;  ///< Split at the median: the order came from nth_element.
     };
 
+    struct Plane {
+        int axis = 0;
+        float middle = 0.0f;  ///< Centres below it go left.
+    };
+
     void buildNode(std::uint32_t node, std::uint32_t begin, std::uint32_t end, int depth);
+    [[nodiscard]] Plane splitPlane(std::uint32_t begin, std::uint32_t end) const noexcept;
     [[nodiscard]] bool sameSplit(const Split& split) const noexcept;
     void refitBox(std::uint32_t node) noexcept;
+    /// The boxes of a leaf's entries and of an inner node's children, joined in the order
+    /// a build joins them (the order decides the sign of a zero).
+    [[nodiscard]] Aabb leafBox(std::uint32_t begin, std::uint32_t end) const noexcept;
+    [[nodiscard]] Aabb innerBox(std::uint32_t left) const noexcept;
 
     std::vector<Node> nodes_;
     std::vector<Entry> entries_;
