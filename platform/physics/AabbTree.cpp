@@ -13,6 +13,15 @@ constexpr std::uint32_t kLeafSize = 4;
 /// kMiddleSplitDepth + log2(n) < 64 (the query stack).
 constexpr int kMiddleSplitDepth = 24;
 
+/// glm::min and glm::max, component by component with the same comparisons (so the same
+/// results, the sign of a zero included), without glm's call through a function pointer.
+glm::vec3 lower(const glm::vec3& x, const glm::vec3& y) noexcept {
+    return {y.x < x.x ? y.x : x.x, y.y < x.y ? y.y : x.y, y.z < x.z ? y.z : x.z};
+}
+glm::vec3 upper(const glm::vec3& x, const glm::vec3& y) noexcept {
+    return {x.x < y.x ? y.x : x.x, x.y < y.y ? y.y : x.y, x.z < y.z ? y.z : x.z};
+}
+
 }  // namespace
 
 void AabbTree::build(const std::vector<Item>& items) {
@@ -74,6 +83,20 @@ bool AabbTree::refit(const std::vector<Item>& items) {
     return true;
 }
 
+void AabbTree::update(const std::vector<Item>& items) {
+    constexpr int kMostMisses = 4;  // at most 15 builds between two tries
+    if (buildsBeforeRefit_ > 0) {
+        --buildsBeforeRefit_;
+    } else if (refit(items)) {
+        refitMisses_ = 0;
+        return;
+    } else {
+        refitMisses_ = std::min(refitMisses_ + 1, kMostMisses);
+        buildsBeforeRefit_ = (1 << refitMisses_) - 1;
+    }
+    build(items);
+}
+
 bool AabbTree::sameSplit(const Split& split) const noexcept {
     // A median split orders entries by nth_element, which another set of centres may order
     // differently even with every item on its old side.
@@ -131,8 +154,8 @@ AabbTree::Plane AabbTree::splitPlane(std::uint32_t begin, std::uint32_t end) con
     glm::vec3 low = entries_[begin].center;
     glm::vec3 high = low;
     for (std::uint32_t i = begin + 1; i < end; ++i) {
-        low = glm::min(low, entries_[i].center);
-        high = glm::max(high, entries_[i].center);
+        low = lower(low, entries_[i].center);
+        high = upper(high, entries_[i].center);
     }
     // Split the widest spread of centres in the middle: one pass per level. Should all
     // centres fall on one side, or the tree grow deep, buildNode splits at the median instead.
@@ -145,8 +168,8 @@ AabbTree::Plane AabbTree::splitPlane(std::uint32_t begin, std::uint32_t end) con
 Aabb AabbTree::leafBox(std::uint32_t begin, std::uint32_t end) const noexcept {
     Aabb box = entries_[begin].box;
     for (std::uint32_t i = begin + 1; i < end; ++i) {
-        box.min = glm::min(box.min, entries_[i].box.min);
-        box.max = glm::max(box.max, entries_[i].box.max);
+        box.min = lower(box.min, entries_[i].box.min);
+        box.max = upper(box.max, entries_[i].box.max);
     }
     return box;
 }
@@ -154,7 +177,7 @@ Aabb AabbTree::leafBox(std::uint32_t begin, std::uint32_t end) const noexcept {
 Aabb AabbTree::innerBox(std::uint32_t left) const noexcept {
     const Aabb& a = nodes_[left].box;
     const Aabb& b = nodes_[left + 1].box;
-    return {glm::min(a.min, b.min), glm::max(a.max, b.max)};
+    return {lower(a.min, b.min), upper(a.max, b.max)};
 }
 
 }  // namespace engine::physics

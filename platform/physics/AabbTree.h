@@ -26,6 +26,10 @@ class AabbTree {
     /// false, leaving the tree to be built, when it would not. Rays then visit the same boxes
     /// in the same order as in a fresh build, so they meet the same shape even on ties.
     [[nodiscard]] bool refit(const std::vector<Item>& items);
+    /// The tree of build(items), refitted when that works. After refits that failed (boxes
+    /// that keep changing sides, as runners passing each other do) it builds at once for a
+    /// while, doubling the while on each further failure, so that failing checks cost little.
+    void update(const std::vector<Item>& items);
     [[nodiscard]] bool empty() const noexcept { return entries_.empty(); }
 
     /// Calls visit(id, maxDistance) for every item whose box the ray meets within maxDistance,
@@ -74,6 +78,8 @@ class AabbTree {
     std::vector<Split> splits_;             ///< By node; only inner nodes' are used.
     std::vector<std::uint32_t> built_;      ///< The ids built from, in the items' order.
     std::vector<std::uint32_t> moved_;      ///< Refit: entries moved up to each entry.
+    int refitMisses_ = 0;                   ///< Refits failed in a row (capped).
+    int buildsBeforeRefit_ = 0;
 };
 
 template <typename Visit>

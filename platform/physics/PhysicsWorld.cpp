@@ -731,7 +731,7 @@ void PhysicsWorld::refreshRayTrees() const {
             if (shapes_[i].alive && shapes_[i].body == kNone)
                 items.push_back({shapes_[i].bounds, i});
         }
-        if (!staticTree_.refit(items)) staticTree_.build(items);
+        staticTree_.update(items);
         staticTreeStale_ = false;
         items.clear();
     }
@@ -740,7 +740,7 @@ void PhysicsWorld::refreshRayTrees() const {
             if (!body.alive) continue;
             for (const std::uint32_t i : body.shapes) items.push_back({shapes_[i].bounds, i});
         }
-        if (!movingTree_.refit(items)) movingTree_.build(items);
+        movingTree_.update(items);
         movingTreeStale_ = false;
     }
 }

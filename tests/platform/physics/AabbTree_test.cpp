@@ -43,6 +43,8 @@ TEST(AabbTree, RefitGivesTheTreeABuildWouldMake) {
     std::vector<AabbTree::Item> items = scatter(random, 63);
     AabbTree refitted;
     refitted.build(items);
+    AabbTree updated;  // refits or builds as it sees fit
+    updated.build(items);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
     int refits = 0;
     int builds = 0;
@@ -59,6 +61,7 @@ TEST(AabbTree, RefitGivesTheTreeABuildWouldMake) {
             ++builds;
             refitted.build(items);
         }
+        updated.update(items);
         AabbTree built;
         built.build(items);
         for (int ray = 0; ray < 20; ++ray) {
@@ -66,8 +69,9 @@ TEST(AabbTree, RefitGivesTheTreeABuildWouldMake) {
             glm::vec3 direction(unit(random), unit(random) * 0.1f, unit(random));
             if (ray == 0) direction = {1.0f, 0.0f, 0.0f};  // parallel to two slabs
             direction = glm::normalize(direction);
-            ASSERT_EQ(visitsOf(refitted, origin, direction), visitsOf(built, origin, direction))
-                << "step " << step << ", ray " << ray;
+            const Visits expected = visitsOf(built, origin, direction);
+            ASSERT_EQ(visitsOf(refitted, origin, direction), expected) << "step " << step << ", ray " << ray;
+            ASSERT_EQ(visitsOf(updated, origin, direction), expected) << "step " << step << ", ray " << ray;
         }
     }
     EXPECT_GT(refits, 0);
