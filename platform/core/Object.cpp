@@ -2,12 +2,37 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/OperationArg.h"
 #include "platform/core/World.h"
 
 namespace engine {
+
+namespace {
+
+/// a * b with the arithmetic of glm's operator* (each column
+/// ((a0 * b0 + a1 * b1) + a2 * b2) + a3 * b3, no fused operations), four lanes
+/// at a time where the compiler has vector types, so results are the same bits.
+glm::mat4 product(const glm::mat4& a, const glm::mat4& b) noexcept {
+#if defined(__GNUC__)
+    using Lanes = float __attribute__((vector_size(16)));
+    Lanes column[4];
+    std::memcpy(column, &a[0][0], sizeof column);
+    glm::mat4 result;
+    for (int i = 0; i < 4; ++i) {
+        const glm::vec4 w = b[i];
+        const Lanes sum = column[0] * w.x + column[1] * w.y + column[2] * w.z + column[3] * w.w;
+        std::memcpy(&result[i][0], &sum, sizeof sum);
+    }
+    return result;
+#else
+    return a * b;
+#endif
+}
+
+}  // namespace
 
 Object::Object(World& world, std::string name) : world_(&world), name_(std::move(name)) {}
 
@@ -99,7 +124,7 @@ void Object::setParent(Object* newParent, bool keepWorldPose) {
                                     ? worldScale[axis] / parentScale[axis]
                                     : worldScale[axis];
         }
-        poseChanged();
+        localChanged();
     }
     if (attached_) {
         refreshActiveInHierarchy(parent_ == nullptr || parent_->activeInHierarchy_);
@@ -150,17 +175,24 @@ std::string Object::path() const {
 void Object::markPoseStale() noexcept {
     // A stale object's subtree is stale already (a child's pose is only ever
     // computed from its parent's), so the walk stops there.
-    stale_ = kAllStale;
+    stale_ |= kAllStale;
     ++poseVersion_;
     for (Object* c : children_) c->poseChanged();
 }
 
+const glm::mat4& Object::localMatrix() const {
+    if (stale_ & kLocalStale) {
+        localMatrix_ = product(product(glm::translate(glm::mat4(1.0f), localPosition_),
+                                       glm::mat4_cast(localRotation_)),
+                               glm::scale(glm::mat4(1.0f), localScale_));
+        stale_ &= ~kLocalStale;
+    }
+    return localMatrix_;
+}
+
 const glm::mat4& Object::worldMatrix() const {
     if (stale_ & kMatrixStale) {
-        const glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) *
-                                glm::mat4_cast(localRotation_) *
-                                glm::scale(glm::mat4(1.0f), localScale_);
-        worldMatrix_ = parent_ ? parent_->worldMatrix() * local : local;
+        worldMatrix_ = parent_ ? product(parent_->worldMatrix(), localMatrix()) : localMatrix();
         stale_ &= ~kMatrixStale;
     }
     return worldMatrix_;
@@ -203,7 +235,7 @@ void Object::setRotation(glm::quat worldRotation) {
     worldRotation = glm::normalize(worldRotation);
     localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * worldRotation)
                              : worldRotation;
-    poseChanged();
+    localChanged();
 }
 
 glm::vec3 Object::lossyScale() const {
@@ -217,7 +249,7 @@ glm::vec3 Object::lossyScale() const {
 glm::vec3 Object::localEulerAngles() const { return quatToEuler(localRotation_); }
 void Object::setLocalEulerAngles(glm::vec3 degrees) {
     localRotation_ = eulerToQuat(degrees);
-    poseChanged();
+    localChanged();
 }
 glm::vec3 Object::eulerAngles() const { return quatToEuler(rotation()); }
 void Object::setEulerAngles(glm::vec3 degrees) { setRotation(eulerToQuat(degrees)); }

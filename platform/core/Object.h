@@ -64,17 +64,17 @@ public:
     [[nodiscard]] glm::vec3 localPosition() const noexcept { return localPosition_; }
     void setLocalPosition(glm::vec3 p) noexcept {
         localPosition_ = p;
-        poseChanged();
+        localChanged();
     }
     [[nodiscard]] glm::quat localRotation() const noexcept { return localRotation_; }
     void setLocalRotation(glm::quat q) noexcept {
         localRotation_ = glm::normalize(q);
-        poseChanged();
+        localChanged();
     }
     [[nodiscard]] glm::vec3 localScale() const noexcept { return localScale_; }
     void setLocalScale(glm::vec3 s) noexcept {
         localScale_ = s;
-        poseChanged();
+        localChanged();
     }
     [[nodiscard]] glm::vec3 localEulerAngles() const;
     void setLocalEulerAngles(glm::vec3 degrees);
@@ -141,12 +141,19 @@ private:
     void removeDeadComponents();
     // World poses are cached: reading one computes it from the parent's
     // cached pose, exactly as a walk up the chain would, and writing a local
-    // transform marks the object and its subtree stale.
+    // transform marks the object and its subtree stale. The local matrix is
+    // cached too, so that a child whose own transform stays put (a model
+    // under a moving runner) costs one product when its parent moves.
     void poseChanged() noexcept {
-        if (stale_ != kAllStale) markPoseStale();
+        if ((stale_ & kAllStale) != kAllStale) markPoseStale();
+    }
+    void localChanged() noexcept {
+        stale_ |= kLocalStale;
+        poseChanged();
     }
     void markPoseStale() noexcept;
     [[nodiscard]] const glm::mat4& worldMatrix() const;
+    [[nodiscard]] const glm::mat4& localMatrix() const;
     /// The inverse of worldMatrix(), kept for children placed in world space.
     [[nodiscard]] const glm::mat4& worldInverse() const;
 
@@ -172,10 +179,12 @@ private:
         kRotationStale = 4,
         kScaleStale = 8,
         kInverseStale = 16,
-        kAllStale = 31,
+        kAllStale = 31,       // every world value
+        kLocalStale = 32,     // the local matrix, stale only when the local transform is written
     };
-    mutable std::uint8_t stale_ = kAllStale;
+    mutable std::uint8_t stale_ = kAllStale | kLocalStale;
     std::uint64_t poseVersion_ = 0;
+    mutable glm::mat4 localMatrix_{1.0f};
     mutable glm::mat4 worldMatrix_{1.0f};
     mutable glm::mat4 worldInverse_{1.0f};
     mutable glm::vec3 worldPosition_{0.0f};

@@ -1,6 +1,8 @@
 #include "platform/physics/AabbTree.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 namespace engine::physics {
 
@@ -11,42 +13,119 @@ constexpr std::uint32_t kLeafSize = 4;
 /// kMiddleSplitDepth + log2(n) < 64 (the query stack).
 constexpr int kMiddleSplitDepth = 24;
 
+/// glm::min and glm::max, component by component with the same comparisons (so the same
+/// results, the sign of a zero included), without glm's call through a function pointer.
+glm::vec3 lower(const glm::vec3& x, const glm::vec3& y) noexcept {
+    return {y.x < x.x ? y.x : x.x, y.y < x.y ? y.y : x.y, y.z < x.z ? y.z : x.z};
+}
+glm::vec3 upper(const glm::vec3& x, const glm::vec3& y) noexcept {
+    return {x.x < y.x ? y.x : x.x, x.y < y.y ? y.y : x.y, x.z < y.z ? y.z : x.z};
+}
+
 }  // namespace
 
 void AabbTree::build(const std::vector<Item>& items) {
     entries_.clear();
     nodes_.clear();
+    splits_.clear();
+    built_.clear();
     if (items.empty()) return;
     entries_.reserve(items.size());
-    for (const Item& item : items)
-        entries_.push_back({item.box, 0.5f * (item.box.min + item.box.max), item.id});
+    built_.reserve(items.size());
+    for (const Item& item : items) {
+        entries_.push_back({item.box, 0.5f * (item.box.min + item.box.max), item.id,
+                            static_cast<std::uint32_t>(built_.size())});
+        built_.push_back(item.id);
+    }
     nodes_.reserve(2 * items.size());
     nodes_.emplace_back();
+    splits_.resize(2 * items.size());
     buildNode(0, 0, static_cast<std::uint32_t>(entries_.size()), 0);
+}
+
+bool AabbTree::refit(const std::vector<Item>& items) {
+    if (items.size() != built_.size() || items.empty()) return false;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (items[i].id != built_[i]) return false;
+    // Move the boxes, counting the moved entries so that a node can tell at once whether
+    // any of its own moved.
+    moved_.resize(entries_.size() + 1);
+    moved_[0] = 0;
+    for (std::size_t k = 0; k < entries_.size(); ++k) {
+        Entry& e = entries_[k];
+        const Aabb& box = items[e.source].box;
+        const bool moved = std::memcmp(&box, &e.box, sizeof box) != 0;
+        if (moved) {
+            e.box = box;
+            e.center = 0.5f * (box.min + box.max);
+        }
+        // The splits are checked below with comparisons only, in an order of their own,
+        // which gives a build's answer for numbers but not for what is not one.
+        if (!std::isfinite(e.center.x) || !std::isfinite(e.center.y) || !std::isfinite(e.center.z))
+            return false;
+        moved_[k + 1] = moved_[k] + (moved ? 1 : 0);
+    }
+    if (moved_.back() == 0) return true;
+    // Parents come before their children, so a parent's split is checked first: a child's
+    // entries then arrive in the order a build would give them.
+    const auto movedIn = [this](const Split& s) { return moved_[s.end] != moved_[s.begin]; };
+    for (std::uint32_t node = 0; node < nodes_.size(); ++node) {
+        if (nodes_[node].count > 0 || !movedIn(splits_[node])) continue;
+        if (!sameSplit(splits_[node])) return false;
+    }
+    // Children after their parents in the list: refit from the end.
+    for (std::uint32_t node = static_cast<std::uint32_t>(nodes_.size()); node-- > 0;) {
+        const Node& n = nodes_[node];
+        const bool moved = n.count > 0 ? moved_[n.first + n.count] != moved_[n.first]
+                                       : movedIn(splits_[node]);
+        if (moved) refitBox(node);
+    }
+    return true;
+}
+
+void AabbTree::update(const std::vector<Item>& items) {
+    constexpr int kMostMisses = 4;  // at most 15 builds between two tries
+    if (buildsBeforeRefit_ > 0) {
+        --buildsBeforeRefit_;
+    } else if (refit(items)) {
+        refitMisses_ = 0;
+        return;
+    } else {
+        refitMisses_ = std::min(refitMisses_ + 1, kMostMisses);
+        buildsBeforeRefit_ = (1 << refitMisses_) - 1;
+    }
+    build(items);
+}
+
+bool AabbTree::sameSplit(const Split& split) const noexcept {
+    // A median split orders entries by nth_element, which another set of centres may order
+    // differently even with every item on its old side.
+    if (split.median) return false;
+    // The plane a build would choose now (the order of the entries only changes the sign of
+    // a zero in it, which no comparison sees).
+    const Plane plane = splitPlane(split.begin, split.end);
+    const int axis = plane.axis;
+    const float middle = plane.middle;
+    for (std::uint32_t i = split.begin; i < split.mid; ++i)
+        if (!(entries_[i].center[axis] < middle)) return false;
+    for (std::uint32_t i = split.mid; i < split.end; ++i)
+        if (entries_[i].center[axis] < middle) return false;
+    return true;
+}
+
+void AabbTree::refitBox(std::uint32_t node) noexcept {
+    Node& n = nodes_[node];
+    n.box = n.count > 0 ? leafBox(n.first, n.first + n.count) : innerBox(n.first);
 }
 
 void AabbTree::buildNode(std::uint32_t node, std::uint32_t begin, std::uint32_t end, int depth) {
     if (end - begin <= kLeafSize) {
-        Aabb box = entries_[begin].box;
-        for (std::uint32_t i = begin + 1; i < end; ++i) {
-            box.min = glm::min(box.min, entries_[i].box.min);
-            box.max = glm::max(box.max, entries_[i].box.max);
-        }
-        nodes_[node] = {box, begin, end - begin};
+        nodes_[node] = {leafBox(begin, end), begin, end - begin};
         return;
     }
-    glm::vec3 low = entries_[begin].center;
-    glm::vec3 high = low;
-    for (std::uint32_t i = begin + 1; i < end; ++i) {
-        low = glm::min(low, entries_[i].center);
-        high = glm::max(high, entries_[i].center);
-    }
-    // Split the widest spread of centres in the middle: one pass per level. Should all
-    // centres fall on one side, or the tree grow deep, split at the median instead.
-    const glm::vec3 spread = high - low;
-    const int axis =
-        spread.x >= spread.y && spread.x >= spread.z ? 0 : (spread.y >= spread.z ? 1 : 2);
-    const float middle = 0.5f * (low[axis] + high[axis]);
+    const Plane plane = splitPlane(begin, end);
+    const int axis = plane.axis;
+    const float middle = plane.middle;
     const auto first = entries_.begin() + begin;
     const auto last = entries_.begin() + end;
     auto split = first;
@@ -54,21 +133,51 @@ void AabbTree::buildNode(std::uint32_t node, std::uint32_t begin, std::uint32_t 
         split = std::partition(first, last,
                                [axis, middle](const Entry& e) { return e.center[axis] < middle; });
     }
-    if (split == first || split == last) {
+    const bool median = split == first || split == last;
+    if (median) {
         split = first + (end - begin) / 2;
         std::nth_element(first, split, last, [axis](const Entry& a, const Entry& b) {
             return a.center[axis] < b.center[axis];
         });
     }
     const auto mid = static_cast<std::uint32_t>(split - entries_.begin());
+    splits_[node] = {begin, mid, end, median};
     const auto left = static_cast<std::uint32_t>(nodes_.size());
     nodes_.emplace_back();
     nodes_.emplace_back();
     buildNode(left, begin, mid, depth + 1);
     buildNode(left + 1, mid, end, depth + 1);
+    nodes_[node] = {innerBox(left), left, 0};
+}
+
+AabbTree::Plane AabbTree::splitPlane(std::uint32_t begin, std::uint32_t end) const noexcept {
+    glm::vec3 low = entries_[begin].center;
+    glm::vec3 high = low;
+    for (std::uint32_t i = begin + 1; i < end; ++i) {
+        low = lower(low, entries_[i].center);
+        high = upper(high, entries_[i].center);
+    }
+    // Split the widest spread of centres in the middle: one pass per level. Should all
+    // centres fall on one side, or the tree grow deep, buildNode splits at the median instead.
+    const glm::vec3 spread = high - low;
+    const int axis =
+        spread.x >= spread.y && spread.x >= spread.z ? 0 : (spread.y >= spread.z ? 1 : 2);
+    return {axis, 0.5f * (low[axis] + high[axis])};
+}
+
+Aabb AabbTree::leafBox(std::uint32_t begin, std::uint32_t end) const noexcept {
+    Aabb box = entries_[begin].box;
+    for (std::uint32_t i = begin + 1; i < end; ++i) {
+        box.min = lower(box.min, entries_[i].box.min);
+        box.max = upper(box.max, entries_[i].box.max);
+    }
+    return box;
+}
+
+Aabb AabbTree::innerBox(std::uint32_t left) const noexcept {
     const Aabb& a = nodes_[left].box;
     const Aabb& b = nodes_[left + 1].box;
-    nodes_[node] = {{glm::min(a.min, b.min), glm::max(a.max, b.max)}, left, 0};
+    return {lower(a.min, b.min), upper(a.max, b.max)};
 }
 
 }  // namespace engine::physics

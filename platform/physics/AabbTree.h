@@ -19,6 +19,17 @@ class AabbTree {
     };
 
     void build(const std::vector<Item>& items);
+    /// Brings the tree to exactly what build(items) would make, by moving the boxes within
+    /// the tree built last, when that gives the same tree: the same items in the same order,
+    /// and every split that a moved box takes part in still sending each item to the side it
+    /// went to (then the partitions come out the same, and so do the nodes' boxes). Returns
+    /// false, leaving the tree to be built, when it would not. Rays then visit the same boxes
+    /// in the same order as in a fresh build, so they meet the same shape even on ties.
+    [[nodiscard]] bool refit(const std::vector<Item>& items);
+    /// The tree of build(items), refitted when that works. After refits that failed (boxes
+    /// that keep changing sides, as runners passing each other do) it builds at once for a
+    /// while, doubling the while on each further failure, so that failing checks cost little.
+    void update(const std::vector<Item>& items);
     [[nodiscard]] bool empty() const noexcept { return entries_.empty(); }
 
     /// Calls visit(id, maxDistance) for every item whose box the ray meets within maxDistance,
@@ -33,17 +44,42 @@ class AabbTree {
         Aabb box;
         glm::vec3 center;
         std::uint32_t id;
+        std::uint32_t source;  ///< Index of the item in the list built from.
     };
     struct Node {
         Aabb box;
         std::uint32_t first = 0;  ///< Leaf: first item. Inner: left child (right is first + 1).
         std::uint32_t count = 0;  ///< Items in a leaf; 0 for an inner node.
     };
+    /// How an inner node split its entries: [begin, mid) went left, [mid, end) right.
+    struct Split {
+        std::uint32_t begin = 0;
+        std::uint32_t mid = 0;
+        std::uint32_t end = 0;
+        bool median = false;  ///< Split at the median: the order came from nth_element.
+    };
+
+    struct Plane {
+        int axis = 0;
+        float middle = 0.0f;  ///< Centres below it go left.
+    };
 
     void buildNode(std::uint32_t node, std::uint32_t begin, std::uint32_t end, int depth);
+    [[nodiscard]] Plane splitPlane(std::uint32_t begin, std::uint32_t end) const noexcept;
+    [[nodiscard]] bool sameSplit(const Split& split) const noexcept;
+    void refitBox(std::uint32_t node) noexcept;
+    /// The boxes of a leaf's entries and of an inner node's children, joined in the order
+    /// a build joins them (the order decides the sign of a zero).
+    [[nodiscard]] Aabb leafBox(std::uint32_t begin, std::uint32_t end) const noexcept;
+    [[nodiscard]] Aabb innerBox(std::uint32_t left) const noexcept;
 
     std::vector<Node> nodes_;
     std::vector<Entry> entries_;
+    std::vector<Split> splits_;             ///< By node; only inner nodes' are used.
+    std::vector<std::uint32_t> built_;      ///< The ids built from, in the items' order.
+    std::vector<std::uint32_t> moved_;      ///< Refit: entries moved up to each entry.
+    int refitMisses_ = 0;                   ///< Refits failed in a row (capped).
+    int buildsBeforeRefit_ = 0;
 };
 
 template <typename Visit>

@@ -76,6 +76,8 @@ void PhysicsSystem::realise(RigidBody& rb) {
     }
     rb.lastPosition_ = def.position;
     rb.lastRotation_ = def.rotation;
+    rememberPose(rb);
+    rb.fieldsPushed_ = false;
 }
 
 void PhysicsSystem::remove(RigidBody& rb) {
@@ -127,20 +129,33 @@ void PhysicsSystem::syncBody(RigidBody& rb) {
     }
     if (!physics_.isValid(rb.body_)) realise(rb);
     if (!physics_.isValid(rb.body_)) return;
-    // Code may have moved the object or changed the fields since the last step.
-    const glm::vec3 position = rb.object().position();
-    const glm::quat rotation = rb.object().rotation();
-    if (position != rb.lastPosition_) physics_.setPosition(rb.body_, position);
-    if (rotation != rb.lastRotation_) physics_.setRotation(rb.body_, rotation);
-    rb.lastPosition_ = position;
-    rb.lastRotation_ = rotation;
+    // Code may have moved the object or changed the fields since the last
+    // step. An unchanged pose version means an unchanged pose: nothing to read.
+    if (!rb.poseRead_ || rb.object().poseVersion() != rb.lastPoseVersion_) {
+        const glm::vec3 position = rb.object().position();
+        const glm::quat rotation = rb.object().rotation();
+        if (position != rb.lastPosition_) physics_.setPosition(rb.body_, position);
+        if (rotation != rb.lastRotation_) physics_.setRotation(rb.body_, rotation);
+        rb.lastPosition_ = position;
+        rb.lastRotation_ = rotation;
+        rememberPose(rb);
+    }
     // Setting the type drops the forces added for the next step: only on a change.
     if (physics_.bodyType(rb.body_) != typeOf(rb)) physics_.setBodyType(rb.body_, typeOf(rb));
+    const RigidBody::Fields fields{rb.mass, rb.drag, rb.angularDrag, rb.useGravity, rb.freezeRotation};
+    if (rb.fieldsPushed_ && fields == rb.pushed_) return;
     physics_.setMass(rb.body_, rb.mass);
     physics_.setLinearDrag(rb.body_, rb.drag);
     physics_.setAngularDrag(rb.body_, rb.angularDrag);
     physics_.setUseGravity(rb.body_, rb.useGravity);
     physics_.setFreezeRotation(rb.body_, glm::bvec3(rb.freezeRotation));
+    rb.pushed_ = fields;
+    rb.fieldsPushed_ = true;
+}
+
+void PhysicsSystem::rememberPose(RigidBody& rb) {
+    rb.lastPoseVersion_ = rb.object().poseVersion();
+    rb.poseRead_ = true;
 }
 
 RigidBody* PhysicsSystem::findBody(const Collider& collider) const {
@@ -236,6 +251,7 @@ void PhysicsSystem::writeBack() {
         // setPosition goes through the parent's matrix: read back what the object holds.
         rb->lastPosition_ = rb->object().position();
         rb->lastRotation_ = rb->object().rotation();
+        rememberPose(*rb);
     }
 }
 

@@ -71,6 +71,7 @@ private:
     [[nodiscard]] physics::Pose shapePose(const Collider& collider, const RigidBody* body) const;
     [[nodiscard]] static bool poseUnchanged(const Collider& collider, const RigidBody* body);
     static void rememberPoseInputs(Collider& collider, const RigidBody* body);
+    static void rememberPose(RigidBody& body);
     [[nodiscard]] Collider* colliderOf(physics::ShapeId shape) const;
     template <class Call>
     void deliver(Collider& receiver, Collider& other, std::uint32_t hook, Call call);

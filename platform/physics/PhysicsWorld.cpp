@@ -724,13 +724,14 @@ std::optional<RayHit> PhysicsWorld::raycast(const glm::vec3& origin, const glm::
 }
 
 void PhysicsWorld::refreshRayTrees() const {
-    std::vector<AabbTree::Item> items;
+    std::vector<AabbTree::Item>& items = rayItems_;
+    items.clear();
     if (staticTreeStale_) {
         for (std::uint32_t i = 0; i < shapes_.size(); ++i) {
             if (shapes_[i].alive && shapes_[i].body == kNone)
                 items.push_back({shapes_[i].bounds, i});
         }
-        staticTree_.build(items);
+        staticTree_.update(items);
         staticTreeStale_ = false;
         items.clear();
     }
@@ -739,7 +740,7 @@ void PhysicsWorld::refreshRayTrees() const {
             if (!body.alive) continue;
             for (const std::uint32_t i : body.shapes) items.push_back({shapes_[i].bounds, i});
         }
-        movingTree_.build(items);
+        movingTree_.update(items);
         movingTreeStale_ = false;
     }
 }

@@ -240,11 +240,13 @@ class PhysicsWorld {
     std::size_t liveBodies_ = 0;
     std::size_t liveShapes_ = 0;
     bool staticsChanged_ = true;
-    // Ray query trees, rebuilt lazily by the first query after a change.
+    // Ray query trees, brought up to date by the first query after a change (moved in
+    // place when that gives the tree a build would, built again otherwise).
     mutable AabbTree staticTree_;
     mutable AabbTree movingTree_;
     mutable bool staticTreeStale_ = true;
     mutable bool movingTreeStale_ = true;
+    mutable std::vector<AabbTree::Item> rayItems_;  ///< Kept for its capacity.
     std::string lastError_;
 
     BroadPhase broadPhase_;

@@ -9,7 +9,7 @@ namespace engine::physics {
 
 namespace {
 
-constexpr float kParallel = 1e-9f;
+constexpr float kParallel = kRayParallel;
 
 /// Entry distance into a sphere from an origin outside it. The discriminant comes from the
 /// ray's closest approach rather than b*b - c, which loses all precision far away.
@@ -114,25 +114,6 @@ std::optional<RayShapeHit> raycastShape(const ShapeGeometry& shape, const Pose& 
     if (!hit || hit->distance > maxDistance) return std::nullopt;
     hit->normal = glm::normalize(pose.rotation * hit->normal);
     return hit;
-}
-
-std::optional<float> rayEnterAabb(const Aabb& box, const glm::vec3& origin,
-                                  const glm::vec3& direction, float maxDistance) noexcept {
-    float enter = 0.0f;
-    float leave = maxDistance;
-    for (int i = 0; i < 3; ++i) {
-        if (std::abs(direction[i]) < kParallel) {
-            if (origin[i] < box.min[i] || origin[i] > box.max[i]) return std::nullopt;
-            continue;
-        }
-        float t0 = (box.min[i] - origin[i]) / direction[i];
-        float t1 = (box.max[i] - origin[i]) / direction[i];
-        if (t0 > t1) std::swap(t0, t1);
-        enter = std::max(enter, t0);
-        leave = std::min(leave, t1);
-        if (enter > leave) return std::nullopt;
-    }
-    return enter;
 }
 
 }  // namespace engine::physics

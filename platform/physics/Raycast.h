@@ -1,6 +1,9 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
+#include <utility>
 
 #include "platform/physics/PhysicsTypes.h"
 
@@ -20,9 +23,32 @@ struct RayShapeHit {
                                                       const glm::vec3& direction,
                                                       float maxDistance) noexcept;
 
+/// A direction component smaller than this runs parallel to its slabs.
+inline constexpr float kRayParallel = 1e-9f;
+
 /// Distance at which the ray enters the box (0 when it starts inside) within maxDistance.
-[[nodiscard]] std::optional<float> rayEnterAabb(const Aabb& box, const glm::vec3& origin,
-                                                const glm::vec3& direction,
-                                                float maxDistance) noexcept;
+/// Inline: the ray trees call it for every box they test.
+#if defined(__GNUC__)
+[[gnu::always_inline]]
+#endif
+[[nodiscard]] inline std::optional<float> rayEnterAabb(const Aabb& box, const glm::vec3& origin,
+                                                       const glm::vec3& direction,
+                                                       float maxDistance) noexcept {
+    float enter = 0.0f;
+    float leave = maxDistance;
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(direction[i]) < kRayParallel) {
+            if (origin[i] < box.min[i] || origin[i] > box.max[i]) return std::nullopt;
+            continue;
+        }
+        float t0 = (box.min[i] - origin[i]) / direction[i];
+        float t1 = (box.max[i] - origin[i]) / direction[i];
+        if (t0 > t1) std::swap(t0, t1);
+        enter = std::max(enter, t0);
+        leave = std::min(leave, t1);
+        if (enter > leave) return std::nullopt;
+    }
+    return enter;
+}
 
 }  // namespace engine::physics

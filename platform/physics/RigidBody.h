@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <optional>
 
@@ -48,6 +49,22 @@ private:
     glm::vec3 angularVelocity_{0.0f};
     glm::vec3 lastPosition_{0.0f};
     glm::quat lastRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    // The object's pose version when lastPosition_ and lastRotation_ were
+    // read from it: while it stays the same the object has not moved.
+    std::uint64_t lastPoseVersion_ = 0;
+    bool poseRead_ = false;
+    // The fields as last pushed to the simulated body (setting a field to
+    // the value it holds changes nothing there).
+    struct Fields {
+        float mass = 0.0f;
+        float drag = 0.0f;
+        float angularDrag = 0.0f;
+        bool useGravity = false;
+        bool freezeRotation = false;
+        friend bool operator==(const Fields&, const Fields&) = default;
+    };
+    Fields pushed_;
+    bool fieldsPushed_ = false;
 };
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -45,7 +46,11 @@ public:
     /// Reads the leaf's world pose through the object (filling its cache) and
     /// checks it against the chain computed afresh.
     void expectLeafMatchesChain(const std::string& what) {
-        EXPECT_LT(matrixDistance(leaf.localToWorld(), chainMatrix(leaf)), 1e-4f) << what;
+        // The same products in the same order: the same bits, not just close.
+        const glm::mat4 cached = leaf.localToWorld();
+        const glm::mat4 fresh = chainMatrix(leaf);
+        EXPECT_EQ(std::memcmp(&cached, &fresh, sizeof cached), 0)
+            << what << ": off by " << matrixDistance(cached, fresh);
         EXPECT_LT(glm::distance(leaf.position(), glm::vec3(chainMatrix(leaf)[3])), 1e-4f) << what;
         EXPECT_GT(std::abs(glm::dot(leaf.rotation(), chainRotation(leaf))), 1.0f - 1e-6f) << what;
         EXPECT_LT(glm::distance(leaf.lossyScale(), chainScale(leaf)), 1e-5f) << what;
@@ -75,6 +80,7 @@ TEST_F(TransformCache, ReadPosesFollowEveryWriteOfTheObjectOrAnAncestor) {
         {"mid euler angles", [](TransformCache& t) { t.mid.setLocalEulerAngles({0, 0, 80}); }},
         {"mid turned about a point", [](TransformCache& t) { t.mid.rotateAround({1, 1, 1}, {0, 1, 0}, 45); }},
         {"root looking elsewhere", [](TransformCache& t) { t.root.lookAt({-10, 3, 0}); }},
+        {"leaf on signed zeros", [](TransformCache& t) { t.leaf.setLocalPosition({-0.0f, 0.0f, -0.0f}); }},
         {"leaf moved in world space", [](TransformCache& t) { t.leaf.translate({0, -1, 2}); }},
         {"leaf re-parented keeping its pose", [](TransformCache& t) { t.leaf.setParent(&t.other); }},
         {"mid made a root as it stands", [](TransformCache& t) { t.mid.setParent(nullptr, false); }},

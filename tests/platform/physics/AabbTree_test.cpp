@@ -1,0 +1,97 @@
+#include "platform/physics/AabbTree.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <utility>
+#include <vector>
+
+namespace engine::physics {
+namespace {
+
+using Visits = std::vector<std::pair<std::uint32_t, float>>;
+
+/// Every (id, distance limit) a ray hands to its visitor, in order. Each visit
+/// shortens the ray a little by the id, so that later boxes get pruned.
+Visits visitsOf(const AabbTree& tree, glm::vec3 origin, glm::vec3 direction) {
+    Visits visits;
+    tree.raycast(origin, direction, 60.0f, [&](std::uint32_t id, float limit) {
+        visits.emplace_back(id, limit);
+        return limit * (0.9f + 0.001f * static_cast<float>(id % 50));
+    });
+    return visits;
+}
+
+std::vector<AabbTree::Item> scatter(std::mt19937& random, int count) {
+    std::uniform_real_distribution<float> place(-20.0f, 20.0f);
+    std::uniform_real_distribution<float> size(0.2f, 2.0f);
+    std::vector<AabbTree::Item> items;
+    for (int i = 0; i < count; ++i) {
+        const glm::vec3 at(place(random), place(random) * 0.2f, place(random));
+        const glm::vec3 half(size(random), size(random), size(random));
+        items.push_back({{at - half, at + half}, static_cast<std::uint32_t>(i * 3 + 1)});
+    }
+    items[5].box = items[4].box;  // two boxes on the same spot: ties in every comparison
+    return items;
+}
+
+// Refitting must leave exactly the tree a build would make: rays then visit the
+// same boxes in the same order with the same limits, ties included. Small moves
+// keep every split (the tree is refitted), large ones do not (it is built again).
+TEST(AabbTree, RefitGivesTheTreeABuildWouldMake) {
+    std::mt19937 random(7);
+    std::vector<AabbTree::Item> items = scatter(random, 63);
+    AabbTree refitted;
+    refitted.build(items);
+    AabbTree updated;  // refits or builds as it sees fit
+    updated.build(items);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    int refits = 0;
+    int builds = 0;
+    for (int step = 0; step < 200; ++step) {
+        const float reach = step % 10 == 9 ? 15.0f : 0.05f;
+        for (int moved = 0; moved < (step % 3 == 0 ? 3 : 63); ++moved) {
+            AabbTree::Item& item = items[static_cast<std::size_t>(random()) % items.size()];
+            const glm::vec3 offset(unit(random) * reach, unit(random) * reach, unit(random) * reach);
+            item.box = {item.box.min + offset, item.box.max + offset};
+        }
+        if (refitted.refit(items)) {
+            ++refits;
+        } else {
+            ++builds;
+            refitted.build(items);
+        }
+        updated.update(items);
+        AabbTree built;
+        built.build(items);
+        for (int ray = 0; ray < 20; ++ray) {
+            const glm::vec3 origin(unit(random) * 25.0f, unit(random) * 3.0f, unit(random) * 25.0f);
+            glm::vec3 direction(unit(random), unit(random) * 0.1f, unit(random));
+            if (ray == 0) direction = {1.0f, 0.0f, 0.0f};  // parallel to two slabs
+            direction = glm::normalize(direction);
+            const Visits expected = visitsOf(built, origin, direction);
+            ASSERT_EQ(visitsOf(refitted, origin, direction), expected) << "step " << step << ", ray " << ray;
+            ASSERT_EQ(visitsOf(updated, origin, direction), expected) << "step " << step << ", ray " << ray;
+        }
+    }
+    EXPECT_GT(refits, 0);
+    EXPECT_GT(builds, 0);
+}
+
+TEST(AabbTree, RefitRefusesAnotherSetOfItems) {
+    std::mt19937 random(3);
+    std::vector<AabbTree::Item> items = scatter(random, 20);
+    AabbTree tree;
+    tree.build(items);
+    EXPECT_TRUE(tree.refit(items));
+    std::vector<AabbTree::Item> fewer(items.begin(), items.end() - 1);
+    EXPECT_FALSE(tree.refit(fewer));
+    tree.build(items);
+    std::swap(items[0], items[1]);
+    EXPECT_FALSE(tree.refit(items)) << "the same items in another order build another tree";
+    AabbTree empty;
+    EXPECT_FALSE(empty.refit(items));
+}
+
+}  // namespace
+}  // namespace engine::physics
