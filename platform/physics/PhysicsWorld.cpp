@@ -566,54 +566,70 @@ glm::vec3& PhysicsWorld::solverVelocity(std::uint32_t body) noexcept {
     return velocities_[body != kNone ? body : bodies_.size()];
 }
 
-void PhysicsWorld::applyImpulsePair(const Contact& c, const glm::vec3& impulse) noexcept {
-    if (c.invMassA > 0.0f) solverVelocity(c.bodyA) -= impulse * c.invMassA;
-    if (c.invMassB > 0.0f) solverVelocity(c.bodyB) += impulse * c.invMassB;
-}
-
 void PhysicsWorld::solveVelocities() noexcept {
     // The solver works on a packed copy of the velocities, with one zero slot for statics.
     velocities_.resize(bodies_.size() + 1);
     for (std::size_t i = 0; i < bodies_.size(); ++i) velocities_[i] = bodies_[i].velocity;
     velocities_.back() = glm::vec3(0.0f);
+    // Each contact's two velocity slots, looked up once for all the passes.
+    contactSlots_.resize(contacts_.size());
+    for (std::size_t k = 0; k < contacts_.size(); ++k)
+        contactSlots_[k] = {&solverVelocity(contacts_[k].bodyA), &solverVelocity(contacts_[k].bodyB)};
     for (int iteration = 0; iteration < velocityIterations_; ++iteration) {
-        for (Contact& c : contacts_) solveContact(c);
+        for (std::size_t k = 0; k < contacts_.size(); ++k) solveContact(contacts_[k], contactSlots_[k]);
     }
-    for (Contact& c : contacts_) applyRestitution(c);
+    for (std::size_t k = 0; k < contacts_.size(); ++k)
+        applyRestitution(contacts_[k], contactSlots_[k]);
     for (std::size_t i = 0; i < bodies_.size(); ++i) {
         if (bodies_[i].alive && bodies_[i].type == BodyType::Dynamic)
             bodies_[i].velocity = velocities_[i];
     }
 }
 
-void PhysicsWorld::solveContact(Contact& c) noexcept {
+namespace {
+
+/// Equal and opposite impulse on the pair's solver velocities; bodies that cannot be pushed
+/// keep theirs untouched.
+inline void applyImpulsePair(glm::vec3& velocityA, float invMassA, glm::vec3& velocityB,
+                             float invMassB, const glm::vec3& impulse) noexcept {
+    if (invMassA > 0.0f) velocityA -= impulse * invMassA;
+    if (invMassB > 0.0f) velocityB += impulse * invMassB;
+}
+
+}  // namespace
+
+void PhysicsWorld::solveContact(Contact& c, const ContactSlots& slots) noexcept {
     // Sequential impulses. A contact still apart may close its gap this step but no more
     // (allowedApproach), which stops bodies at the surface without tunnelling; overlap is
     // left to correctPositions() so that the solver never adds energy.
-    const glm::vec3& n = c.geometry.normal;
-    const float vn = glm::dot(solverVelocity(c.bodyB) - solverVelocity(c.bodyA), n);
+    glm::vec3& va = *slots.a;
+    glm::vec3& vb = *slots.b;
+    const glm::vec3 n = c.geometry.normal;
+    const float vn = glm::dot(vb - va, n);
     const float total = std::max(c.normalImpulse + (c.allowedApproach - vn) * c.pairMass, 0.0f);
-    applyImpulsePair(c, n * (total - c.normalImpulse));
+    applyImpulsePair(va, c.invMassA, vb, c.invMassB, n * (total - c.normalImpulse));
     c.normalImpulse = total;
 
-    const glm::vec3 rel = solverVelocity(c.bodyB) - solverVelocity(c.bodyA);
+    const glm::vec3 rel = vb - va;
     const glm::vec3 slide = rel - n * glm::dot(rel, n);
     glm::vec3 tangent = c.tangentImpulse - slide * c.pairMass;
     const float limit = c.friction * c.normalImpulse;
     const float length = glm::length(tangent);
     if (length > limit) tangent *= limit / length;
-    applyImpulsePair(c, tangent - c.tangentImpulse);
+    applyImpulsePair(va, c.invMassA, vb, c.invMassB, tangent - c.tangentImpulse);
     c.tangentImpulse = tangent;
 }
 
-void PhysicsWorld::applyRestitution(Contact& c) noexcept {
+void PhysicsWorld::applyRestitution(Contact& c, const ContactSlots& slots) noexcept {
     if (c.restitution <= 0.0f || c.approachSpeed > -kBounceThreshold || c.normalImpulse <= 0.0f)
         return;
+    glm::vec3& va = *slots.a;
+    glm::vec3& vb = *slots.b;
     const glm::vec3& n = c.geometry.normal;
-    const float vn = glm::dot(solverVelocity(c.bodyB) - solverVelocity(c.bodyA), n);
+    const float vn = glm::dot(vb - va, n);
     const float target = -c.restitution * c.approachSpeed;
     const float total = std::max(c.normalImpulse + (target - vn) * c.pairMass, 0.0f);
-    applyImpulsePair(c, n * (total - c.normalImpulse));
+    applyImpulsePair(va, c.invMassA, vb, c.invMassB, n * (total - c.normalImpulse));
     c.normalImpulse = total;
 }
 

@@ -215,9 +215,14 @@ class PhysicsWorld {
     [[nodiscard]] bool wouldOverlap(const Shape& a, const glm::vec3& velocityA, const Shape& b,
                                     const glm::vec3& velocityB, float dt) const noexcept;
     void findContacts(float dt);
+    /// A contact's two solver velocities (the static slot for a static shape).
+    struct ContactSlots {
+        glm::vec3* a = nullptr;
+        glm::vec3* b = nullptr;
+    };
     void solveVelocities() noexcept;
-    void solveContact(Contact& c) noexcept;
-    void applyRestitution(Contact& c) noexcept;
+    void solveContact(Contact& c, const ContactSlots& slots) noexcept;
+    void applyRestitution(Contact& c, const ContactSlots& slots) noexcept;
     void integratePositions(float dt) noexcept;
     void correctPositions() noexcept;
     void refreshMovingShapes() noexcept;
@@ -227,7 +232,6 @@ class PhysicsWorld {
     [[nodiscard]] glm::vec3 displacement(std::uint32_t body) const noexcept;
     [[nodiscard]] float separationNow(const Contact& c) const noexcept;
     [[nodiscard]] glm::vec3& solverVelocity(std::uint32_t body) noexcept;
-    void applyImpulsePair(const Contact& c, const glm::vec3& impulse) noexcept;
     [[nodiscard]] bool pairCollides(const Shape& a, const Shape& b) const noexcept;
 
     glm::vec3 gravity_;
@@ -253,6 +257,7 @@ class PhysicsWorld {
     std::vector<BroadPhase::Pair> triggerPairs_;
     std::vector<Contact> contacts_;
     std::vector<glm::vec3> velocities_;  ///< Solver copy of body velocities, plus a static slot.
+    std::vector<ContactSlots> contactSlots_;  ///< Parallel to contacts_, during the solve.
     /// Pairs touching in the last steps, by (low shape << 32 | high shape) keys.
     PairTouches touchingContacts_;
     PairTouches touchingTriggers_;
