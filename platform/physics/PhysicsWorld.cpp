@@ -651,11 +651,11 @@ void PhysicsWorld::integratePositions(float dt) noexcept {
     }
 }
 
-glm::vec3 PhysicsWorld::displacement(std::uint32_t body) const noexcept {
+inline glm::vec3 PhysicsWorld::displacement(std::uint32_t body) const noexcept {
     return body != kNone ? bodies_[body].position - bodies_[body].stepStart : glm::vec3(0.0f);
 }
 
-float PhysicsWorld::separationNow(const Contact& c) const noexcept {
+inline float PhysicsWorld::separationNow(const Contact& c) const noexcept {
     return c.geometry.separation +
            glm::dot(displacement(c.bodyB) - displacement(c.bodyA), c.geometry.normal);
 }
