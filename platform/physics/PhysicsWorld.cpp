@@ -598,7 +598,7 @@ inline void applyImpulsePair(glm::vec3& velocityA, float invMassA, glm::vec3& ve
 
 }  // namespace
 
-void PhysicsWorld::solveContact(Contact& c, const ContactSlots& slots) noexcept {
+inline void PhysicsWorld::solveContact(Contact& c, const ContactSlots& slots) noexcept {
     // Sequential impulses. A contact still apart may close its gap this step but no more
     // (allowedApproach), which stops bodies at the surface without tunnelling; overlap is
     // left to correctPositions() so that the solver never adds energy.
@@ -620,7 +620,7 @@ void PhysicsWorld::solveContact(Contact& c, const ContactSlots& slots) noexcept 
     c.tangentImpulse = tangent;
 }
 
-void PhysicsWorld::applyRestitution(Contact& c, const ContactSlots& slots) noexcept {
+inline void PhysicsWorld::applyRestitution(Contact& c, const ContactSlots& slots) noexcept {
     if (c.restitution <= 0.0f || c.approachSpeed > -kBounceThreshold || c.normalImpulse <= 0.0f)
         return;
     glm::vec3& va = *slots.a;
