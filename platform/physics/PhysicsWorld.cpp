@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <glm/geometric.hpp>
 #include <utility>
 
@@ -562,75 +563,108 @@ glm::vec3 PhysicsWorld::bodyVelocity(std::uint32_t body) const noexcept {
     return body != kNone ? bodies_[body].velocity : glm::vec3(0.0f);
 }
 
-glm::vec3& PhysicsWorld::solverVelocity(std::uint32_t body) noexcept {
+glm::vec4& PhysicsWorld::solverVelocity(std::uint32_t body) noexcept {
     return velocities_[body != kNone ? body : bodies_.size()];
 }
 
 void PhysicsWorld::solveVelocities() noexcept {
     // The solver works on a packed copy of the velocities, with one zero slot for statics.
     velocities_.resize(bodies_.size() + 1);
-    for (std::size_t i = 0; i < bodies_.size(); ++i) velocities_[i] = bodies_[i].velocity;
-    velocities_.back() = glm::vec3(0.0f);
+    for (std::size_t i = 0; i < bodies_.size(); ++i)
+        velocities_[i] = glm::vec4(bodies_[i].velocity, 0.0f);
+    velocities_.back() = glm::vec4(0.0f);
     // Each contact's two velocity slots, looked up once for all the passes.
     contactSlots_.resize(contacts_.size());
-    for (std::size_t k = 0; k < contacts_.size(); ++k)
-        contactSlots_[k] = {&solverVelocity(contacts_[k].bodyA), &solverVelocity(contacts_[k].bodyB)};
+    for (std::size_t k = 0; k < contacts_.size(); ++k) {
+        const Contact& c = contacts_[k];
+        contactSlots_[k] = {&solverVelocity(c.bodyA), &solverVelocity(c.bodyB),
+                            glm::vec4(c.geometry.normal, 0.0f), glm::vec4(c.tangentImpulse, 0.0f)};
+    }
     for (int iteration = 0; iteration < velocityIterations_; ++iteration) {
         for (std::size_t k = 0; k < contacts_.size(); ++k) solveContact(contacts_[k], contactSlots_[k]);
     }
-    for (std::size_t k = 0; k < contacts_.size(); ++k)
+    for (std::size_t k = 0; k < contacts_.size(); ++k) {
         applyRestitution(contacts_[k], contactSlots_[k]);
+        contacts_[k].tangentImpulse = glm::vec3(contactSlots_[k].tangentImpulse);
+    }
     for (std::size_t i = 0; i < bodies_.size(); ++i) {
         if (bodies_[i].alive && bodies_[i].type == BodyType::Dynamic)
-            bodies_[i].velocity = velocities_[i];
+            bodies_[i].velocity = glm::vec3(velocities_[i]);
     }
 }
 
 namespace {
 
+/// Four floats in one register, for the solver's vectors (x, y, z; w stays zero). Lane-wise
+/// arithmetic rounds exactly as glm's component-wise arithmetic does, and dot3 adds x and y,
+/// then z, as glm::dot does: the solver's results are bit for bit those of glm::vec3.
+using Lanes = float __attribute__((vector_size(16)));
+
+[[nodiscard]] inline Lanes load(const glm::vec4& v) noexcept {
+    Lanes lanes;
+    std::memcpy(&lanes, &v, sizeof lanes);
+    return lanes;
+}
+
+inline void store(glm::vec4& v, Lanes lanes) noexcept {
+    std::memcpy(&v, &lanes, sizeof lanes);
+}
+
+[[nodiscard]] inline float dot3(Lanes a, Lanes b) noexcept {
+    const Lanes p = a * b;
+    return p[0] + p[1] + p[2];
+}
+
 /// Equal and opposite impulse on the pair's solver velocities; bodies that cannot be pushed
 /// keep theirs untouched.
-inline void applyImpulsePair(glm::vec3& velocityA, float invMassA, glm::vec3& velocityB,
-                             float invMassB, const glm::vec3& impulse) noexcept {
+inline void applyImpulsePair(Lanes& velocityA, float invMassA, Lanes& velocityB, float invMassB,
+                             Lanes impulse) noexcept {
     if (invMassA > 0.0f) velocityA -= impulse * invMassA;
     if (invMassB > 0.0f) velocityB += impulse * invMassB;
 }
 
 }  // namespace
 
-inline void PhysicsWorld::solveContact(Contact& c, const ContactSlots& slots) noexcept {
+inline void PhysicsWorld::solveContact(Contact& c, ContactSlots& slots) noexcept {
     // Sequential impulses. A contact still apart may close its gap this step but no more
     // (allowedApproach), which stops bodies at the surface without tunnelling; overlap is
-    // left to correctPositions() so that the solver never adds energy.
-    glm::vec3& va = *slots.a;
-    glm::vec3& vb = *slots.b;
-    const glm::vec3 n = c.geometry.normal;
-    const float vn = glm::dot(vb - va, n);
-    const float total = std::max(c.normalImpulse + (c.allowedApproach - vn) * c.pairMass, 0.0f);
-    applyImpulsePair(va, c.invMassA, vb, c.invMassB, n * (total - c.normalImpulse));
+    // left to correctPositions() so that the solver never adds energy. The two slots are
+    // never the same body's.
+    Lanes va = load(*slots.a);
+    Lanes vb = load(*slots.b);
+    const Lanes n = load(slots.normal);
+    const Lanes tangentBefore = load(slots.tangentImpulse);
+    const float normalBefore = c.normalImpulse;
+    const float vn = dot3(vb - va, n);
+    const float total = std::max(normalBefore + (c.allowedApproach - vn) * c.pairMass, 0.0f);
+    applyImpulsePair(va, c.invMassA, vb, c.invMassB, n * (total - normalBefore));
     c.normalImpulse = total;
 
-    const glm::vec3 rel = vb - va;
-    const glm::vec3 slide = rel - n * glm::dot(rel, n);
-    glm::vec3 tangent = c.tangentImpulse - slide * c.pairMass;
-    const float limit = c.friction * c.normalImpulse;
-    const float length = glm::length(tangent);
+    const Lanes rel = vb - va;
+    const Lanes slide = rel - n * dot3(rel, n);
+    Lanes tangent = tangentBefore - slide * c.pairMass;
+    const float limit = c.friction * total;
+    const float length = std::sqrt(dot3(tangent, tangent));
     if (length > limit) tangent *= limit / length;
-    applyImpulsePair(va, c.invMassA, vb, c.invMassB, tangent - c.tangentImpulse);
-    c.tangentImpulse = tangent;
+    applyImpulsePair(va, c.invMassA, vb, c.invMassB, tangent - tangentBefore);
+    store(slots.tangentImpulse, tangent);
+    store(*slots.a, va);
+    store(*slots.b, vb);
 }
 
-inline void PhysicsWorld::applyRestitution(Contact& c, const ContactSlots& slots) noexcept {
+inline void PhysicsWorld::applyRestitution(Contact& c, ContactSlots& slots) noexcept {
     if (c.restitution <= 0.0f || c.approachSpeed > -kBounceThreshold || c.normalImpulse <= 0.0f)
         return;
-    glm::vec3& va = *slots.a;
-    glm::vec3& vb = *slots.b;
-    const glm::vec3& n = c.geometry.normal;
-    const float vn = glm::dot(vb - va, n);
+    Lanes va = load(*slots.a);
+    Lanes vb = load(*slots.b);
+    const Lanes n = load(slots.normal);
+    const float vn = dot3(vb - va, n);
     const float target = -c.restitution * c.approachSpeed;
     const float total = std::max(c.normalImpulse + (target - vn) * c.pairMass, 0.0f);
     applyImpulsePair(va, c.invMassA, vb, c.invMassB, n * (total - c.normalImpulse));
     c.normalImpulse = total;
+    store(*slots.a, va);
+    store(*slots.b, vb);
 }
 
 void PhysicsWorld::integratePositions(float dt) noexcept {
