@@ -98,6 +98,15 @@ void BroadPhase::sweepAlong(const std::vector<Proxy>& moving, std::vector<Pair>&
     while (m < moving.size() || (s < statics_.size() && !activeMoving_.empty())) {
         if (s < statics_.size() &&
             (m == moving.size() || statics_[s].box.min[Axis] < moving[m].box.min[Axis])) {
+            if (activeMoving_.empty()) {
+                // Nothing moving is open (so a moving proxy is still to come): the statics
+                // up to it only join the open list.
+                const float next = moving[m].box.min[Axis];
+                do {
+                    activeStatics_.push_back(static_cast<std::uint32_t>(s++));
+                } while (s < statics_.size() && statics_[s].box.min[Axis] < next);
+                continue;
+            }
             scan<Axis, false>(activeMoving_, moving, statics_[s], out);
             activeStatics_.push_back(static_cast<std::uint32_t>(s++));
         } else {
