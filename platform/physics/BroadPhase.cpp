@@ -30,8 +30,8 @@ void withAxis(int axis, F&& f) {
 
 }  // namespace
 
-void BroadPhase::setStatics(std::vector<Proxy> statics) {
-    statics_ = std::move(statics);
+void BroadPhase::setStatics(const std::vector<Proxy>& statics) {
+    statics_.assign(statics.begin(), statics.end());
     staticCenterSum_ = glm::vec3(0.0f);
     staticCenterSquares_ = glm::vec3(0.0f);
     for (const Proxy& p : statics_) {

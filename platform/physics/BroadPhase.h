@@ -22,8 +22,8 @@ class BroadPhase {
         std::uint32_t other = 0;   ///< Shape of a static or another moving proxy.
     };
 
-    /// Replaces the static proxies.
-    void setStatics(std::vector<Proxy> statics);
+    /// Replaces the static proxies (a copy, into the memory of the ones replaced).
+    void setStatics(const std::vector<Proxy>& statics);
 
     /// Every overlapping (moving, moving) and (moving, static) pair, appended to out.
     /// Sorts `moving` in place.

@@ -480,12 +480,13 @@ void PhysicsWorld::integrateVelocities(float dt) noexcept {
 
 void PhysicsWorld::findPairs(float dt) {
     if (staticsChanged_) {
-        std::vector<BroadPhase::Proxy> statics;
+        // Moving scenery (a swinging static obstacle) re-feeds this every step: keep its memory.
+        staticProxies_.clear();
         for (std::uint32_t i = 0; i < shapes_.size(); ++i) {
             if (shapes_[i].alive && shapes_[i].body == kNone)
-                statics.push_back({shapes_[i].bounds, i});
+                staticProxies_.push_back({shapes_[i].bounds, i});
         }
-        broadPhase_.setStatics(std::move(statics));
+        broadPhase_.setStatics(staticProxies_);
         staticsChanged_ = false;
     }
     // Moving bounds grow by this step's motion, so the same pairs serve the end-of-step

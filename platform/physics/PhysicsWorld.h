@@ -257,6 +257,7 @@ class PhysicsWorld {
     std::string lastError_;
 
     BroadPhase broadPhase_;
+    std::vector<BroadPhase::Proxy> staticProxies_;
     std::vector<BroadPhase::Proxy> movingProxies_;
     std::vector<BroadPhase::Pair> pairs_;
     std::vector<BroadPhase::Pair> triggerPairs_;
