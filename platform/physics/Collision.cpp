@@ -7,6 +7,8 @@
 #include <glm/mat3x3.hpp>
 #include <limits>
 
+#include "platform/physics/Lanes.h"
+
 namespace engine::physics {
 
 namespace {
@@ -24,7 +26,7 @@ struct Segment {
 
 [[nodiscard]] Segment coreSegment(const ShapeGeometry& shape, const Pose& pose) noexcept {
     if (shape.type != ShapeType::Capsule) return {pose.position, pose.position};
-    const glm::vec3 axis = pose.rotation * glm::vec3(0.0f, shape.halfHeight, 0.0f);
+    const glm::vec3 axis = lanes::rotate(pose.rotation, glm::vec3(0.0f, shape.halfHeight, 0.0f));
     return {pose.position - axis, pose.position + axis};
 }
 
@@ -233,7 +235,8 @@ std::optional<ShapeContact> collideBoxRounded(const ShapeGeometry& box, const Po
                                               float maxSeparation) noexcept {
     const glm::quat inv = glm::conjugate(boxPose.rotation);
     const Segment world = coreSegment(round, roundPose);
-    const Segment local{inv * (world.p0 - boxPose.position), inv * (world.p1 - boxPose.position)};
+    const Segment local{lanes::rotate(inv, world.p0 - boxPose.position),
+                        lanes::rotate(inv, world.p1 - boxPose.position)};
     const glm::vec3& h = box.halfExtents;
     const float t = nearestParameterToBox(local, h);
     const glm::vec3 onSegment = local.p0 + (local.p1 - local.p0) * t;
@@ -249,8 +252,8 @@ std::optional<ShapeContact> collideBoxRounded(const ShapeGeometry& box, const Po
     } else {
         contact = penetrationIntoBox(local, round.radius, h);
     }
-    contact.normal = boxPose.rotation * contact.normal;
-    contact.point = boxPose.position + boxPose.rotation * contact.point;
+    contact.normal = lanes::rotate(boxPose.rotation, contact.normal);
+    contact.point = boxPose.position + lanes::rotate(boxPose.rotation, contact.point);
     return contact;
 }
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <glm/geometric.hpp>
 #include <utility>
 
+#include "platform/physics/Lanes.h"
 #include "platform/physics/Raycast.h"
 #include "platform/physics/Validation.h"
 
@@ -421,7 +421,7 @@ void PhysicsWorld::refreshShape(Shape& shape) noexcept {
         shape.world = shape.local;
     } else {
         const Body& body = bodies_[shape.body];
-        shape.world.position = body.position + body.rotation * shape.local.position;
+        shape.world.position = body.position + lanes::rotate(body.rotation, shape.local.position);
         shape.world.rotation = body.rotation * shape.local.rotation;
     }
     shape.bounds = computeAabb(shape.geometry, shape.world);
@@ -596,25 +596,10 @@ void PhysicsWorld::solveVelocities() noexcept {
 
 namespace {
 
-/// Four floats in one register, for the solver's vectors (x, y, z; w stays zero). Lane-wise
-/// arithmetic rounds exactly as glm's component-wise arithmetic does, and dot3 adds x and y,
-/// then z, as glm::dot does: the solver's results are bit for bit those of glm::vec3.
-using Lanes = float __attribute__((vector_size(16)));
-
-[[nodiscard]] inline Lanes load(const glm::vec4& v) noexcept {
-    Lanes lanes;
-    std::memcpy(&lanes, &v, sizeof lanes);
-    return lanes;
-}
-
-inline void store(glm::vec4& v, Lanes lanes) noexcept {
-    std::memcpy(&v, &lanes, sizeof lanes);
-}
-
-[[nodiscard]] inline float dot3(Lanes a, Lanes b) noexcept {
-    const Lanes p = a * b;
-    return p[0] + p[1] + p[2];
-}
+using lanes::Lanes;
+using lanes::dot3;
+using lanes::load;
+using lanes::store;
 
 /// Equal and opposite impulse on the pair's solver velocities; bodies that cannot be pushed
 /// keep theirs untouched.
