@@ -1,6 +1,7 @@
 #include "platform/physics/BroadPhase.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace engine::physics {
 
@@ -10,10 +11,27 @@ namespace {
     return 0.5f * (box.min + box.max);
 }
 
+/// Calls f with the axis as a compile-time constant: a vector's runtime index is a branch,
+/// and the sort and the sweep read one on every comparison.
+template <class F>
+void withAxis(int axis, F&& f) {
+    switch (axis) {
+        case 0:
+            f(std::integral_constant<int, 0>{});
+            break;
+        case 1:
+            f(std::integral_constant<int, 1>{});
+            break;
+        default:
+            f(std::integral_constant<int, 2>{});
+            break;
+    }
+}
+
 }  // namespace
 
-void BroadPhase::setStatics(std::vector<Proxy> statics) {
-    statics_ = std::move(statics);
+void BroadPhase::setStatics(const std::vector<Proxy>& statics) {
+    statics_.assign(statics.begin(), statics.end());
     staticCenterSum_ = glm::vec3(0.0f);
     staticCenterSquares_ = glm::vec3(0.0f);
     for (const Proxy& p : statics_) {
@@ -57,46 +75,64 @@ void BroadPhase::chooseAxis(const std::vector<Proxy>& moving) {
 }
 
 void BroadPhase::sortByAxis(std::vector<Proxy>& proxies) const {
-    const int axis = axis_;
-    std::sort(proxies.begin(), proxies.end(),
-              [axis](const Proxy& a, const Proxy& b) { return a.box.min[axis] < b.box.min[axis]; });
+    withAxis(axis_, [&proxies](auto axis) {
+        constexpr int kAxis = decltype(axis)::value;
+        std::sort(proxies.begin(), proxies.end(), [](const Proxy& a, const Proxy& b) {
+            return a.box.min[kAxis] < b.box.min[kAxis];
+        });
+    });
 }
 
 void BroadPhase::sweep(const std::vector<Proxy>& moving, std::vector<Pair>& out) {
+    withAxis(axis_, [&](auto axis) { sweepAlong<decltype(axis)::value>(moving, out); });
+}
+
+template <int Axis>
+void BroadPhase::sweepAlong(const std::vector<Proxy>& moving, std::vector<Pair>& out) {
     // Walks both sorted lists in order of their lower bounds. Each list keeps the proxies
     // whose interval is still open; expired ones are dropped when next scanned.
-    const int axis = axis_;
     activeStatics_.clear();
     activeMoving_.clear();
-    const auto scan = [&](std::vector<std::uint32_t>& active, const std::vector<Proxy>& list,
-                          const Proxy& entering, bool enteringMoves) {
-        const float start = entering.box.min[axis];
-        for (std::size_t k = 0; k < active.size();) {
-            const Proxy& open = list[active[k]];
-            if (open.box.max[axis] < start) {
-                active[k] = active.back();
-                active.pop_back();
-                continue;
-            }
-            if (open.box.overlaps(entering.box)) {
-                out.push_back(enteringMoves ? Pair{entering.shape, open.shape}
-                                            : Pair{open.shape, entering.shape});
-            }
-            ++k;
-        }
-    };
     std::size_t s = 0;
     std::size_t m = 0;
     while (m < moving.size() || (s < statics_.size() && !activeMoving_.empty())) {
         if (s < statics_.size() &&
-            (m == moving.size() || statics_[s].box.min[axis] < moving[m].box.min[axis])) {
-            scan(activeMoving_, moving, statics_[s], false);
+            (m == moving.size() || statics_[s].box.min[Axis] < moving[m].box.min[Axis])) {
+            if (activeMoving_.empty()) {
+                // Nothing moving is open (so a moving proxy is still to come): the statics
+                // up to it only join the open list.
+                const float next = moving[m].box.min[Axis];
+                do {
+                    activeStatics_.push_back(static_cast<std::uint32_t>(s++));
+                } while (s < statics_.size() && statics_[s].box.min[Axis] < next);
+                continue;
+            }
+            scan<Axis, false>(activeMoving_, moving, statics_[s], out);
             activeStatics_.push_back(static_cast<std::uint32_t>(s++));
         } else {
-            scan(activeStatics_, statics_, moving[m], true);
-            scan(activeMoving_, moving, moving[m], true);
+            scan<Axis, true>(activeStatics_, statics_, moving[m], out);
+            scan<Axis, true>(activeMoving_, moving, moving[m], out);
             activeMoving_.push_back(static_cast<std::uint32_t>(m++));
         }
+    }
+}
+
+template <int Axis, bool EnteringMoves>
+void BroadPhase::scan(std::vector<std::uint32_t>& active, const std::vector<Proxy>& list,
+                      const Proxy& entering, std::vector<Pair>& out) {
+    const float start = entering.box.min[Axis];
+    for (std::size_t k = 0; k < active.size();) {
+        const Proxy& open = list[active[k]];
+        if (open.box.max[Axis] < start) {
+            active[k] = active.back();
+            active.pop_back();
+            continue;
+        }
+        if (open.box.overlaps(entering.box)) {
+            out.push_back(EnteringMoves ? Pair{entering.shape, open.shape}
+                                        : Pair{open.shape, entering.shape});
+        }
+        ++k;
     }
 }
 

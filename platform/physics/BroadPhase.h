@@ -22,8 +22,8 @@ class BroadPhase {
         std::uint32_t other = 0;   ///< Shape of a static or another moving proxy.
     };
 
-    /// Replaces the static proxies.
-    void setStatics(std::vector<Proxy> statics);
+    /// Replaces the static proxies (a copy, into the memory of the ones replaced).
+    void setStatics(const std::vector<Proxy>& statics);
 
     /// Every overlapping (moving, moving) and (moving, static) pair, appended to out.
     /// Sorts `moving` in place.
@@ -33,6 +33,12 @@ class BroadPhase {
     void chooseAxis(const std::vector<Proxy>& moving);
     void sortByAxis(std::vector<Proxy>& proxies) const;
     void sweep(const std::vector<Proxy>& moving, std::vector<Pair>& out);
+    template <int Axis>
+    void sweepAlong(const std::vector<Proxy>& moving, std::vector<Pair>& out);
+    /// Drops the expired proxies of `active` and pairs the open ones overlapping `entering`.
+    template <int Axis, bool EnteringMoves>
+    static void scan(std::vector<std::uint32_t>& active, const std::vector<Proxy>& list,
+                     const Proxy& entering, std::vector<Pair>& out);
 
     std::vector<Proxy> statics_;
     glm::vec3 staticCenterSum_{0.0f};

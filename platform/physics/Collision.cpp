@@ -7,6 +7,8 @@
 #include <glm/mat3x3.hpp>
 #include <limits>
 
+#include "platform/physics/Lanes.h"
+
 namespace engine::physics {
 
 namespace {
@@ -24,7 +26,7 @@ struct Segment {
 
 [[nodiscard]] Segment coreSegment(const ShapeGeometry& shape, const Pose& pose) noexcept {
     if (shape.type != ShapeType::Capsule) return {pose.position, pose.position};
-    const glm::vec3 axis = pose.rotation * glm::vec3(0.0f, shape.halfHeight, 0.0f);
+    const glm::vec3 axis = lanes::rotate(pose.rotation, glm::vec3(0.0f, shape.halfHeight, 0.0f));
     return {pose.position - axis, pose.position + axis};
 }
 
@@ -107,19 +109,51 @@ std::optional<ShapeContact> collideRounded(const ShapeGeometry& a, const Pose& p
     return glm::dot(d, d);
 }
 
-/// Parameter of the segment point nearest to an origin-centred box. The distance is convex
-/// along the segment, so a golden-section search finds the global minimum.
-[[nodiscard]] float nearestParameterToBox(const Segment& s, const glm::vec3& h) noexcept {
-    const glm::vec3 d = s.p1 - s.p0;
-    if (glm::dot(d, d) <= kEpsilon) return 0.0f;
-    constexpr float kInvPhi = 0.6180339887f;
+constexpr float kInvPhi = 0.6180339887f;
+constexpr int kGoldenSteps = 24;  // brackets the minimum to 1e-5 of the length
+
+/// What the golden-section search below returns when every comparison finds the lower point
+/// no farther: the same parameter for every segment, so it is worked out once, with the
+/// search's own arithmetic. NaN if some step would not compare a lower point with a higher
+/// one (then nothing is known without the search).
+[[nodiscard]] float searchLowEnd() noexcept {
+    float lo = 0.0f;
+    float hi = 1.0f;
+    float t1 = hi - kInvPhi * (hi - lo);
+    float t2 = lo + kInvPhi * (hi - lo);
+    for (int i = 0; i < kGoldenSteps; ++i) {
+        if (!(lo <= t1 && t1 <= t2)) return std::numeric_limits<float>::quiet_NaN();
+        hi = t2;
+        t2 = t1;
+        t1 = hi - kInvPhi * (hi - lo);
+    }
+    return 0.5f * (lo + hi);
+}
+
+/// True when the distance to an origin-centred box never falls as t grows from p0 to p1
+/// (p0 + d * t): on every axis the segment keeps still, or moves away from the box or within
+/// its slab from a start not behind the slab. The search's points are rounded sums of such
+/// terms and rounding is monotonic, so their computed distances never fall either, and each
+/// comparison of the search finds the lower point no farther.
+[[nodiscard]] bool distanceNeverFalls(const glm::vec3& p0, const glm::vec3& d,
+                                      const glm::vec3& h) noexcept {
+    for (int i = 0; i < 3; ++i) {
+        const bool up = d[i] >= 0.0f && p0[i] >= -h[i];
+        const bool down = d[i] <= 0.0f && p0[i] <= h[i];
+        if (!up && !down) return false;  // NaN lands here too
+    }
+    return true;
+}
+
+/// Golden-section search for the parameter of the point p0 + d * t nearest to the box.
+[[nodiscard]] float goldenSearch(const Segment& s, const glm::vec3& d, const glm::vec3& h) noexcept {
     float lo = 0.0f;
     float hi = 1.0f;
     float t1 = hi - kInvPhi * (hi - lo);
     float t2 = lo + kInvPhi * (hi - lo);
     float f1 = squaredDistanceToBox(s.p0 + d * t1, h);
     float f2 = squaredDistanceToBox(s.p0 + d * t2, h);
-    for (int i = 0; i < 24; ++i) {  // brackets the minimum to 1e-5 of the length
+    for (int i = 0; i < kGoldenSteps; ++i) {
         if (f1 <= f2) {
             hi = t2;
             t2 = t1;
@@ -135,6 +169,17 @@ std::optional<ShapeContact> collideRounded(const ShapeGeometry& a, const Pose& p
         }
     }
     return 0.5f * (lo + hi);
+}
+
+/// Parameter of the segment point nearest to an origin-centred box. The distance is convex
+/// along the segment, so a golden-section search finds the global minimum.
+[[nodiscard]] float nearestParameterToBox(const Segment& s, const glm::vec3& h) noexcept {
+    const glm::vec3 d = s.p1 - s.p0;
+    if (glm::dot(d, d) <= kEpsilon) return 0.0f;
+    // A runner standing on a floor or leaning on a wall: the search's outcome is known.
+    static const float lowEnd = searchLowEnd();
+    if (!std::isnan(lowEnd) && distanceNeverFalls(s.p0, d, h)) return lowEnd;
+    return goldenSearch(s, d, h);
 }
 
 /// Least-penetration axis of a rounded segment that reaches into a box (box-local frame).
@@ -190,7 +235,8 @@ std::optional<ShapeContact> collideBoxRounded(const ShapeGeometry& box, const Po
                                               float maxSeparation) noexcept {
     const glm::quat inv = glm::conjugate(boxPose.rotation);
     const Segment world = coreSegment(round, roundPose);
-    const Segment local{inv * (world.p0 - boxPose.position), inv * (world.p1 - boxPose.position)};
+    const Segment local{lanes::rotate(inv, world.p0 - boxPose.position),
+                        lanes::rotate(inv, world.p1 - boxPose.position)};
     const glm::vec3& h = box.halfExtents;
     const float t = nearestParameterToBox(local, h);
     const glm::vec3 onSegment = local.p0 + (local.p1 - local.p0) * t;
@@ -206,8 +252,8 @@ std::optional<ShapeContact> collideBoxRounded(const ShapeGeometry& box, const Po
     } else {
         contact = penetrationIntoBox(local, round.radius, h);
     }
-    contact.normal = boxPose.rotation * contact.normal;
-    contact.point = boxPose.position + boxPose.rotation * contact.point;
+    contact.normal = lanes::rotate(boxPose.rotation, contact.normal);
+    contact.point = boxPose.position + lanes::rotate(boxPose.rotation, contact.point);
     return contact;
 }
 

@@ -5,6 +5,7 @@
 #include <glm/geometric.hpp>
 #include <utility>
 
+#include "platform/physics/Lanes.h"
 #include "platform/physics/Raycast.h"
 #include "platform/physics/Validation.h"
 
@@ -420,7 +421,7 @@ void PhysicsWorld::refreshShape(Shape& shape) noexcept {
         shape.world = shape.local;
     } else {
         const Body& body = bodies_[shape.body];
-        shape.world.position = body.position + body.rotation * shape.local.position;
+        shape.world.position = body.position + lanes::rotate(body.rotation, shape.local.position);
         shape.world.rotation = body.rotation * shape.local.rotation;
     }
     shape.bounds = computeAabb(shape.geometry, shape.world);
@@ -479,12 +480,13 @@ void PhysicsWorld::integrateVelocities(float dt) noexcept {
 
 void PhysicsWorld::findPairs(float dt) {
     if (staticsChanged_) {
-        std::vector<BroadPhase::Proxy> statics;
+        // Moving scenery (a swinging static obstacle) re-feeds this every step: keep its memory.
+        staticProxies_.clear();
         for (std::uint32_t i = 0; i < shapes_.size(); ++i) {
             if (shapes_[i].alive && shapes_[i].body == kNone)
-                statics.push_back({shapes_[i].bounds, i});
+                staticProxies_.push_back({shapes_[i].bounds, i});
         }
-        broadPhase_.setStatics(std::move(statics));
+        broadPhase_.setStatics(staticProxies_);
         staticsChanged_ = false;
     }
     // Moving bounds grow by this step's motion, so the same pairs serve the end-of-step
@@ -562,59 +564,93 @@ glm::vec3 PhysicsWorld::bodyVelocity(std::uint32_t body) const noexcept {
     return body != kNone ? bodies_[body].velocity : glm::vec3(0.0f);
 }
 
-glm::vec3& PhysicsWorld::solverVelocity(std::uint32_t body) noexcept {
+glm::vec4& PhysicsWorld::solverVelocity(std::uint32_t body) noexcept {
     return velocities_[body != kNone ? body : bodies_.size()];
-}
-
-void PhysicsWorld::applyImpulsePair(const Contact& c, const glm::vec3& impulse) noexcept {
-    if (c.invMassA > 0.0f) solverVelocity(c.bodyA) -= impulse * c.invMassA;
-    if (c.invMassB > 0.0f) solverVelocity(c.bodyB) += impulse * c.invMassB;
 }
 
 void PhysicsWorld::solveVelocities() noexcept {
     // The solver works on a packed copy of the velocities, with one zero slot for statics.
     velocities_.resize(bodies_.size() + 1);
-    for (std::size_t i = 0; i < bodies_.size(); ++i) velocities_[i] = bodies_[i].velocity;
-    velocities_.back() = glm::vec3(0.0f);
-    for (int iteration = 0; iteration < velocityIterations_; ++iteration) {
-        for (Contact& c : contacts_) solveContact(c);
+    for (std::size_t i = 0; i < bodies_.size(); ++i)
+        velocities_[i] = glm::vec4(bodies_[i].velocity, 0.0f);
+    velocities_.back() = glm::vec4(0.0f);
+    // Each contact's two velocity slots, looked up once for all the passes.
+    contactSlots_.resize(contacts_.size());
+    for (std::size_t k = 0; k < contacts_.size(); ++k) {
+        const Contact& c = contacts_[k];
+        contactSlots_[k] = {&solverVelocity(c.bodyA), &solverVelocity(c.bodyB),
+                            glm::vec4(c.geometry.normal, 0.0f), glm::vec4(c.tangentImpulse, 0.0f)};
     }
-    for (Contact& c : contacts_) applyRestitution(c);
+    for (int iteration = 0; iteration < velocityIterations_; ++iteration) {
+        for (std::size_t k = 0; k < contacts_.size(); ++k) solveContact(contacts_[k], contactSlots_[k]);
+    }
+    for (std::size_t k = 0; k < contacts_.size(); ++k) {
+        applyRestitution(contacts_[k], contactSlots_[k]);
+        contacts_[k].tangentImpulse = glm::vec3(contactSlots_[k].tangentImpulse);
+    }
     for (std::size_t i = 0; i < bodies_.size(); ++i) {
         if (bodies_[i].alive && bodies_[i].type == BodyType::Dynamic)
-            bodies_[i].velocity = velocities_[i];
+            bodies_[i].velocity = glm::vec3(velocities_[i]);
     }
 }
 
-void PhysicsWorld::solveContact(Contact& c) noexcept {
-    // Sequential impulses. A contact still apart may close its gap this step but no more
-    // (allowedApproach), which stops bodies at the surface without tunnelling; overlap is
-    // left to correctPositions() so that the solver never adds energy.
-    const glm::vec3& n = c.geometry.normal;
-    const float vn = glm::dot(solverVelocity(c.bodyB) - solverVelocity(c.bodyA), n);
-    const float total = std::max(c.normalImpulse + (c.allowedApproach - vn) * c.pairMass, 0.0f);
-    applyImpulsePair(c, n * (total - c.normalImpulse));
-    c.normalImpulse = total;
+namespace {
 
-    const glm::vec3 rel = solverVelocity(c.bodyB) - solverVelocity(c.bodyA);
-    const glm::vec3 slide = rel - n * glm::dot(rel, n);
-    glm::vec3 tangent = c.tangentImpulse - slide * c.pairMass;
-    const float limit = c.friction * c.normalImpulse;
-    const float length = glm::length(tangent);
-    if (length > limit) tangent *= limit / length;
-    applyImpulsePair(c, tangent - c.tangentImpulse);
-    c.tangentImpulse = tangent;
+using lanes::Lanes;
+using lanes::dot3;
+using lanes::load;
+using lanes::store;
+
+/// Equal and opposite impulse on the pair's solver velocities; bodies that cannot be pushed
+/// keep theirs untouched.
+inline void applyImpulsePair(Lanes& velocityA, float invMassA, Lanes& velocityB, float invMassB,
+                             Lanes impulse) noexcept {
+    if (invMassA > 0.0f) velocityA -= impulse * invMassA;
+    if (invMassB > 0.0f) velocityB += impulse * invMassB;
 }
 
-void PhysicsWorld::applyRestitution(Contact& c) noexcept {
+}  // namespace
+
+inline void PhysicsWorld::solveContact(Contact& c, ContactSlots& slots) noexcept {
+    // Sequential impulses. A contact still apart may close its gap this step but no more
+    // (allowedApproach), which stops bodies at the surface without tunnelling; overlap is
+    // left to correctPositions() so that the solver never adds energy. The two slots are
+    // never the same body's.
+    Lanes va = load(*slots.a);
+    Lanes vb = load(*slots.b);
+    const Lanes n = load(slots.normal);
+    const Lanes tangentBefore = load(slots.tangentImpulse);
+    const float normalBefore = c.normalImpulse;
+    const float vn = dot3(vb - va, n);
+    const float total = std::max(normalBefore + (c.allowedApproach - vn) * c.pairMass, 0.0f);
+    applyImpulsePair(va, c.invMassA, vb, c.invMassB, n * (total - normalBefore));
+    c.normalImpulse = total;
+
+    const Lanes rel = vb - va;
+    const Lanes slide = rel - n * dot3(rel, n);
+    Lanes tangent = tangentBefore - slide * c.pairMass;
+    const float limit = c.friction * total;
+    const float length = std::sqrt(dot3(tangent, tangent));
+    if (length > limit) tangent *= limit / length;
+    applyImpulsePair(va, c.invMassA, vb, c.invMassB, tangent - tangentBefore);
+    store(slots.tangentImpulse, tangent);
+    store(*slots.a, va);
+    store(*slots.b, vb);
+}
+
+inline void PhysicsWorld::applyRestitution(Contact& c, ContactSlots& slots) noexcept {
     if (c.restitution <= 0.0f || c.approachSpeed > -kBounceThreshold || c.normalImpulse <= 0.0f)
         return;
-    const glm::vec3& n = c.geometry.normal;
-    const float vn = glm::dot(solverVelocity(c.bodyB) - solverVelocity(c.bodyA), n);
+    Lanes va = load(*slots.a);
+    Lanes vb = load(*slots.b);
+    const Lanes n = load(slots.normal);
+    const float vn = dot3(vb - va, n);
     const float target = -c.restitution * c.approachSpeed;
     const float total = std::max(c.normalImpulse + (target - vn) * c.pairMass, 0.0f);
-    applyImpulsePair(c, n * (total - c.normalImpulse));
+    applyImpulsePair(va, c.invMassA, vb, c.invMassB, n * (total - c.normalImpulse));
     c.normalImpulse = total;
+    store(*slots.a, va);
+    store(*slots.b, vb);
 }
 
 void PhysicsWorld::integratePositions(float dt) noexcept {
@@ -635,11 +671,11 @@ void PhysicsWorld::integratePositions(float dt) noexcept {
     }
 }
 
-glm::vec3 PhysicsWorld::displacement(std::uint32_t body) const noexcept {
+inline glm::vec3 PhysicsWorld::displacement(std::uint32_t body) const noexcept {
     return body != kNone ? bodies_[body].position - bodies_[body].stepStart : glm::vec3(0.0f);
 }
 
-float PhysicsWorld::separationNow(const Contact& c) const noexcept {
+inline float PhysicsWorld::separationNow(const Contact& c) const noexcept {
     return c.geometry.separation +
            glm::dot(displacement(c.bodyB) - displacement(c.bodyA), c.geometry.normal);
 }

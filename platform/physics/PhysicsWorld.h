@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include <glm/vec4.hpp>
+
 #include "platform/physics/AabbTree.h"
 #include "platform/physics/BodyDef.h"
 #include "platform/physics/BroadPhase.h"
@@ -215,9 +217,17 @@ class PhysicsWorld {
     [[nodiscard]] bool wouldOverlap(const Shape& a, const glm::vec3& velocityA, const Shape& b,
                                     const glm::vec3& velocityB, float dt) const noexcept;
     void findContacts(float dt);
+    /// A contact's two solver velocities (the static slot for a static shape), and its
+    /// vectors in the solver's four-float layout (w stays zero).
+    struct ContactSlots {
+        glm::vec4* a = nullptr;
+        glm::vec4* b = nullptr;
+        glm::vec4 normal{0.0f};
+        glm::vec4 tangentImpulse{0.0f};
+    };
     void solveVelocities() noexcept;
-    void solveContact(Contact& c) noexcept;
-    void applyRestitution(Contact& c) noexcept;
+    void solveContact(Contact& c, ContactSlots& slots) noexcept;
+    void applyRestitution(Contact& c, ContactSlots& slots) noexcept;
     void integratePositions(float dt) noexcept;
     void correctPositions() noexcept;
     void refreshMovingShapes() noexcept;
@@ -226,8 +236,7 @@ class PhysicsWorld {
     [[nodiscard]] glm::vec3 bodyVelocity(std::uint32_t body) const noexcept;
     [[nodiscard]] glm::vec3 displacement(std::uint32_t body) const noexcept;
     [[nodiscard]] float separationNow(const Contact& c) const noexcept;
-    [[nodiscard]] glm::vec3& solverVelocity(std::uint32_t body) noexcept;
-    void applyImpulsePair(const Contact& c, const glm::vec3& impulse) noexcept;
+    [[nodiscard]] glm::vec4& solverVelocity(std::uint32_t body) noexcept;
     [[nodiscard]] bool pairCollides(const Shape& a, const Shape& b) const noexcept;
 
     glm::vec3 gravity_;
@@ -250,11 +259,13 @@ class PhysicsWorld {
     std::string lastError_;
 
     BroadPhase broadPhase_;
+    std::vector<BroadPhase::Proxy> staticProxies_;
     std::vector<BroadPhase::Proxy> movingProxies_;
     std::vector<BroadPhase::Pair> pairs_;
     std::vector<BroadPhase::Pair> triggerPairs_;
     std::vector<Contact> contacts_;
-    std::vector<glm::vec3> velocities_;  ///< Solver copy of body velocities, plus a static slot.
+    std::vector<glm::vec4> velocities_;  ///< Solver copy of body velocities, plus a static slot.
+    std::vector<ContactSlots> contactSlots_;  ///< Parallel to contacts_, during the solve.
     /// Pairs touching in the last steps, by (low shape << 32 | high shape) keys.
     PairTouches touchingContacts_;
     PairTouches touchingTriggers_;

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstring>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+// Four floats in one register (GCC/Clang vector extension) for the physics step's hot
+// vector arithmetic; x, y, z are used and w stays zero. Lane-wise operations round exactly as
+// glm's component-wise ones do, and every helper here keeps glm's order of operations
+// (dot3 adds x and y, then z, as glm::dot does), so results are bit for bit those of the
+// glm::vec3 code they stand for.
+namespace engine::physics::lanes {
+
+using Lanes = float __attribute__((vector_size(16)));
+
+[[nodiscard]] inline Lanes load(const glm::vec4& v) noexcept {
+    Lanes l;
+    std::memcpy(&l, &v, sizeof l);
+    return l;
+}
+
+inline void store(glm::vec4& v, Lanes l) noexcept {
+    std::memcpy(&v, &l, sizeof l);
+}
+
+[[nodiscard]] inline Lanes of(const glm::vec3& v) noexcept {
+    return Lanes{v.x, v.y, v.z, 0.0f};
+}
+
+[[nodiscard]] inline glm::vec3 vec3(Lanes l) noexcept {
+    return {l[0], l[1], l[2]};
+}
+
+[[nodiscard]] inline float dot3(Lanes a, Lanes b) noexcept {
+    const Lanes p = a * b;
+    return p[0] + p[1] + p[2];
+}
+
+/// glm::cross: (a.y b.z - b.y a.z, a.z b.x - b.z a.x, a.x b.y - b.x a.y).
+[[nodiscard]] inline Lanes cross(Lanes a, Lanes b) noexcept {
+    const Lanes aYzx = __builtin_shufflevector(a, a, 1, 2, 0, 3);
+    const Lanes aZxy = __builtin_shufflevector(a, a, 2, 0, 1, 3);
+    const Lanes bYzx = __builtin_shufflevector(b, b, 1, 2, 0, 3);
+    const Lanes bZxy = __builtin_shufflevector(b, b, 2, 0, 1, 3);
+    return aYzx * bZxy - bYzx * aZxy;
+}
+
+/// q * v as glm computes it: v + ((uv * w) + uuv) * 2 with uv = q.xyz x v, uuv = q.xyz x uv.
+[[nodiscard]] inline glm::vec3 rotate(const glm::quat& q, const glm::vec3& v) noexcept {
+    const Lanes axis{q.x, q.y, q.z, 0.0f};
+    const Lanes vl = of(v);
+    const Lanes uv = cross(axis, vl);
+    const Lanes uuv = cross(axis, uv);
+    return vec3(vl + ((uv * q.w) + uuv) * 2.0f);
+}
+
+}  // namespace engine::physics::lanes
