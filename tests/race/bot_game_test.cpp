@@ -29,8 +29,12 @@ protected:
         : settingsFile(std::filesystem::temp_directory_path() /
                        ("bot-game-" + std::to_string(std::random_device{}()) + ".db")) {}
     ~BotGame() override {
+        // The store closes with the session: close it before removing its
+        // files, or SQLite's journal files outlive the database.
+        session.reset();
         std::error_code ignored;
-        std::filesystem::remove(settingsFile, ignored);
+        for (const char* suffix : {"", "-wal", "-shm"})
+            std::filesystem::remove(settingsFile.string() + suffix, ignored);
     }
 
     /// A run of the program starts: a new session on the same settings file,
