@@ -44,6 +44,9 @@ private:
     std::uint64_t lastBodyPoseVersion_ = 0;
     glm::vec3 lastCenter_{0.0f};
     bool poseKnown_ = false;
+    // The sync epoch (hierarchy, activity and bodies counted together) at
+    // which the last visit left nothing to do but follow the pose; 0: none.
+    std::uint64_t settledAt_ = 0;
     // The body found by the last walk up the parents, valid while the world's
     // hierarchy version is the one it was found at.
     mutable RigidBody* foundBody_ = nullptr;

@@ -63,6 +63,8 @@ private:
     void step(float dt);
     void syncBodies();
     void syncColliders();
+    void syncCollider(Collider& collider);
+    [[nodiscard]] std::uint64_t syncEpoch() const;
     void writeBack();
     void dispatchEvents();
     void createShape(Collider& collider, RigidBody* body);
@@ -82,6 +84,9 @@ private:
     std::vector<Ref<Collider>> colliders_;
     std::unordered_map<std::uint64_t, Ref<Collider>> bySerial_;
     std::uint64_t nextSerial_ = 1;
+    // Bumped whenever a simulated body appears or goes (with its shapes).
+    std::uint64_t bodiesVersion_ = 0;
+    bool collidersLeft_ = false;  // a collider was removed since the last prune
     std::uint64_t raySyncFrame_ = 0;  // frame number + 1 of the last sync for rays; 0: none
 };
 
