@@ -42,6 +42,7 @@ private:
     // lastPose_ was computed: equal versions mean an unchanged pose.
     std::uint64_t lastPoseVersion_ = 0;
     std::uint64_t lastBodyPoseVersion_ = 0;
+    const Object* lastBodyObject_ = nullptr;
     glm::vec3 lastCenter_{0.0f};
     bool poseKnown_ = false;
     // The sync epoch (hierarchy, activity and bodies counted together) at

@@ -181,6 +181,13 @@ physics::Pose PhysicsSystem::shapePose(const Collider& collider, const RigidBody
     return pose;
 }
 
+// Inline: it is the whole cost of a collider that did not move.
+inline bool PhysicsSystem::poseUnchanged(const Collider& collider, const Object* bodyObject) {
+    return collider.poseKnown_ && collider.object().poseVersion() == collider.lastPoseVersion_ &&
+           (bodyObject == nullptr || bodyObject->poseVersion() == collider.lastBodyPoseVersion_) &&
+           collider.center == collider.lastCenter_;
+}
+
 void PhysicsSystem::syncColliders() {
     if (collidersLeft_) prune(colliders_);
     collidersLeft_ = false;
@@ -190,8 +197,10 @@ void PhysicsSystem::syncColliders() {
         if (c == nullptr) continue;
         // Settled at this epoch, a collider keeps its activity, its body and
         // its shape: while its pose inputs stay the same too, a visit would
-        // do nothing. Skipping costs the comparisons, not a visit.
-        if (c->settledAt_ == epoch && (!c->poseKnown_ || poseUnchanged(*c, c->body_.get())))
+        // do nothing. Skipping costs the comparisons, not a visit. (The
+        // body's object remembered by the last visit lives as long as the
+        // epoch: losing the body changes the hierarchy count.)
+        if (c->settledAt_ == epoch && (!c->poseKnown_ || poseUnchanged(*c, c->lastBodyObject_)))
             continue;
         syncCollider(*c);
         // A refused shape is tried again at the next sync, as before.
@@ -217,7 +226,7 @@ void PhysicsSystem::syncCollider(Collider& c) {
         return;
     }
     // An unchanged pose gives the same shape pose: static scenery costs a comparison.
-    if (poseUnchanged(c, body)) return;
+    if (poseUnchanged(c, body != nullptr ? &body->object() : nullptr)) return;
     const physics::Pose pose = shapePose(c, body);
     rememberPoseInputs(c, body);
     if (!samePose(pose, c.lastPose_)) {
@@ -226,16 +235,11 @@ void PhysicsSystem::syncCollider(Collider& c) {
     }
 }
 
-bool PhysicsSystem::poseUnchanged(const Collider& collider, const RigidBody* body) {
-    return collider.poseKnown_ && collider.center == collider.lastCenter_ &&
-           collider.object().poseVersion() == collider.lastPoseVersion_ &&
-           (body == nullptr || body->object().poseVersion() == collider.lastBodyPoseVersion_);
-}
-
 void PhysicsSystem::rememberPoseInputs(Collider& collider, const RigidBody* body) {
     collider.poseKnown_ = true;
     collider.lastCenter_ = collider.center;
     collider.lastPoseVersion_ = collider.object().poseVersion();
+    collider.lastBodyObject_ = body != nullptr ? &body->object() : nullptr;
     collider.lastBodyPoseVersion_ = body != nullptr ? body->object().poseVersion() : 0;
 }
 

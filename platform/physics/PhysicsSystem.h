@@ -12,6 +12,7 @@
 namespace engine {
 
 class World;
+class Object;
 class Collider;
 class RigidBody;
 
@@ -71,7 +72,7 @@ private:
     void destroyShape(Collider& collider);
     [[nodiscard]] RigidBody* findBody(const Collider& collider) const;
     [[nodiscard]] physics::Pose shapePose(const Collider& collider, const RigidBody* body) const;
-    [[nodiscard]] static bool poseUnchanged(const Collider& collider, const RigidBody* body);
+    [[nodiscard]] static bool poseUnchanged(const Collider& collider, const Object* bodyObject);
     static void rememberPoseInputs(Collider& collider, const RigidBody* body);
     static void rememberPose(RigidBody& body);
     [[nodiscard]] Collider* colliderOf(physics::ShapeId shape) const;
