@@ -15,6 +15,7 @@ void Component::setEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
     refreshTicks();
+    if (object_ != nullptr) world().activityChanged();
     if (enabled && object_ != nullptr) world().componentEnabled(*this);
 }
 

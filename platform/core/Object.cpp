@@ -50,7 +50,9 @@ void Object::setActive(bool active) {
 }
 
 void Object::refreshActiveInHierarchy(bool parentActive) {
+    const bool wasActive = activeInHierarchy_;
     activeInHierarchy_ = parentActive && activeSelf_;
+    if (activeInHierarchy_ != wasActive) world_->activityChanged();
     for (const auto& c : components_) c->setObjectActive(activeInHierarchy_);
     for (Object* c : children_) c->refreshActiveInHierarchy(activeInHierarchy_);
 }

@@ -144,6 +144,11 @@ public:
     /// that what depends on them (a collider's body) can tell it is still valid.
     void hierarchyChanged() noexcept { ++hierarchyVersion_; }
     [[nodiscard]] std::uint64_t hierarchyVersion() const noexcept { return hierarchyVersion_; }
+    /// Counts changes of objects' activeInHierarchy and of components' enabled
+    /// flags, so that what follows them (a collider's shape) can tell when
+    /// nothing of the kind happened.
+    void activityChanged() noexcept { ++activityVersion_; }
+    [[nodiscard]] std::uint64_t activityVersion() const noexcept { return activityVersion_; }
 
 private:
     friend class Object;
@@ -192,6 +197,7 @@ private:
     std::vector<std::unique_ptr<Component>> deadComponents_;
     bool listsDirty_ = false;
     std::uint64_t hierarchyVersion_ = 1;
+    std::uint64_t activityVersion_ = 0;
     double physicsAccumulator_ = 0.0;
     bool playing_ = true;
     DebugDraw debugDraw_;

@@ -42,8 +42,12 @@ private:
     // lastPose_ was computed: equal versions mean an unchanged pose.
     std::uint64_t lastPoseVersion_ = 0;
     std::uint64_t lastBodyPoseVersion_ = 0;
+    const Object* lastBodyObject_ = nullptr;
     glm::vec3 lastCenter_{0.0f};
     bool poseKnown_ = false;
+    // The sync epoch (hierarchy, activity and bodies counted together) at
+    // which the last visit left nothing to do but follow the pose; 0: none.
+    std::uint64_t settledAt_ = 0;
     // The body found by the last walk up the parents, valid while the world's
     // hierarchy version is the one it was found at.
     mutable RigidBody* foundBody_ = nullptr;

@@ -74,6 +74,7 @@ void PhysicsSystem::realise(RigidBody& rb) {
                    std::string(physics_.lastError()));
         return;
     }
+    ++bodiesVersion_;  // colliders that found no live body may find this one now
     rb.lastPosition_ = def.position;
     rb.lastRotation_ = def.rotation;
     rememberPose(rb);
@@ -85,6 +86,7 @@ void PhysicsSystem::remove(RigidBody& rb) {
         rb.velocity_ = physics_.velocity(rb.body_);
         rb.angularVelocity_ = physics_.angularVelocity(rb.body_);
         physics_.destroyBody(rb.body_);  // its shapes go with it
+        ++bodiesVersion_;
     }
     rb.body_ = {};
     for (auto& ref : colliders_)
@@ -99,6 +101,8 @@ void PhysicsSystem::add(Collider& collider) {
 
 void PhysicsSystem::remove(Collider& collider) {
     destroyShape(collider);
+    collider.settledAt_ = 0;
+    collidersLeft_ = true;
     bySerial_.erase(collider.serial_);
 }
 
@@ -177,42 +181,65 @@ physics::Pose PhysicsSystem::shapePose(const Collider& collider, const RigidBody
     return pose;
 }
 
+// Inline: it is the whole cost of a collider that did not move.
+inline bool PhysicsSystem::poseUnchanged(const Collider& collider, const Object* bodyObject) {
+    return collider.poseKnown_ && collider.object().poseVersion() == collider.lastPoseVersion_ &&
+           (bodyObject == nullptr || bodyObject->poseVersion() == collider.lastBodyPoseVersion_) &&
+           collider.center == collider.lastCenter_;
+}
+
 void PhysicsSystem::syncColliders() {
-    prune(colliders_);
+    if (collidersLeft_) prune(colliders_);
+    collidersLeft_ = false;
+    const std::uint64_t epoch = syncEpoch();
     for (auto& ref : colliders_) {
-        Collider& c = *ref;
-        if (!c.isActiveAndEnabled()) {
-            destroyShape(c);
+        Collider* c = ref.get();
+        if (c == nullptr) continue;
+        // Settled at this epoch, a collider keeps its activity, its body and
+        // its shape: while its pose inputs stay the same too, a visit would
+        // do nothing. Skipping costs the comparisons, not a visit. (The
+        // body's object remembered by the last visit lives as long as the
+        // epoch: losing the body changes the hierarchy count.)
+        if (c->settledAt_ == epoch && (!c->poseKnown_ || poseUnchanged(*c, c->lastBodyObject_)))
             continue;
-        }
-        RigidBody* body = findBody(c);
-        const bool bodyChanged = c.body_.get() != body;
-        if (!physics_.isValid(c.shape_) || bodyChanged) {
-            destroyShape(c);
-            createShape(c, body);
-            continue;
-        }
-        // An unchanged pose gives the same shape pose: static scenery costs a comparison.
-        if (poseUnchanged(c, body)) continue;
-        const physics::Pose pose = shapePose(c, body);
-        rememberPoseInputs(c, body);
-        if (!samePose(pose, c.lastPose_)) {
-            physics_.setShapeTransform(c.shape_, pose.position, pose.rotation);
-            c.lastPose_ = pose;
-        }
+        syncCollider(*c);
+        // A refused shape is tried again at the next sync, as before.
+        c->settledAt_ = c->isActiveAndEnabled() && c->shape_.isNull() ? 0 : epoch;
     }
 }
 
-bool PhysicsSystem::poseUnchanged(const Collider& collider, const RigidBody* body) {
-    return collider.poseKnown_ && collider.center == collider.lastCenter_ &&
-           collider.object().poseVersion() == collider.lastPoseVersion_ &&
-           (body == nullptr || body->object().poseVersion() == collider.lastBodyPoseVersion_);
+std::uint64_t PhysicsSystem::syncEpoch() const {
+    // Each count only grows, so their sum changes whenever one of them does.
+    return world_.hierarchyVersion() + world_.activityVersion() + bodiesVersion_;
+}
+
+void PhysicsSystem::syncCollider(Collider& c) {
+    if (!c.isActiveAndEnabled()) {
+        destroyShape(c);
+        return;
+    }
+    RigidBody* body = findBody(c);
+    const bool bodyChanged = c.body_.get() != body;
+    if (!physics_.isValid(c.shape_) || bodyChanged) {
+        destroyShape(c);
+        createShape(c, body);
+        return;
+    }
+    // An unchanged pose gives the same shape pose: static scenery costs a comparison.
+    if (poseUnchanged(c, body != nullptr ? &body->object() : nullptr)) return;
+    const physics::Pose pose = shapePose(c, body);
+    rememberPoseInputs(c, body);
+    if (!samePose(pose, c.lastPose_)) {
+        physics_.setShapeTransform(c.shape_, pose.position, pose.rotation);
+        c.lastPose_ = pose;
+    }
 }
 
 void PhysicsSystem::rememberPoseInputs(Collider& collider, const RigidBody* body) {
     collider.poseKnown_ = true;
     collider.lastCenter_ = collider.center;
     collider.lastPoseVersion_ = collider.object().poseVersion();
+    collider.lastBodyObject_ = body != nullptr ? &body->object() : nullptr;
     collider.lastBodyPoseVersion_ = body != nullptr ? body->object().poseVersion() : 0;
 }
 

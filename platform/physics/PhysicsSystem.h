@@ -12,6 +12,7 @@
 namespace engine {
 
 class World;
+class Object;
 class Collider;
 class RigidBody;
 
@@ -63,13 +64,15 @@ private:
     void step(float dt);
     void syncBodies();
     void syncColliders();
+    void syncCollider(Collider& collider);
+    [[nodiscard]] std::uint64_t syncEpoch() const;
     void writeBack();
     void dispatchEvents();
     void createShape(Collider& collider, RigidBody* body);
     void destroyShape(Collider& collider);
     [[nodiscard]] RigidBody* findBody(const Collider& collider) const;
     [[nodiscard]] physics::Pose shapePose(const Collider& collider, const RigidBody* body) const;
-    [[nodiscard]] static bool poseUnchanged(const Collider& collider, const RigidBody* body);
+    [[nodiscard]] static bool poseUnchanged(const Collider& collider, const Object* bodyObject);
     static void rememberPoseInputs(Collider& collider, const RigidBody* body);
     static void rememberPose(RigidBody& body);
     [[nodiscard]] Collider* colliderOf(physics::ShapeId shape) const;
@@ -82,6 +85,9 @@ private:
     std::vector<Ref<Collider>> colliders_;
     std::unordered_map<std::uint64_t, Ref<Collider>> bySerial_;
     std::uint64_t nextSerial_ = 1;
+    // Bumped whenever a simulated body appears or goes (with its shapes).
+    std::uint64_t bodiesVersion_ = 0;
+    bool collidersLeft_ = false;  // a collider was removed since the last prune
     std::uint64_t raySyncFrame_ = 0;  // frame number + 1 of the last sync for rays; 0: none
 };
 

@@ -198,6 +198,34 @@ TEST_F(PhysicsComponents, InactiveObjectsLeaveTheSimulationAndKeepTheirVelocity)
     EXPECT_EQ(world.find("zone")->getComponent<ContactCounter>()->triggers.size(), 1u);
 }
 
+TEST_F(PhysicsComponents, ShapesFollowSwitchesAndLostBodiesWhileNothingMoves) {
+    // Nothing moves here: each change alone must reach the shapes that rays see.
+    Object& stand = world.createObject("stand");
+    Object& post = world.createObject("post", &stand);
+    post.setPosition({0, 0, 5});
+    auto& shape = post.addComponent<BoxCollider>();
+    auto& body = stand.addComponent<RigidBody>();
+    body.isKinematic = true;
+    const auto frameThenHit = [&] {
+        world.step(0.001f);  // a frame without a physics tick
+        const auto hit = physics.raycast({0, 0, 0}, {0, 0, 1}, 20.0f);
+        return hit ? hit->distance : -1.0f;
+    };
+    EXPECT_NEAR(frameThenHit(), 4.5f, 1e-4f);
+    shape.setEnabled(false);
+    EXPECT_LT(frameThenHit(), 0.0f);
+    shape.setEnabled(true);
+    EXPECT_NEAR(frameThenHit(), 4.5f, 1e-4f);
+    stand.setActive(false);  // the body's object: body and shape leave
+    EXPECT_LT(frameThenHit(), 0.0f);
+    stand.setActive(true);
+    EXPECT_NEAR(frameThenHit(), 4.5f, 1e-4f);
+    EXPECT_EQ(physics.physicsWorld().bodyCount(), 1u);
+    world.destroyImmediate(body);  // its shapes go with it: the post stands on as static
+    EXPECT_NEAR(frameThenHit(), 4.5f, 1e-4f);
+    EXPECT_EQ(physics.physicsWorld().bodyCount(), 0u);
+}
+
 TEST_F(PhysicsComponents, DestroyingInsideAnEntryIsSafe) {
     class Destroyer : public Component {
     public:
