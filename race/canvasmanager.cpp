@@ -71,35 +71,18 @@ void canvasmanager::onFrame() {
 
 void canvasmanager::rankMeters() {
     // Stable: meters with equal values keep their order from the last frame.
-    values_.clear();
+    const auto valueOf = [](const engine::Ref<SliderScript>& meter) { return meter ? meter->value() : -1.0f; };
+    // When no meter is ahead of the one before it (most frames), the stable
+    // sort would leave the list as it is. A NaN orders nothing strictly, so
+    // with one the list is always sorted, as it has always been.
     bool ranked = true;
-    bool comparable = true;
-    for (const auto& meter : sliders) {
-        const float value = meter ? meter->value() : -1.0f;
-        comparable = comparable && !std::isnan(value);
-        if (!values_.empty() && value > values_.back()) ranked = false;
-        values_.push_back(value);
+    for (std::size_t i = 0; i < sliders.size() && ranked; ++i) {
+        const float value = valueOf(sliders[i]);
+        ranked = !std::isnan(value) && (i == 0 || !(value > valueOf(sliders[i - 1])));
     }
-    if (!comparable) {
-        // A NaN is neither above nor below anything, so "greater" orders
-        // nothing strictly: keep the sort the ranking has always made.
-        std::stable_sort(sliders.begin(), sliders.end(), [](const auto& a, const auto& b) {
-            const float va = a ? a->value() : -1.0f;
-            const float vb = b ? b->value() : -1.0f;
-            return va > vb;
-        });
-        return;
-    }
-    // Without NaN the order is strict, and a stable sort has one result: none
-    // at all when no meter is ahead of the one before it (most frames).
     if (ranked) return;
-    order_.resize(sliders.size());
-    for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = i;
-    std::stable_sort(order_.begin(), order_.end(),
-                     [this](std::size_t a, std::size_t b) { return values_[a] > values_[b]; });
-    ranked_.clear();
-    for (std::size_t i : order_) ranked_.push_back(std::move(sliders[i]));
-    sliders.swap(ranked_);
+    std::stable_sort(sliders.begin(), sliders.end(),
+                     [&valueOf](const auto& a, const auto& b) { return valueOf(a) > valueOf(b); });
 }
 
 void canvasmanager::placeCrown() {

@@ -67,11 +67,6 @@ private:
     void placeCrown();
     [[nodiscard]] engine::Object* lastRankedAiRunner() const;
     [[nodiscard]] engine::SettingsStore* settings() const;
-
-    // rankMeters' buffers, kept between frames.
-    std::vector<float> values_;
-    std::vector<std::size_t> order_;
-    std::vector<engine::Ref<SliderScript>> ranked_;
 };
 
 }  // namespace race

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "platform/core/Lanes.h"
 #include "platform/core/OperationArg.h"
 #include "platform/core/World.h"
 
@@ -14,22 +14,16 @@ namespace {
 
 /// a * b with the arithmetic of glm's operator* (each column
 /// ((a0 * b0 + a1 * b1) + a2 * b2) + a3 * b3, no fused operations), four lanes
-/// at a time where the compiler has vector types, so results are the same bits.
+/// at a time, so results are the same bits.
 glm::mat4 product(const glm::mat4& a, const glm::mat4& b) noexcept {
-#if defined(__GNUC__)
-    using Lanes = float __attribute__((vector_size(16)));
-    Lanes column[4];
-    std::memcpy(column, &a[0][0], sizeof column);
+    const lanes::Lanes column[4] = {lanes::load(a[0]), lanes::load(a[1]), lanes::load(a[2]),
+                                    lanes::load(a[3])};
     glm::mat4 result;
     for (int i = 0; i < 4; ++i) {
         const glm::vec4 w = b[i];
-        const Lanes sum = column[0] * w.x + column[1] * w.y + column[2] * w.z + column[3] * w.w;
-        std::memcpy(&result[i][0], &sum, sizeof sum);
+        lanes::store(result[i], column[0] * w.x + column[1] * w.y + column[2] * w.z + column[3] * w.w);
     }
     return result;
-#else
-    return a * b;
-#endif
 }
 
 }  // namespace

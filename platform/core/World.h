@@ -15,10 +15,10 @@
 #include "platform/core/DebugDraw.h"
 #include "platform/core/GameTime.h"
 #include "platform/core/Input.h"
-#include "platform/core/SceneCache.h"
 #include "platform/core/MainThreadQueue.h"
 #include "platform/core/Object.h"
 #include "platform/core/Random.h"
+#include "platform/core/SceneCache.h"
 #include "platform/core/SceneCatalog.h"
 #include "platform/core/Scheduler.h"
 

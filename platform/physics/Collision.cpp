@@ -7,7 +7,7 @@
 #include <glm/mat3x3.hpp>
 #include <limits>
 
-#include "platform/physics/Lanes.h"
+#include "platform/core/Lanes.h"
 
 namespace engine::physics {
 

@@ -5,7 +5,7 @@
 #include <glm/geometric.hpp>
 #include <utility>
 
-#include "platform/physics/Lanes.h"
+#include "platform/core/Lanes.h"
 #include "platform/physics/Raycast.h"
 #include "platform/physics/Validation.h"
 

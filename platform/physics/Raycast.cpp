@@ -9,8 +9,6 @@ namespace engine::physics {
 
 namespace {
 
-constexpr float kParallel = kRayParallel;
-
 /// Entry distance into a sphere from an origin outside it. The discriminant comes from the
 /// ray's closest approach rather than b*b - c, which loses all precision far away.
 std::optional<float> enterSphere(const glm::vec3& center, float radius, const glm::vec3& origin,
@@ -40,7 +38,7 @@ std::optional<RayShapeHit> rayCapsule(float radius, float halfHeight, const glm:
     // The side, in the XZ plane: the same closest-approach form with the direction's
     // horizontal part made unit length.
     const float across = std::sqrt(d.x * d.x + d.z * d.z);
-    if (across > kParallel) {
+    if (across > kRayParallel) {
         const float ux = d.x / across;
         const float uz = d.z / across;
         const float b = o.x * ux + o.z * uz;
@@ -73,7 +71,7 @@ std::optional<RayShapeHit> rayBox(const glm::vec3& h, const glm::vec3& o,
     bool inside = true;
     for (int i = 0; i < 3; ++i) {
         inside = inside && std::abs(o[i]) <= h[i];
-        if (std::abs(d[i]) < kParallel) {
+        if (std::abs(d[i]) < kRayParallel) {
             if (std::abs(o[i]) > h[i]) return std::nullopt;
             continue;
         }

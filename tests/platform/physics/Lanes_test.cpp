@@ -1,4 +1,4 @@
-#include "platform/physics/Lanes.h"
+#include "platform/core/Lanes.h"
 
 #include <gtest/gtest.h>
 

@@ -5,12 +5,12 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
-// Four floats in one register (GCC/Clang vector extension) for the physics step's hot
-// vector arithmetic; x, y, z are used and w stays zero. Lane-wise operations round exactly as
+// Four floats in one register (GCC/Clang vector extension) for hot vector arithmetic
+// (world poses, the physics step); for 3-vectors x, y, z are used and w stays zero. Lane-wise operations round exactly as
 // glm's component-wise ones do, and every helper here keeps glm's order of operations
 // (dot3 adds x and y, then z, as glm::dot does), so results are bit for bit those of the
 // glm::vec3 code they stand for.
-namespace engine::physics::lanes {
+namespace engine::lanes {
 
 using Lanes = float __attribute__((vector_size(16)));
 
@@ -55,4 +55,4 @@ inline void store(glm::vec4& v, Lanes l) noexcept {
     return vec3(vl + ((uv * q.w) + uuv) * 2.0f);
 }
 
-}  // namespace engine::physics::lanes
+}  // namespace engine::lanes
