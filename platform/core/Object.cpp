@@ -234,6 +234,18 @@ void Object::setRotation(glm::quat worldRotation) {
     localChanged();
 }
 
+glm::mat4 Object::matrixRelativeTo(const Object& ancestor) const {
+    if (this == &ancestor) return glm::mat4(1.0f);
+    if (parent_ == nullptr || parent_ == &ancestor) return localMatrix();
+    return product(parent_->matrixRelativeTo(ancestor), localMatrix());
+}
+
+glm::quat Object::rotationRelativeTo(const Object& ancestor) const {
+    if (this == &ancestor) return glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+    if (parent_ == nullptr || parent_ == &ancestor) return localRotation_;
+    return glm::normalize(parent_->rotationRelativeTo(ancestor) * localRotation_);
+}
+
 glm::vec3 Object::lossyScale() const {
     if (stale_ & kScaleStale) {
         worldScale_ = parent_ ? parent_->lossyScale() * localScale_ : localScale_;

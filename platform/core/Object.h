@@ -91,6 +91,17 @@ public:
     /// Changes whenever the world pose may have changed (own or an ancestor's
     /// transform written, re-parented): equal numbers mean an equal pose.
     [[nodiscard]] std::uint64_t poseVersion() const noexcept { return poseVersion_; }
+    /// Changes whenever this object's own local transform is written (not an
+    /// ancestor's): equal numbers mean an equal place within the parent.
+    [[nodiscard]] std::uint64_t localVersion() const noexcept { return localVersion_; }
+    /// This object's frame in an ancestor's, from the local transforms in
+    /// between (the ancestor's own transform left out): identity for the
+    /// object itself. Unlike a quotient of world matrices, it does not change
+    /// by rounding when the ancestor moves. An object that is not an ancestor
+    /// gives the frame in the world.
+    [[nodiscard]] glm::mat4 matrixRelativeTo(const Object& ancestor) const;
+    /// The rotation part of matrixRelativeTo, as world rotations compose.
+    [[nodiscard]] glm::quat rotationRelativeTo(const Object& ancestor) const;
 
     [[nodiscard]] glm::vec3 forward() const { return rotation() * glm::vec3(0, 0, 1); }
     [[nodiscard]] glm::vec3 right() const { return rotation() * glm::vec3(1, 0, 0); }
@@ -148,6 +159,7 @@ private:
         if ((stale_ & kAllStale) != kAllStale) markPoseStale();
     }
     void localChanged() noexcept {
+        ++localVersion_;
         stale_ |= kLocalStale;
         poseChanged();
     }
@@ -184,6 +196,7 @@ private:
     };
     mutable std::uint8_t stale_ = kAllStale | kLocalStale;
     std::uint64_t poseVersion_ = 0;
+    std::uint64_t localVersion_ = 0;
     mutable glm::mat4 localMatrix_{1.0f};
     mutable glm::mat4 worldMatrix_{1.0f};
     mutable glm::mat4 worldInverse_{1.0f};

@@ -38,11 +38,15 @@ private:
     Ref<RigidBody> body_;  // the body the shape was made for
     std::uint64_t serial_ = 0;
     physics::Pose lastPose_;
-    // Pose versions of the collider's object and of its body's object when
-    // lastPose_ was computed: equal versions mean an unchanged pose.
+    // What lastPose_ was computed from: equal inputs mean an unchanged pose.
+    // A static shape's pose is its object's world pose (its pose version);
+    // a shape on a body is placed from the local transforms between its
+    // object and the body's (the sum of their local versions, in the
+    // hierarchy of that time) and the body's scale.
     std::uint64_t lastPoseVersion_ = 0;
-    std::uint64_t lastBodyPoseVersion_ = 0;
+    std::uint64_t lastHierarchyVersion_ = 0;
     const Object* lastBodyObject_ = nullptr;
+    glm::vec3 lastBodyScale_{1.0f};
     glm::vec3 lastCenter_{0.0f};
     bool poseKnown_ = false;
     // The sync epoch (hierarchy, activity and bodies counted together) at

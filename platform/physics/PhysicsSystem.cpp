@@ -170,22 +170,41 @@ RigidBody* PhysicsSystem::findBody(const Collider& collider) const {
 physics::Pose PhysicsSystem::shapePose(const Collider& collider, const RigidBody* body) const {
     const Object& object = collider.object();
     physics::Pose pose;
-    pose.position = glm::vec3(object.localToWorld() * glm::vec4(collider.center, 1.0f));
-    pose.rotation = object.rotation();
-    if (body != nullptr) {
-        const Object& owner = body->object();
-        const glm::quat inverse = glm::inverse(owner.rotation());
-        pose.position = inverse * (pose.position - owner.position());
-        pose.rotation = glm::normalize(inverse * pose.rotation);
+    if (body == nullptr) {
+        pose.position = glm::vec3(object.localToWorld() * glm::vec4(collider.center, 1.0f));
+        pose.rotation = object.rotation();
+        return pose;
     }
+    // The body carries the shape: it is placed on the body from the local
+    // transforms in between, not from the two world poses, so that the body
+    // moving leaves it where it is, to the bit. (The body's pose has no
+    // scale: the body's own scale applies to the offset here.)
+    const Object& owner = body->object();
+    pose.position = owner.lossyScale() *
+                    glm::vec3(object.matrixRelativeTo(owner) * glm::vec4(collider.center, 1.0f));
+    pose.rotation = object.rotationRelativeTo(owner);
     return pose;
 }
 
+namespace {
+// Local versions only grow, so in a given hierarchy their sum changes
+// whenever one of the transforms between the collider and its body does.
+std::uint64_t chainVersion(const Object& object, const Object& bodyObject) {
+    std::uint64_t sum = 0;
+    for (const Object* o = &object; o != nullptr && o != &bodyObject; o = o->parent())
+        sum += o->localVersion();
+    return sum;
+}
+}  // namespace
+
 // Inline: it is the whole cost of a collider that did not move.
-inline bool PhysicsSystem::poseUnchanged(const Collider& collider, const Object* bodyObject) {
-    return collider.poseKnown_ && collider.object().poseVersion() == collider.lastPoseVersion_ &&
-           (bodyObject == nullptr || bodyObject->poseVersion() == collider.lastBodyPoseVersion_) &&
-           collider.center == collider.lastCenter_;
+inline bool PhysicsSystem::poseUnchanged(const Collider& collider,
+                                         const Object* bodyObject) const {
+    if (!collider.poseKnown_ || collider.center != collider.lastCenter_) return false;
+    if (bodyObject == nullptr) return collider.object().poseVersion() == collider.lastPoseVersion_;
+    return chainVersion(collider.object(), *bodyObject) == collider.lastPoseVersion_ &&
+           collider.lastHierarchyVersion_ == world_.hierarchyVersion() &&
+           bodyObject->lossyScale() == collider.lastBodyScale_;
 }
 
 void PhysicsSystem::syncColliders() {
@@ -235,12 +254,18 @@ void PhysicsSystem::syncCollider(Collider& c) {
     }
 }
 
-void PhysicsSystem::rememberPoseInputs(Collider& collider, const RigidBody* body) {
+void PhysicsSystem::rememberPoseInputs(Collider& collider, const RigidBody* body) const {
     collider.poseKnown_ = true;
     collider.lastCenter_ = collider.center;
-    collider.lastPoseVersion_ = collider.object().poseVersion();
-    collider.lastBodyObject_ = body != nullptr ? &body->object() : nullptr;
-    collider.lastBodyPoseVersion_ = body != nullptr ? body->object().poseVersion() : 0;
+    collider.lastHierarchyVersion_ = world_.hierarchyVersion();
+    if (body == nullptr) {
+        collider.lastBodyObject_ = nullptr;
+        collider.lastPoseVersion_ = collider.object().poseVersion();
+        return;
+    }
+    collider.lastBodyObject_ = &body->object();
+    collider.lastPoseVersion_ = chainVersion(collider.object(), body->object());
+    collider.lastBodyScale_ = body->object().lossyScale();
 }
 
 void PhysicsSystem::createShape(Collider& collider, RigidBody* body) {

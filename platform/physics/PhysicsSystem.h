@@ -72,8 +72,8 @@ private:
     void destroyShape(Collider& collider);
     [[nodiscard]] RigidBody* findBody(const Collider& collider) const;
     [[nodiscard]] physics::Pose shapePose(const Collider& collider, const RigidBody* body) const;
-    [[nodiscard]] static bool poseUnchanged(const Collider& collider, const Object* bodyObject);
-    static void rememberPoseInputs(Collider& collider, const RigidBody* body);
+    [[nodiscard]] bool poseUnchanged(const Collider& collider, const Object* bodyObject) const;
+    void rememberPoseInputs(Collider& collider, const RigidBody* body) const;
     static void rememberPose(RigidBody& body);
     [[nodiscard]] Collider* colliderOf(physics::ShapeId shape) const;
     template <class Call>

@@ -125,6 +125,51 @@ TEST_F(PhysicsComponents, StaticCollidersFollowTheirObjectTheirAncestorsAndTheir
     EXPECT_NEAR(hitAt({6, 0, -10}), 11.5f, 1e-4f);
 }
 
+TEST_F(PhysicsComponents, ShapesOnABodyFollowTheTransformsBetweenThemTheCentreAndTheBodysScale) {
+    // A turned, stretched cart carries a thin post two objects down.
+    Object& cart = world.createObject("cart");
+    auto& body = cart.addComponent<RigidBody>();
+    body.isKinematic = true;
+    cart.setLocalScale({2, 1, 1});
+    cart.setEulerAngles({0, 30, 0});
+    Object& arm = world.createObject("arm", &cart);
+    arm.setLocalPosition({1, 0, 0});
+    Object& post = world.createObject("post", &arm);
+    post.setLocalPosition({0, 0, 1});
+    auto& shape = post.addComponent<BoxCollider>();
+    shape.size = {0.1f, 1, 0.2f};
+    shape.center = {0.5f, 0, 0};
+    // Straight down onto where the post's centre is in the world: the shape
+    // is met half its height above it, and only if it stands there.
+    const auto expectShapeUnderItsObject = [&](const char* when) {
+        const glm::vec3 centre = glm::vec3(post.localToWorld() * glm::vec4(shape.center, 1.0f));
+        const auto hit = physics.raycast(centre + glm::vec3(0, 10, 0), {0, -1, 0}, 20.0f);
+        ASSERT_TRUE(hit.has_value()) << when;
+        EXPECT_EQ(&hit->collider->object(), &post) << when;
+        EXPECT_NEAR(hit->distance, 9.5f, 1e-4f) << when;
+    };
+    world.step(0.02f);
+    expectShapeUnderItsObject("made");
+    for (int i = 1; i <= 5; ++i) {  // the body moves and turns
+        cart.setPosition({i * 0.7f, 0, -i * 1.3f});
+        cart.setEulerAngles({0, 30.0f + i * 17.0f, 0});
+        world.step(0.02f);
+        expectShapeUnderItsObject("body moved");
+    }
+    arm.setLocalPosition({2, 0, 0.5f});
+    world.step(0.02f);
+    expectShapeUnderItsObject("an object between moved");
+    post.setLocalEulerAngles({0, 90, 0});
+    world.step(0.02f);
+    expectShapeUnderItsObject("the shape's object turned");
+    shape.center = {-0.5f, 0, 0.25f};
+    world.step(0.02f);
+    expectShapeUnderItsObject("centre moved");
+    cart.setLocalScale({3, 1, 1});
+    world.step(0.02f);
+    expectShapeUnderItsObject("body stretched");
+}
+
 TEST_F(PhysicsComponents, TriggerEntryReachesColliderAndBodyObjectsOnceAndAgainAfterLeaving) {
     box("zone", {0, 0, 0}, {2, 2, 2}, true).addComponent<ContactCounter>();
     Object& runner = world.createObject("runner");
