@@ -112,7 +112,7 @@ Box localBox(const engine::Collider& collider) {
     if (const auto* sphere = dynamic_cast<const engine::SphereCollider*>(&collider)) half = glm::vec3(sphere->radius);
     if (const auto* capsule = dynamic_cast<const engine::CapsuleCollider*>(&collider))
         half = {capsule->radius, std::max(0.5f * capsule->height, capsule->radius), capsule->radius};
-    return {collider.center - half, collider.center + half};
+    return {collider.center() - half, collider.center() + half};
 }
 
 Shape shapeOf(const engine::Collider& collider) {

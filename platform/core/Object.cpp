@@ -173,6 +173,7 @@ void Object::markPoseStale() noexcept {
     // computed from its parent's), so the walk stops there.
     stale_ |= kAllStale;
     ++poseVersion_;
+    if (poseWatch_ != 0) world_->notePoseChange(poseWatch_);
     for (Object* c : children_) c->poseChanged();
 }
 

@@ -94,6 +94,11 @@ public:
     /// Changes whenever this object's own local transform is written (not an
     /// ancestor's): equal numbers mean an equal place within the parent.
     [[nodiscard]] std::uint64_t localVersion() const noexcept { return localVersion_; }
+    /// Tags the object for a world service that follows its world pose: the
+    /// tag is noted in the world (World::takePoseChanges) when the pose goes
+    /// stale after it was last read. 0 stops it.
+    void watchPose(std::uint32_t tag) noexcept { poseWatch_ = tag; }
+    [[nodiscard]] std::uint32_t poseWatch() const noexcept { return poseWatch_; }
     /// This object's frame in an ancestor's, from the local transforms in
     /// between (the ancestor's own transform left out): identity for the
     /// object itself. Unlike a quotient of world matrices, it does not change
@@ -197,6 +202,7 @@ private:
     mutable std::uint8_t stale_ = kAllStale | kLocalStale;
     std::uint64_t poseVersion_ = 0;
     std::uint64_t localVersion_ = 0;
+    std::uint32_t poseWatch_ = 0;
     mutable glm::mat4 localMatrix_{1.0f};
     mutable glm::mat4 worldMatrix_{1.0f};
     mutable glm::mat4 worldInverse_{1.0f};

@@ -115,6 +115,25 @@ public:
         return *this;
     }
 
+    /// A field read and written through the class's accessors, for a value
+    /// whose change the class must notice (a collider's centre).
+    template <class Owner, class V>
+    TypeBuilder& field(std::string name, V (Owner::*get)() const, void (Owner::*set)(V)) {
+        static_assert(std::is_base_of_v<Owner, T>);
+        FieldInfo f;
+        f.name = std::move(name);
+        f.read = [get, set](Component& c, const Json& j, LoadContext& ctx) {
+            T& self = static_cast<T&>(c);
+            V value = (self.*get)();
+            auto error = FieldCodec<V>::read(value, j, ctx);
+            if (!error) (self.*set)(value);
+            return error;
+        };
+        f.write = [get](const Component& c) { return FieldCodec<V>::write((static_cast<const T&>(c).*get)()); };
+        info_.fields.push_back(std::move(f));
+        return *this;
+    }
+
     /// Registers `void op()`, `void op(std::string)`, `void op(Object&)`
     /// (a transform), or `Sequence op()` which is started as a sequence.
     template <class Owner, class R, class... A>

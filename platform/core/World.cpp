@@ -71,6 +71,34 @@ Object& World::createObject(std::string name, Object* parent) {
     return object;
 }
 
+// Each watched object is noted at most once between two reads of its pose,
+// so the list stays short while its service takes it; this bound only stops
+// it growing when the service goes a long time without looking.
+constexpr std::size_t kMaxPoseChanges = 1u << 16;
+
+void World::notePoseChange(std::uint32_t tag) noexcept {
+    if (poseChangesDropped_) return;
+    if (poseChanges_.size() >= kMaxPoseChanges) {
+        poseChanges_.clear();
+        poseChangesDropped_ = true;
+        return;
+    }
+    try {
+        poseChanges_.push_back(tag);
+    } catch (...) {
+        poseChanges_.clear();
+        poseChangesDropped_ = true;
+    }
+}
+
+bool World::takePoseChanges(std::vector<std::uint32_t>& out) {
+    out.clear();
+    out.swap(poseChanges_);
+    const bool complete = !poseChangesDropped_;
+    poseChangesDropped_ = false;
+    return complete;
+}
+
 void World::componentAdded(Component& component) {
     Object& object = component.object();
     if (!object.attached_) return;  // a scene being built: the world registers it when adopted

@@ -149,6 +149,12 @@ public:
     /// nothing of the kind happened.
     void activityChanged() noexcept { ++activityVersion_; }
     [[nodiscard]] std::uint64_t activityVersion() const noexcept { return activityVersion_; }
+    /// Notes the tag of a watched object whose world pose went stale.
+    void notePoseChange(std::uint32_t tag) noexcept;
+    /// Moves the tags noted since the last call into `out` (duplicates
+    /// possible). False when so many piled up, nobody having taken them, that
+    /// they were dropped: then any watched pose may have changed.
+    [[nodiscard]] bool takePoseChanges(std::vector<std::uint32_t>& out);
 
 private:
     friend class Object;
@@ -198,6 +204,8 @@ private:
     bool listsDirty_ = false;
     std::uint64_t hierarchyVersion_ = 1;
     std::uint64_t activityVersion_ = 0;
+    std::vector<std::uint32_t> poseChanges_;
+    bool poseChangesDropped_ = false;
     double physicsAccumulator_ = 0.0;
     bool playing_ = true;
     DebugDraw debugDraw_;

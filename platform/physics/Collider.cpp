@@ -17,6 +17,13 @@ void Collider::onDestroy() {
     if (auto* system = world().service<PhysicsSystem>()) system->remove(*this);
 }
 
+void Collider::setCenter(glm::vec3 center) {
+    center_ = center;
+    // Before onCreate (a scene being read) the shape is yet to be made from it.
+    if (serial_ == 0) return;
+    if (auto* system = world().service<PhysicsSystem>()) system->queue(*this);
+}
+
 void Collider::setTrigger(bool trigger) {
     isTrigger = trigger;
     if (auto* system = world().service<PhysicsSystem>()) system->refreshTrigger(*this);

@@ -19,7 +19,10 @@ class PhysicsSystem;
 class Collider : public Component {
 public:
     bool isTrigger = false;
-    glm::vec3 center{0.0f};  ///< offset from the object's origin, in its local frame
+
+    /// The shape's offset from the object's origin, in its local frame.
+    [[nodiscard]] glm::vec3 center() const noexcept { return center_; }
+    void setCenter(glm::vec3 center);
 
     void onCreate() override;
     void onDestroy() override;
@@ -34,6 +37,7 @@ public:
 
 private:
     friend class PhysicsSystem;
+    glm::vec3 center_{0.0f};
     physics::ShapeId shape_;
     Ref<RigidBody> body_;  // the body the shape was made for
     std::uint64_t serial_ = 0;
@@ -49,9 +53,11 @@ private:
     glm::vec3 lastBodyScale_{1.0f};
     glm::vec3 lastCenter_{0.0f};
     bool poseKnown_ = false;
-    // The sync epoch (hierarchy, activity and bodies counted together) at
-    // which the last visit left nothing to do but follow the pose; 0: none.
-    std::uint64_t settledAt_ = 0;
+    // The physics system's list it is in: none (inactive), queued (to look at
+    // next sync), carried (by a body), watched (static). Unlisted: not yet.
+    enum class List : std::uint8_t { Unlisted, None, Queued, Carried, Watched };
+    List listedIn_ = List::Unlisted;
+    bool queued_ = false;  // in the queue, whatever the list
     // The body found by the last walk up the parents, valid while the world's
     // hierarchy version is the one it was found at.
     mutable RigidBody* foundBody_ = nullptr;

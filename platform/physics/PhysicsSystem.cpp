@@ -101,7 +101,6 @@ void PhysicsSystem::add(Collider& collider) {
 
 void PhysicsSystem::remove(Collider& collider) {
     destroyShape(collider);
-    collider.settledAt_ = 0;
     collidersLeft_ = true;
     bySerial_.erase(collider.serial_);
 }
@@ -171,7 +170,7 @@ physics::Pose PhysicsSystem::shapePose(const Collider& collider, const RigidBody
     const Object& object = collider.object();
     physics::Pose pose;
     if (body == nullptr) {
-        pose.position = glm::vec3(object.localToWorld() * glm::vec4(collider.center, 1.0f));
+        pose.position = glm::vec3(object.localToWorld() * glm::vec4(collider.center_, 1.0f));
         pose.rotation = object.rotation();
         return pose;
     }
@@ -181,7 +180,7 @@ physics::Pose PhysicsSystem::shapePose(const Collider& collider, const RigidBody
     // scale: the body's own scale applies to the offset here.)
     const Object& owner = body->object();
     pose.position = owner.lossyScale() *
-                    glm::vec3(object.matrixRelativeTo(owner) * glm::vec4(collider.center, 1.0f));
+                    glm::vec3(object.matrixRelativeTo(owner) * glm::vec4(collider.center_, 1.0f));
     pose.rotation = object.rotationRelativeTo(owner);
     return pose;
 }
@@ -200,7 +199,7 @@ std::uint64_t chainVersion(const Object& object, const Object& bodyObject) {
 // Inline: it is the whole cost of a collider that did not move.
 inline bool PhysicsSystem::poseUnchanged(const Collider& collider,
                                          const Object* bodyObject) const {
-    if (!collider.poseKnown_ || collider.center != collider.lastCenter_) return false;
+    if (!collider.poseKnown_ || collider.center_ != collider.lastCenter_) return false;
     if (bodyObject == nullptr) return collider.object().poseVersion() == collider.lastPoseVersion_;
     return chainVersion(collider.object(), *bodyObject) == collider.lastPoseVersion_ &&
            collider.lastHierarchyVersion_ == world_.hierarchyVersion() &&
@@ -211,20 +210,99 @@ void PhysicsSystem::syncColliders() {
     if (collidersLeft_) prune(colliders_);
     collidersLeft_ = false;
     const std::uint64_t epoch = syncEpoch();
+    if (epoch != visitedEpoch_ || !world_.takePoseChanges(poseChanges_)) {
+        visitAll(epoch);
+        return;
+    }
+    for (const std::uint32_t tag : poseChanges_) {
+        if (tag == 0 || tag > watched_.size()) continue;
+        for (auto& ref : watched_[tag - 1])
+            if (Collider* c = ref.get()) syncCollider(*c);
+    }
+    for (auto& ref : carried_) {
+        Collider* c = ref.get();
+        if (c != nullptr && !poseUnchanged(*c, c->lastBodyObject_)) syncCollider(*c);
+    }
+    if (queued_.empty()) return;
+    visiting_.swap(queued_);
+    for (auto& ref : visiting_) {
+        Collider* c = ref.get();
+        if (c == nullptr) continue;
+        c->queued_ = false;
+        syncCollider(*c);
+        // A shape made at last (it was refused before) is followed from now
+        // on; one still refused is queued again.
+        if (listOf(*c) != c->listedIn_ || c->listedIn_ == Collider::List::Queued) file(*c);
+    }
+    visiting_.clear();
+}
+
+void PhysicsSystem::visitAll(std::uint64_t epoch) {
+    // Most epochs change by an activity switch that leaves every collider in
+    // its list: the lists are made again only when one moved to another.
+    bool refile = false;
     for (auto& ref : colliders_) {
         Collider* c = ref.get();
         if (c == nullptr) continue;
-        // Settled at this epoch, a collider keeps its activity, its body and
-        // its shape: while its pose inputs stay the same too, a visit would
-        // do nothing. Skipping costs the comparisons, not a visit. (The
-        // body's object remembered by the last visit lives as long as the
-        // epoch: losing the body changes the hierarchy count.)
-        if (c->settledAt_ == epoch && (!c->poseKnown_ || poseUnchanged(*c, c->lastBodyObject_)))
-            continue;
         syncCollider(*c);
-        // A refused shape is tried again at the next sync, as before.
-        c->settledAt_ = c->isActiveAndEnabled() && c->shape_.isNull() ? 0 : epoch;
+        refile = refile || listOf(*c) != c->listedIn_;
     }
+    if (refile) fileAll();
+    visitedEpoch_ = epoch;
+    // Every watched pose was just read: what was noted before is seen.
+    (void)world_.takePoseChanges(poseChanges_);
+}
+
+Collider::List PhysicsSystem::listOf(const Collider& c) {
+    if (!c.isActiveAndEnabled()) return Collider::List::None;  // shapeless until the activity changes
+    if (c.shape_.isNull()) return Collider::List::Queued;  // refused: tried again at the next sync
+    return c.body_ ? Collider::List::Carried : Collider::List::Watched;
+}
+
+void PhysicsSystem::fileAll() {
+    unwatchAll();
+    carried_.clear();
+    for (auto& ref : queued_)
+        if (Collider* c = ref.get()) c->queued_ = false;
+    queued_.clear();
+    for (auto& ref : colliders_)
+        if (Collider* c = ref.get()) file(*c);
+}
+
+void PhysicsSystem::file(Collider& c) {
+    c.listedIn_ = listOf(c);
+    switch (c.listedIn_) {
+        case Collider::List::Queued: queue(c); break;
+        case Collider::List::Carried: carried_.emplace_back(&c); break;
+        case Collider::List::Watched: watch(c); break;
+        default: break;
+    }
+}
+
+void PhysicsSystem::queue(Collider& c) {
+    if (c.queued_) return;
+    c.queued_ = true;
+    queued_.emplace_back(&c);
+}
+
+// Reading a static shape's pose leaves its object's pose fresh, so the next
+// change to it, or to an ancestor, notes the object's tag in the world.
+void PhysicsSystem::watch(Collider& c) {
+    Object& object = c.object();
+    std::uint32_t tag = object.poseWatch();
+    if (tag == 0 || tag > watched_.size()) {
+        watched_.emplace_back();
+        tag = static_cast<std::uint32_t>(watched_.size());
+        object.watchPose(tag);
+    }
+    watched_[tag - 1].emplace_back(&c);
+}
+
+void PhysicsSystem::unwatchAll() {
+    for (auto& group : watched_)
+        for (auto& ref : group)
+            if (Collider* c = ref.get()) c->object().watchPose(0);
+    watched_.clear();
 }
 
 std::uint64_t PhysicsSystem::syncEpoch() const {
@@ -256,7 +334,7 @@ void PhysicsSystem::syncCollider(Collider& c) {
 
 void PhysicsSystem::rememberPoseInputs(Collider& collider, const RigidBody* body) const {
     collider.poseKnown_ = true;
-    collider.lastCenter_ = collider.center;
+    collider.lastCenter_ = collider.center_;
     collider.lastHierarchyVersion_ = world_.hierarchyVersion();
     if (body == nullptr) {
         collider.lastBodyObject_ = nullptr;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/Ref.h"
+#include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 
 namespace engine {
@@ -59,12 +60,20 @@ public:
     void realise(RigidBody& body);
     /// Brings the simulated body in line with its object and its fields.
     void syncBody(RigidBody& body);
+    /// Looks at the collider again at the next sync (its centre was set).
+    void queue(Collider& collider);
 
 private:
     void step(float dt);
     void syncBodies();
     void syncColliders();
     void syncCollider(Collider& collider);
+    void visitAll(std::uint64_t epoch);
+    [[nodiscard]] static Collider::List listOf(const Collider& collider);
+    void fileAll();
+    void file(Collider& collider);
+    void watch(Collider& collider);
+    void unwatchAll();
     [[nodiscard]] std::uint64_t syncEpoch() const;
     void writeBack();
     void dispatchEvents();
@@ -88,6 +97,19 @@ private:
     // Bumped whenever a simulated body appears or goes (with its shapes).
     std::uint64_t bodiesVersion_ = 0;
     bool collidersLeft_ = false;  // a collider was removed since the last prune
+    // While the sync epoch (hierarchy, activity and bodies counted together)
+    // stays the one of the last visit of every collider, each keeps its
+    // activity, its body and its shape, and only its pose can change: a
+    // static shape's when its object's world pose goes stale (the object is
+    // watched), a carried shape's when what places it on its body changes
+    // (looked at every sync: they are few), and anyone's when its centre is
+    // set or its shape was refused (queued).
+    std::uint64_t visitedEpoch_ = 0;
+    std::vector<std::vector<Ref<Collider>>> watched_;  // static shapes by their object's tag - 1
+    std::vector<Ref<Collider>> carried_;
+    std::vector<Ref<Collider>> queued_;
+    std::vector<Ref<Collider>> visiting_;  // scratch, kept for its memory
+    std::vector<std::uint32_t> poseChanges_;  // scratch, kept for its memory
     std::uint64_t raySyncFrame_ = 0;  // frame number + 1 of the last sync for rays; 0: none
 };
 

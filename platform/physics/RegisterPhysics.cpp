@@ -15,7 +15,7 @@ void registerPhysicsTypes(TypeRegistry& registry) {
         .field("freezeRotation", &RigidBody::freezeRotation);
     registry.add<Collider>("Collider")
         .field("isTrigger", &Collider::isTrigger)
-        .field("center", &Collider::center);
+        .field("center", &Collider::center, &Collider::setCenter);
     registry.add<BoxCollider>("BoxCollider").base<Collider>().field("size", &BoxCollider::size);
     registry.add<SphereCollider>("SphereCollider")
         .base<Collider>()

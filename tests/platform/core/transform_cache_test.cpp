@@ -116,6 +116,35 @@ TEST_F(TransformCache, PoseVersionsChangeWithWritesAboveAndNotWithReadsOrSibling
     EXPECT_NE(leaf.poseVersion(), afterRoot) << "the parent re-parented";
 }
 
+TEST_F(TransformCache, WatchedPosesAreNotedWhenTheyGoStaleAndDroppedWhenNobodyTakesThem) {
+    std::vector<std::uint32_t> noted;
+    leaf.watchPose(7);
+    (void)leaf.position();
+    (void)world.takePoseChanges(noted);
+    root.setLocalPosition({0, 5, 0});
+    mid.setLocalPosition({0, 0, 1});  // stale already: nothing more to note
+    EXPECT_TRUE(world.takePoseChanges(noted));
+    EXPECT_EQ(noted, std::vector<std::uint32_t>{7}) << "an ancestor moved";
+    (void)leaf.rotation();
+    leaf.setLocalScale({2, 2, 2});
+    other.setPosition({1, 1, 1});
+    EXPECT_TRUE(world.takePoseChanges(noted));
+    EXPECT_EQ(noted, std::vector<std::uint32_t>{7}) << "read, then moved itself";
+    // Read and moved every frame by one part of the game while the service
+    // that watches it does not look: the notes stop growing, and say so.
+    for (int i = 0; i < 100000; ++i) {
+        (void)leaf.position();
+        leaf.setLocalPosition({0, 0, static_cast<float>(i)});
+    }
+    EXPECT_FALSE(world.takePoseChanges(noted));
+    EXPECT_TRUE(noted.empty());
+    leaf.watchPose(0);
+    (void)leaf.position();
+    leaf.setLocalPosition({0, 0, 0});
+    EXPECT_TRUE(world.takePoseChanges(noted));
+    EXPECT_TRUE(noted.empty()) << "no longer watched";
+}
+
 /// Components for typed lookups: a base class, a final subclass, another class.
 class Part : public Component {};
 class Wheel final : public Part {};

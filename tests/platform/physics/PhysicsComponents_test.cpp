@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "platform/core/TypeRegistry.h"
@@ -120,7 +121,7 @@ TEST_F(PhysicsComponents, StaticCollidersFollowTheirObjectTheirAncestorsAndTheir
     world.step(0.001f);                 // a frame without a physics tick
     EXPECT_LT(hitAt({0, 0, 0}), 0.0f);
     EXPECT_NEAR(hitAt({5, 0, -10}), 11.5f, 1e-4f);
-    shape.center = {0, 0, 1};  // local +Z is world +X now
+    shape.setCenter({0, 0, 1});  // local +Z is world +X now
     world.step(0.02f);
     EXPECT_NEAR(hitAt({6, 0, -10}), 11.5f, 1e-4f);
 }
@@ -138,11 +139,11 @@ TEST_F(PhysicsComponents, ShapesOnABodyFollowTheTransformsBetweenThemTheCentreAn
     post.setLocalPosition({0, 0, 1});
     auto& shape = post.addComponent<BoxCollider>();
     shape.size = {0.1f, 1, 0.2f};
-    shape.center = {0.5f, 0, 0};
+    shape.setCenter({0.5f, 0, 0});
     // Straight down onto where the post's centre is in the world: the shape
     // is met half its height above it, and only if it stands there.
     const auto expectShapeUnderItsObject = [&](const char* when) {
-        const glm::vec3 centre = glm::vec3(post.localToWorld() * glm::vec4(shape.center, 1.0f));
+        const glm::vec3 centre = glm::vec3(post.localToWorld() * glm::vec4(shape.center(), 1.0f));
         const auto hit = physics.raycast(centre + glm::vec3(0, 10, 0), {0, -1, 0}, 20.0f);
         ASSERT_TRUE(hit.has_value()) << when;
         EXPECT_EQ(&hit->collider->object(), &post) << when;
@@ -162,12 +163,68 @@ TEST_F(PhysicsComponents, ShapesOnABodyFollowTheTransformsBetweenThemTheCentreAn
     post.setLocalEulerAngles({0, 90, 0});
     world.step(0.02f);
     expectShapeUnderItsObject("the shape's object turned");
-    shape.center = {-0.5f, 0, 0.25f};
+    shape.setCenter({-0.5f, 0, 0.25f});
     world.step(0.02f);
     expectShapeUnderItsObject("centre moved");
     cart.setLocalScale({3, 1, 1});
     world.step(0.02f);
     expectShapeUnderItsObject("body stretched");
+}
+
+TEST_F(PhysicsComponents, StaticShapesFollowEveryMoveWhoeverReadsTheirPoseAndWhateverSwitches) {
+    // A static post on a stand, seen by a ray along +Z from x = the post's x.
+    Object& stand = world.createObject("stand");
+    Object& post = world.createObject("post", &stand);
+    auto& shape = post.addComponent<BoxCollider>();
+    Object& lamp = world.createObject("lamp");  // switched on and off: only the activity changes
+    lamp.addComponent<BoxCollider>().setCenter({50, 0, 0});
+    const auto distanceAt = [&](float x) {
+        world.step(0.02f);
+        const auto hit = physics.raycast({x, 0, -10}, {0, 0, 1}, 40.0f);
+        return hit && &hit->collider->object() == &post ? hit->distance : -1.0f;
+    };
+    post.setLocalPosition({0, 0, 5});
+    EXPECT_NEAR(distanceAt(0), 14.5f, 1e-4f);
+    const std::vector<std::pair<const char*, std::function<glm::vec3()>>> moves = {
+        {"moved twice, unread between", [&] {
+             post.setLocalPosition({1, 0, 0});
+             post.setLocalPosition({2, 0, 1});
+             return glm::vec3(2, 0, 1);
+         }},
+        {"read by others between moves", [&] {
+             post.setLocalPosition({3, 0, 0});
+             (void)post.position();
+             (void)post.rotation();
+             post.setLocalPosition({4, 0, 2});
+             return glm::vec3(4, 0, 2);
+         }},
+        {"its stand moved", [&] {
+             stand.setPosition({1, 0, 1});
+             return glm::vec3(5, 0, 3);
+         }},
+        {"after an activity switch elsewhere", [&] {
+             lamp.setActive(false);
+             world.step(0.02f);
+             post.setLocalPosition({0, 0, 0});
+             return glm::vec3(1, 0, 1);
+         }},
+        {"centre set while switched off", [&] {
+             shape.setEnabled(false);
+             world.step(0.02f);
+             shape.setCenter({2, 0, 4});
+             shape.setEnabled(true);
+             return glm::vec3(3, 0, 5);
+         }},
+        {"centre set in place", [&] {
+             shape.setCenter({-1, 0, -1});
+             return glm::vec3(0, 0, 0);
+         }},
+    };
+    for (const auto& [what, move] : moves) {
+        const glm::vec3 centre = move();
+        EXPECT_NEAR(distanceAt(centre.x), centre.z + 9.5f, 1e-4f) << what;
+        EXPECT_LT(distanceAt(centre.x + 3.0f), 0.0f) << what << ": nothing left where it was not";
+    }
 }
 
 TEST_F(PhysicsComponents, TriggerEntryReachesColliderAndBodyObjectsOnceAndAgainAfterLeaving) {
