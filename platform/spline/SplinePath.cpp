@@ -290,43 +290,56 @@ double SplinePath::nearest(glm::vec3 point) const noexcept {
     if (!isFinite(point)) {
         return 0.0;
     }
-    return distanceAtSample(closestSample(glm::dvec3(point))) / length_;
+    const glm::dvec3 at(point);
+    return distanceAtSample(refine(closestTableEntry(at), at)) / length_;
 }
 
-// Coarse pass over the table's points, then a golden-section search on the
-// exact curve across the intervals either side of the closest entry.
-double SplinePath::closestSample(glm::dvec3 point) const noexcept {
-    const std::size_t best = closestTableEntry(point);
+double SplinePath::nearest(glm::vec3 point, NearestSeed& seed) const noexcept {
+    if (!isFinite(point)) {
+        return 0.0;
+    }
+    const glm::dvec3 at(point);
+    const std::size_t entry = seed.path == id_ && seed.entry < samplePoints_.size()
+                                  ? closestTableEntry(at, seed.entry)
+                                  : closestTableEntry(at);
+    seed = NearestSeed{id_, entry};
+    return distanceAtSample(refine(entry, at)) / length_;
+}
+
+// A golden-section search on the exact curve across the table intervals
+// either side of the closest entry.
+double SplinePath::refine(std::size_t entry, const glm::dvec3& point) const noexcept {
     const double last = static_cast<double>(samplePoints_.size() - 1);
-    double lo = std::max(0.0, static_cast<double>(best) - 1.0);
-    double hi = std::min(last, static_cast<double>(best) + 1.0);
-    auto cost = [&](double sample) {
+    double lo = std::max(0.0, static_cast<double>(entry) - 1.0);
+    double hi = std::min(last, static_cast<double>(entry) + 1.0);
+    // 65 evaluations a call: a lambda, so that each inlines.
+    const auto curveDistance = [this, &point](double sample) {
         return glm::distance(evaluate(locateSample(sample)), point);
     };
     constexpr double kRatio = 0.6180339887498949;
     double x1 = hi - kRatio * (hi - lo), x2 = lo + kRatio * (hi - lo);
-    double f1 = cost(x1), f2 = cost(x2);
+    double f1 = curveDistance(x1), f2 = curveDistance(x2);
     for (int step = 0; step < kRefineSteps; ++step) {
         if (f1 <= f2) {
             hi = x2;
             x2 = x1;
             f2 = f1;
             x1 = hi - kRatio * (hi - lo);
-            f1 = cost(x1);
+            f1 = curveDistance(x1);
         } else {
             lo = x1;
             x1 = x2;
             f1 = f2;
             x2 = lo + kRatio * (hi - lo);
-            f2 = cost(x2);
+            f2 = curveDistance(x2);
         }
     }
     // The bracket ends are candidates too: the minimum may sit on a course end.
     double bestSample = 0.5 * (lo + hi);
-    double bestCost = cost(bestSample);
-    for (double candidate : {std::max(0.0, static_cast<double>(best) - 1.0),
-                             std::min(last, static_cast<double>(best) + 1.0)}) {
-        if (const double c = cost(candidate); c < bestCost) {
+    double bestCost = curveDistance(bestSample);
+    for (double candidate : {std::max(0.0, static_cast<double>(entry) - 1.0),
+                             std::min(last, static_cast<double>(entry) + 1.0)}) {
+        if (const double c = curveDistance(candidate); c < bestCost) {
             bestCost = c;
             bestSample = candidate;
         }
@@ -334,29 +347,44 @@ double SplinePath::closestSample(glm::dvec3 point) const noexcept {
     return bestSample;
 }
 
+double SplinePath::lowerBound(const SampleBlock& block, const glm::dvec3& point) noexcept {
+    const double toCentre = glm::distance(block.centre, point);
+    return toCentre - block.radius - 1e-9 * (toCentre + block.radius + 1.0);
+}
+
 // The table entry nearest to `point`, the first of equals, as a scan of every
 // entry would find it. The run whose sphere comes nearest is scanned first for
-// a good bound; a run is then skipped when even its sphere's nearest surface is
-// farther than the best entry so far. The margin covers the rounding of the
-// sphere test, so a skipped run never holds an entry as near as the best.
+// a good bound.
 std::size_t SplinePath::closestTableEntry(const glm::dvec3& point) const noexcept {
-    auto lowerBound = [&](const SampleBlock& block) {
-        const double toCentre = glm::distance(block.centre, point);
-        return toCentre - block.radius - 1e-9 * (toCentre + block.radius + 1.0);
-    };
     std::size_t first = 0;
-    double firstBound = lowerBound(sampleBlocks_[0]);
+    double firstBound = lowerBound(sampleBlocks_[0], point);
     for (std::size_t b = 1; b < sampleBlocks_.size(); ++b) {
-        if (const double bound = lowerBound(sampleBlocks_[b]); bound < firstBound) {
+        if (const double bound = lowerBound(sampleBlocks_[b], point); bound < firstBound) {
             firstBound = bound;
             first = b;
         }
     }
-    std::size_t best = first * kBlockEntries;
+    return closestFrom(first, first * kBlockEntries, point);
+}
+
+// The same entry, with the first bound taken from a given entry (the last
+// answer for a point nearby) and its run scanned first.
+std::size_t SplinePath::closestTableEntry(const glm::dvec3& point, std::size_t seed) const noexcept {
+    return closestFrom(seed / kBlockEntries, seed, point);
+}
+
+// Starts from entry `best` of run `firstBlock`, scans that run, then every
+// other run unless even its sphere's nearest surface is farther than the best
+// entry so far. The margin of lowerBound covers the rounding of the sphere
+// test, so a skipped run never holds an entry as near as the best; and as
+// the scan keeps the first of equals, neither the starting entry nor the
+// order of the runs changes the answer.
+std::size_t SplinePath::closestFrom(std::size_t firstBlock, std::size_t best,
+                                    const glm::dvec3& point) const noexcept {
     double bestDistance = glm::distance(glm::dvec3(samplePoints_[best]), point);
-    scanBlock(first, point, best, bestDistance);
+    scanBlock(firstBlock, point, best, bestDistance);
     for (std::size_t b = 0; b < sampleBlocks_.size(); ++b) {
-        if (b != first && lowerBound(sampleBlocks_[b]) <= bestDistance) {
+        if (b != firstBlock && lowerBound(sampleBlocks_[b], point) <= bestDistance) {
             scanBlock(b, point, best, bestDistance);
         }
     }
@@ -373,15 +401,6 @@ void SplinePath::scanBlock(std::size_t block, const glm::dvec3& point, std::size
             best = i;
         }
     }
-}
-
-// A fractional table index names a curve point: whole part the entry, fraction
-// the share of that entry's parameter step.
-SplinePath::Location SplinePath::locateSample(double sample) const noexcept {
-    const double perSegment = sample / kSamplesPerSegment;
-    const std::size_t segment =
-        std::min(static_cast<std::size_t>(std::max(0.0, perSegment)), segments_.size() - 1);
-    return Location{segment, std::clamp(perSegment - static_cast<double>(segment), 0.0, 1.0)};
 }
 
 // Inside one table interval the parametric speed is taken as linear in u, from
@@ -411,12 +430,6 @@ double SplinePath::distanceAtSample(double sample) const noexcept {
 SplinePath::Location SplinePath::locate(double t) const noexcept {
     const double clamped = t >= 0.0 ? std::min(t, 1.0) : 0.0;  // NaN fails t >= 0
     return locateSample(sampleAtDistance(clamped * length_));
-}
-
-glm::dvec3 SplinePath::evaluate(Location at) const noexcept {
-    const Segment& s = segments_[at.segment];
-    const double u = at.u;
-    return s.a + u * (s.b + u * (s.c + u * s.d));
 }
 
 // Forward unit tangent. At a full reversal the first derivative vanishes; the

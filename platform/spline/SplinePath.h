@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -82,6 +83,17 @@ public:
     /// non-finite point.
     [[nodiscard]] double nearest(glm::vec3 point) const noexcept;
 
+    /// Where the last search of a caller ended, kept by the caller: a point
+    /// near the last one starts its search with a close bound and skips more.
+    /// The answer is the same as without it; a seed from another curve, or
+    /// none yet, is ignored.
+    struct NearestSeed {
+        std::uint64_t path = 0;
+        std::size_t entry = 0;
+    };
+    /// nearest(point), starting from `seed` and leaving the new one there.
+    [[nodiscard]] double nearest(glm::vec3 point, NearestSeed& seed) const noexcept;
+
 private:
     /// One span between two control points: c(u) = a + b u + c u^2 + d u^3, u in 0..1.
     struct Segment {
@@ -108,11 +120,23 @@ private:
     void buildTable();
     void buildSampleBlocks();
 
-    [[nodiscard]] Location locateSample(double sample) const noexcept;
+    // A fractional table index names a curve point: whole part the entry,
+    // fraction the share of that entry's parameter step. (Here, with
+    // evaluate(), so that the search of nearest() can inline both.)
+    [[nodiscard]] Location locateSample(double sample) const noexcept {
+        const double perSegment = sample / kSamplesPerSegment;
+        const std::size_t segment =
+            std::min(static_cast<std::size_t>(std::max(0.0, perSegment)), segments_.size() - 1);
+        return Location{segment, std::clamp(perSegment - static_cast<double>(segment), 0.0, 1.0)};
+    }
     [[nodiscard]] double sampleAtDistance(double distance) const noexcept;
     [[nodiscard]] double distanceAtSample(double sample) const noexcept;
     [[nodiscard]] Location locate(double t) const noexcept;
-    [[nodiscard]] glm::dvec3 evaluate(Location at) const noexcept;
+    [[nodiscard]] glm::dvec3 evaluate(Location at) const noexcept {
+        const Segment& s = segments_[at.segment];
+        const double u = at.u;
+        return s.a + u * (s.b + u * (s.c + u * s.d));
+    }
     [[nodiscard]] glm::dvec3 direction(Location at) const noexcept;
     [[nodiscard]] static double intervalLength(const Segment& segment, double u0,
                                                double u1) noexcept;
@@ -120,8 +144,12 @@ private:
     [[nodiscard]] double speed(Location at) const noexcept;
     [[nodiscard]] static glm::dvec3 rightAt(const glm::dvec3& forward,
                                             const glm::dvec3& heading) noexcept;
-    [[nodiscard]] double closestSample(glm::dvec3 point) const noexcept;
+    [[nodiscard]] double refine(std::size_t entry, const glm::dvec3& point) const noexcept;
     [[nodiscard]] std::size_t closestTableEntry(const glm::dvec3& point) const noexcept;
+    [[nodiscard]] std::size_t closestTableEntry(const glm::dvec3& point,
+                                                std::size_t seed) const noexcept;
+    [[nodiscard]] std::size_t closestFrom(std::size_t firstBlock, std::size_t best,
+                                          const glm::dvec3& point) const noexcept;
     void scanBlock(std::size_t block, const glm::dvec3& point, std::size_t& best,
                    double& bestDistance) const noexcept;
 
@@ -142,6 +170,7 @@ private:
     };
     static constexpr std::size_t kBlockEntries = 16;
     std::vector<SampleBlock> sampleBlocks_;
+    [[nodiscard]] static double lowerBound(const SampleBlock& block, const glm::dvec3& point) noexcept;
     /// Parametric speed |dc/du| at both ends of each table interval (the two
     /// segments meeting at a control point have different speeds there).
     std::vector<Speeds> speeds_;
