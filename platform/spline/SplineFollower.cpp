@@ -51,7 +51,7 @@ const SplineFrame& SplineFollower::courseFrame() const {
 const SplineFrame& SplineFollower::frameAt(const SplinePath& path, double position) const {
     // The position's bits are the key: 0.0 and -0.0 are different questions.
     if (framePath_ != path.id() || bitsOf(frameAt_) != bitsOf(position)) {
-        frame_ = path.frame(position);
+        frame_ = path.frame(position, frameInterval_);
         framePath_ = path.id();
         frameAt_ = position;
     }

@@ -65,6 +65,7 @@ private:
     glm::quat facing_{1.0f, 0.0f, 0.0f, 0.0f};
     mutable std::uint64_t framePath_ = 0;  // id of the curve of frame_; 0: none
     mutable double frameAt_ = 0.0;
+    mutable std::size_t frameInterval_ = 0;  // where frame_ sits in the curve's table
     mutable SplineFrame frame_;
 };
 

@@ -254,8 +254,13 @@ glm::vec3 SplinePath::tangent(double t) const noexcept {
     return glm::vec3(direction(locate(t)));
 }
 
-SplineFrame SplinePath::frame(double t) const noexcept {
-    const Location at = locate(t);
+SplineFrame SplinePath::frame(double t) const noexcept { return frameAt(locate(t)); }
+
+SplineFrame SplinePath::frame(double t, std::size_t& interval) const noexcept {
+    return frameAt(locate(t, interval));
+}
+
+SplineFrame SplinePath::frameAt(Location at) const noexcept {
     const glm::dvec3 forward = direction(at);
     const glm::dvec3 right = rightAt(forward, segments_[at.segment].heading);
     const glm::dvec3 up = glm::cross(forward, right);
@@ -270,12 +275,11 @@ SplineFrame SplinePath::frame(double t) const noexcept {
 glm::dvec3 SplinePath::rightAt(const glm::dvec3& forward, const glm::dvec3& heading) noexcept {
     const glm::dvec3 flat{forward.x, 0.0, forward.z};
     const double share = glm::length(flat);
-    const glm::dvec3 headingRight = rightOf(heading);
     if (share <= kVerticalTolerance) {
-        return headingRight;
+        return rightOf(heading);
     }
     const glm::dvec3 right = rightOf(flat);
-    return share < kSteepShare && glm::dot(right, headingRight) < 0.0 ? -right : right;
+    return share < kSteepShare && glm::dot(right, rightOf(heading)) < 0.0 ? -right : right;
 }
 
 glm::vec3 SplinePath::offsetPosition(double t, glm::vec2 offset) const noexcept {
@@ -408,11 +412,27 @@ void SplinePath::scanBlock(std::size_t block, const glm::dvec3& point, std::size
 // directions of the mapping are closed-form. This is exact to third order in
 // the interval width, where a straight proportion would be second order only.
 double SplinePath::sampleAtDistance(double distance) const noexcept {
+    return sampleInInterval(intervalOf(distance), distance);
+}
+
+std::size_t SplinePath::intervalOf(double distance) const noexcept {
     const auto upper = std::upper_bound(distances_.begin(), distances_.end(), distance);
     const std::size_t last = distances_.size() - 2;
-    const std::size_t i = std::min(
+    return std::min(
         static_cast<std::size_t>(std::max<std::ptrdiff_t>(upper - distances_.begin() - 1, 0)),
         last);
+}
+
+// Whether intervalOf(distance) is i, by the comparisons of its search: the
+// first interval takes every distance before its end, the last every one
+// from its start.
+bool SplinePath::intervalHolds(std::size_t i, double distance) const noexcept {
+    const std::size_t last = distances_.size() - 2;
+    return i <= last && (i == 0 || !(distance < distances_[i])) &&
+           (i == last || distance < distances_[i + 1]);
+}
+
+double SplinePath::sampleInInterval(std::size_t i, double distance) const noexcept {
     const double span = distances_[i + 1] - distances_[i];
     const double share = span > 0.0 ? std::clamp((distance - distances_[i]) / span, 0.0, 1.0)
                                     : 0.0;
@@ -428,8 +448,22 @@ double SplinePath::distanceAtSample(double sample) const noexcept {
 }
 
 SplinePath::Location SplinePath::locate(double t) const noexcept {
+    return locateSample(sampleAtDistance(distanceAt(t)));
+}
+
+// A follower moves a little each frame: mostly it stays in its interval, at
+// times it enters the next, and only a jump needs the search.
+SplinePath::Location SplinePath::locate(double t, std::size_t& interval) const noexcept {
+    const double distance = distanceAt(t);
+    if (!intervalHolds(interval, distance)) {
+        interval = intervalHolds(interval + 1, distance) ? interval + 1 : intervalOf(distance);
+    }
+    return locateSample(sampleInInterval(interval, distance));
+}
+
+double SplinePath::distanceAt(double t) const noexcept {
     const double clamped = t >= 0.0 ? std::min(t, 1.0) : 0.0;  // NaN fails t >= 0
-    return locateSample(sampleAtDistance(clamped * length_));
+    return clamped * length_;
 }
 
 // Forward unit tangent. At a full reversal the first derivative vanishes; the
@@ -442,8 +476,9 @@ glm::dvec3 SplinePath::direction(Location at) const noexcept {
                                      glm::dvec3(points_[at.segment]));
     const double tiny = kStationaryTolerance * scale;
     const glm::dvec3 first = derivative(s, u);
-    if (glm::length(first) > tiny) {
-        return glm::normalize(first);
+    // glm::normalize(v) is v * (1 / length(v)): the length is taken once.
+    if (const double speed = glm::length(first); speed > tiny) {
+        return first * (1.0 / speed);
     }
     const glm::dvec3 second = (u < 0.5 ? 1.0 : -1.0) * (2.0 * s.c + 6.0 * u * s.d);
     if (glm::length(second) > tiny) {

@@ -70,6 +70,12 @@ public:
     /// and up may lean back past horizontal. An all-vertical course faces +Z.
     [[nodiscard]] SplineFrame frame(double t) const noexcept;
 
+    /// frame(t), for a caller that asks again and again near one place (a
+    /// follower): `interval` keeps where in the arc-length table the last
+    /// answer was, and the next search starts there. The frame is the same;
+    /// any value will do (a stale or foreign one costs the whole search).
+    [[nodiscard]] SplineFrame frame(double t, std::size_t& interval) const noexcept;
+
     /// A runner's point: position(t) + right * offset.x + world up * offset.y.
     [[nodiscard]] glm::vec3 offsetPosition(double t, glm::vec2 offset) const noexcept;
     /// The same point from a frame already taken at t.
@@ -130,8 +136,14 @@ private:
         return Location{segment, std::clamp(perSegment - static_cast<double>(segment), 0.0, 1.0)};
     }
     [[nodiscard]] double sampleAtDistance(double distance) const noexcept;
+    [[nodiscard]] std::size_t intervalOf(double distance) const noexcept;
+    [[nodiscard]] bool intervalHolds(std::size_t interval, double distance) const noexcept;
+    [[nodiscard]] double sampleInInterval(std::size_t interval, double distance) const noexcept;
     [[nodiscard]] double distanceAtSample(double sample) const noexcept;
     [[nodiscard]] Location locate(double t) const noexcept;
+    [[nodiscard]] Location locate(double t, std::size_t& interval) const noexcept;
+    [[nodiscard]] double distanceAt(double t) const noexcept;
+    [[nodiscard]] SplineFrame frameAt(Location at) const noexcept;
     [[nodiscard]] glm::dvec3 evaluate(Location at) const noexcept {
         const Segment& s = segments_[at.segment];
         const double u = at.u;

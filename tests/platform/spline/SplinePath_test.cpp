@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -360,6 +361,34 @@ TEST(SplinePathNearest, ASeedNeverChangesTheAnswer) {
     SplinePath::NearestSeed fromNine{line.id(), 9};
     EXPECT_NEAR(line.nearest({5, 0, 0.5f}, fromNine), 8.5 / 16.0, 1e-7);
     EXPECT_EQ(fromNine.entry, 8u) << "the first of two equally near entries";
+}
+
+// A follower's kept interval only starts the search: walking on in small
+// steps (within an interval, into the next), back, jumping, at the ends and
+// from a stale or nonsense interval, the frame has the same bits as without.
+TEST(SplinePathFrame, AKeptIntervalNeverChangesTheFrame) {
+    std::vector<double> walk;
+    for (int i = 0; i <= 400; ++i) walk.push_back(i / 400.0);   // on, as a follower goes
+    for (int i = 400; i >= 0; i -= 7) walk.push_back(i / 400.0);  // back
+    for (double t : {0.9, 0.1, 1.0, 0.0, 0.5, -1.0, 2.0, kNaN, 0.5}) walk.push_back(t);  // jumps
+    std::vector<Course> courses = curvedCourses();
+    courses.push_back({"doubling back", doublingBack()});
+    courses.push_back({"reversal", {{0, 0, 0}, {0, 0, 10}, {0, 0, 0}}});
+    for (const Course& course : courses) {
+        const SplinePath path = build(course.points);
+        std::size_t kept = 0;
+        for (const double t : walk) {
+            const SplineFrame expected = path.frame(t);
+            const SplineFrame walked = path.frame(t, kept);
+            EXPECT_EQ(std::memcmp(&walked, &expected, sizeof expected), 0) << course.name << " t=" << t;
+            for (std::size_t start : {std::size_t{0}, std::size_t{5}, std::size_t{1000000},
+                                      std::numeric_limits<std::size_t>::max()}) {
+                const SplineFrame started = path.frame(t, start);
+                EXPECT_EQ(std::memcmp(&started, &expected, sizeof expected), 0)
+                    << course.name << " t=" << t << " from " << start;
+            }
+        }
+    }
 }
 
 TEST(SplinePathFrame, IsOrthonormalWithHorizontalRight) {
