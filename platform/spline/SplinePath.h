@@ -131,8 +131,11 @@ private:
     // evaluate(), so that the search of nearest() can inline both.)
     [[nodiscard]] Location locateSample(double sample) const noexcept {
         const double perSegment = sample / kSamplesPerSegment;
-        const std::size_t segment =
-            std::min(static_cast<std::size_t>(std::max(0.0, perSegment)), segments_.size() - 1);
+        // Through a signed integer, which x86 converts in one instruction
+        // (samples are table indices, far below 2^63).
+        const std::size_t segment = std::min(
+            static_cast<std::size_t>(static_cast<std::int64_t>(std::max(0.0, perSegment))),
+            segments_.size() - 1);
         return Location{segment, std::clamp(perSegment - static_cast<double>(segment), 0.0, 1.0)};
     }
     [[nodiscard]] double sampleAtDistance(double distance) const noexcept;
