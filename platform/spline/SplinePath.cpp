@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include <glm/common.hpp>
@@ -303,11 +304,63 @@ double SplinePath::nearest(glm::vec3 point, NearestSeed& seed) const noexcept {
         return 0.0;
     }
     const glm::dvec3 at(point);
-    const std::size_t entry = seed.path == id_ && seed.entry < samplePoints_.size()
-                                  ? closestTableEntry(at, seed.entry)
-                                  : closestTableEntry(at);
-    seed = NearestSeed{id_, entry};
-    return distanceAtSample(refine(entry, at)) / length_;
+    const bool seeded = seed.path == id_ && seed.entry < samplePoints_.size();
+    if (const auto near = seeded ? closestNear(at, seed) : std::nullopt) {
+        seed.entry = *near;
+    } else {
+        remember(at, seeded ? closestTableEntry(at, seed.entry) : closestTableEntry(at), seed);
+    }
+    return distanceAtSample(refine(seed.entry, at)) / length_;
+}
+
+// The closest entry from the runs kept near the last full pass, when no other
+// run can hold one as near. Every other run's lowerBound there was at least
+// the clearance, and the point has moved `moved` since: its entries are
+// farther now than clearance - moved, up to rounding far inside the 1e-9
+// margins (lowerBound's own and the one here). An entry nearer than that
+// from the kept runs is then the first of the nearest, as the full pass finds it.
+std::optional<std::size_t> SplinePath::closestNear(const glm::dvec3& point,
+                                                   const NearestSeed& seed) const noexcept {
+    if (seed.nearCount == 0) {
+        return std::nullopt;
+    }
+    std::size_t best = seed.entry;
+    double bestDistance = glm::distance(glm::dvec3(samplePoints_[best]), point);
+    for (std::size_t k = 0; k < seed.nearCount; ++k) {
+        scanBlock(seed.near[k], point, best, bestDistance);
+    }
+    if (!std::isfinite(seed.clearance)) {
+        return best;  // every run was kept
+    }
+    const double moved = glm::distance(point, seed.from);
+    const double margin = 1e-9 * (seed.clearance + moved + bestDistance + 1.0);
+    if (bestDistance + moved + margin < seed.clearance) {
+        return best;
+    }
+    return std::nullopt;
+}
+
+// Keeps the runs that come within reach of `point` (its closest entry's
+// distance plus kSeedReach), so that the searches for points nearby scan only
+// those while they have moved less than about half the reach.
+void SplinePath::remember(const glm::dvec3& point, std::size_t entry, NearestSeed& seed) const noexcept {
+    constexpr double kSeedReach = 1.0;  // world units: some frames of a runner's drift
+    seed = NearestSeed{id_, entry, point, {}, 0, std::numeric_limits<double>::infinity()};
+    const double reach = glm::distance(glm::dvec3(samplePoints_[entry]), point) + kSeedReach;
+    bool kept = true;
+    for (std::size_t b = 0; b < sampleBlocks_.size(); ++b) {
+        const double bound = lowerBound(sampleBlocks_[b], point);
+        if (bound > reach) {
+            seed.clearance = std::min(seed.clearance, bound);
+        } else if (seed.nearCount < seed.near.size()) {
+            seed.near[seed.nearCount++] = static_cast<std::uint32_t>(b);
+        } else {
+            kept = false;
+        }
+    }
+    if (!kept) {
+        seed.nearCount = 0;
+    }
 }
 
 // A golden-section search on the exact curve across the table intervals

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -96,6 +97,12 @@ public:
     struct NearestSeed {
         std::uint64_t path = 0;
         std::size_t entry = 0;
+        /// Where the last full pass was made, the table runs that came within
+        /// reach of it (none: too many to keep) and how near the others came.
+        glm::dvec3 from{0.0};
+        std::array<std::uint32_t, 4> near{};
+        std::size_t nearCount = 0;
+        double clearance = 0.0;
     };
     /// nearest(point), starting from `seed` and leaving the new one there.
     [[nodiscard]] double nearest(glm::vec3 point, NearestSeed& seed) const noexcept;
@@ -165,6 +172,9 @@ private:
                                                 std::size_t seed) const noexcept;
     [[nodiscard]] std::size_t closestFrom(std::size_t firstBlock, std::size_t best,
                                           const glm::dvec3& point) const noexcept;
+    [[nodiscard]] std::optional<std::size_t> closestNear(const glm::dvec3& point,
+                                                         const NearestSeed& seed) const noexcept;
+    void remember(const glm::dvec3& point, std::size_t entry, NearestSeed& seed) const noexcept;
     void scanBlock(std::size_t block, const glm::dvec3& point, std::size_t& best,
                    double& bestDistance) const noexcept;
 

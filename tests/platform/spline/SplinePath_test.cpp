@@ -356,6 +356,22 @@ TEST(SplinePathNearest, ASeedNeverChangesTheAnswer) {
             EXPECT_EQ(path.nearest(q, foreign), expected) << "a seed of another course";
         }
     }
+    // A meter's seed on slow walks: round and round across the middle between
+    // two legs, then off across all of them and past the course's end.
+    const SplinePath legs = build(doublingBack());
+    SplinePath::NearestSeed carried;
+    for (int i = 0; i < 3000; ++i) {
+        const float angle = 0.02f * static_cast<float>(i);
+        const glm::vec3 q = i < 1500 ? glm::vec3(3.0f + 4.0f * std::cos(angle), 0.15f,
+                                                 50.0f + 4.0f * std::sin(angle))
+                                     : glm::vec3(3.0f, 0.2f, 50.0f) +
+                                           0.1f * static_cast<float>(i - 1500) *
+                                               glm::normalize(glm::vec3(1.0f, 0.1f, -0.6f));
+        SplinePath::NearestSeed fresh;
+        const double expected = legs.nearest(q, fresh);
+        ASSERT_EQ(legs.nearest(q, carried), expected) << "walk step " << i;
+        ASSERT_EQ(carried.entry, fresh.entry) << "walk step " << i;
+    }
     // The straight line's table: entries at z = -8 + k, so z = 0.5 ties entries 8 and 9.
     const SplinePath line = build({{0, 0, -8}, {0, 0, 8}});
     SplinePath::NearestSeed fromNine{line.id(), 9};
