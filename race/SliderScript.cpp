@@ -59,7 +59,11 @@ const SliderScript::CourseEnd& SliderScript::endOf(const engine::SplinePath& pat
 
 double SliderScript::nearestOnCourse(const engine::SplinePath& path, glm::vec3 point) {
     const bool same = lastLookup_.path == path.id() && lastLookup_.point == point;
-    if (!same) lastLookup_ = {path.id(), point, path.nearest(point)};
+    if (!same) {
+        lastLookup_.at = path.nearest(point, lastLookup_.seed);
+        lastLookup_.path = path.id();
+        lastLookup_.point = point;
+    }
     return lastLookup_.at;
 }
 

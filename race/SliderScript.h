@@ -37,11 +37,13 @@ public:
 private:
     /// The last course lookup of a runner off its follower. A runner standing
     /// still (stopped, or done in the arena) asks the same question every
-    /// frame, and the search is the costliest part of the meter.
+    /// frame, and the search is the costliest part of the meter; one that
+    /// moves asks about a point near the last, and the search starts there.
     struct CourseLookup {
         std::uint64_t path = 0;
         glm::vec3 point{0.0f};
         double at = 0.0;
+        engine::SplinePath::NearestSeed seed;
     };
 
     /// Where the course ends and which way it heads there, for the path it was read from.

@@ -71,18 +71,41 @@ void canvasmanager::onFrame() {
 
 void canvasmanager::rankMeters() {
     // Stable: meters with equal values keep their order from the last frame.
-    const auto valueOf = [](const engine::Ref<SliderScript>& meter) { return meter ? meter->value() : -1.0f; };
+    // Each value is read once into a buffer kept from frame to frame.
+    rankValues_.clear();
+    bool ranked = true;
+    bool anyNaN = false;
+    for (const auto& meter : sliders) {
+        const float value = meter ? meter->value() : -1.0f;
+        anyNaN = anyNaN || std::isnan(value);
+        ranked = ranked && (rankValues_.empty() || !(value > rankValues_.back()));
+        rankValues_.push_back(value);
+    }
     // When no meter is ahead of the one before it (most frames), the stable
     // sort would leave the list as it is. A NaN orders nothing strictly, so
     // with one the list is always sorted, as it has always been.
-    bool ranked = true;
-    for (std::size_t i = 0; i < sliders.size() && ranked; ++i) {
-        const float value = valueOf(sliders[i]);
-        ranked = !std::isnan(value) && (i == 0 || !(value > valueOf(sliders[i - 1])));
+    if (ranked && !anyNaN) return;
+    if (anyNaN) {
+        const auto valueOf = [](const engine::Ref<SliderScript>& meter) { return meter ? meter->value() : -1.0f; };
+        std::stable_sort(sliders.begin(), sliders.end(),
+                         [&valueOf](const auto& a, const auto& b) { return valueOf(a) > valueOf(b); });
+        return;
     }
-    if (ranked) return;
-    std::stable_sort(sliders.begin(), sliders.end(),
-                     [&valueOf](const auto& a, const auto& b) { return valueOf(a) > valueOf(b); });
+    // Without NaNs "ahead of" is a strict weak order, so a stable sort has one
+    // answer; from last frame's order only a few meters move, and an
+    // insertion sort moves just those.
+    for (std::size_t i = 1; i < sliders.size(); ++i) {
+        const float value = rankValues_[i];
+        std::size_t j = i;
+        if (!(value > rankValues_[j - 1])) continue;
+        engine::Ref<SliderScript> meter = std::move(sliders[i]);
+        for (; j > 0 && value > rankValues_[j - 1]; --j) {
+            sliders[j] = std::move(sliders[j - 1]);
+            rankValues_[j] = rankValues_[j - 1];
+        }
+        sliders[j] = std::move(meter);
+        rankValues_[j] = value;
+    }
 }
 
 void canvasmanager::placeCrown() {

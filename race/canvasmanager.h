@@ -64,6 +64,7 @@ public:
 
 private:
     void rankMeters();
+    std::vector<float> rankValues_;  // the meters' values while ranking them
     void placeCrown();
     [[nodiscard]] engine::Object* lastRankedAiRunner() const;
     [[nodiscard]] engine::SettingsStore* settings() const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/Lanes.h"
@@ -24,6 +25,12 @@ glm::mat4 product(const glm::mat4& a, const glm::mat4& b) noexcept {
         lanes::store(result[i], column[0] * w.x + column[1] * w.y + column[2] * w.z + column[3] * w.w);
     }
     return result;
+}
+
+/// Bit equality: a write of the same bits leaves the object as it was.
+template <class T>
+bool sameBits(const T& a, const T& b) noexcept {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
 }  // namespace
@@ -212,12 +219,14 @@ glm::vec3 Object::position() const {
     return worldPosition_;
 }
 
+// Writing the pose the object already holds (a body at rest written back, a
+// runner held where it stands) keeps the cached poses and the pose version:
+// nothing an observer could read has changed.
 void Object::setPosition(glm::vec3 worldPosition) {
-    if (parent_ == nullptr) {
-        setLocalPosition(worldPosition);
-        return;
-    }
-    setLocalPosition(glm::vec3(parent_->worldInverse() * glm::vec4(worldPosition, 1.0f)));
+    const glm::vec3 local =
+        parent_ == nullptr ? worldPosition
+                           : glm::vec3(parent_->worldInverse() * glm::vec4(worldPosition, 1.0f));
+    if (!sameBits(local, localPosition_)) setLocalPosition(local);
 }
 
 glm::quat Object::rotation() const {
@@ -230,8 +239,10 @@ glm::quat Object::rotation() const {
 
 void Object::setRotation(glm::quat worldRotation) {
     worldRotation = glm::normalize(worldRotation);
-    localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * worldRotation)
-                             : worldRotation;
+    const glm::quat local = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * worldRotation)
+                                    : worldRotation;
+    if (sameBits(local, localRotation_)) return;  // as in setPosition
+    localRotation_ = local;
     localChanged();
 }
 

@@ -51,7 +51,7 @@ const SplineFrame& SplineFollower::courseFrame() const {
 const SplineFrame& SplineFollower::frameAt(const SplinePath& path, double position) const {
     // The position's bits are the key: 0.0 and -0.0 are different questions.
     if (framePath_ != path.id() || bitsOf(frameAt_) != bitsOf(position)) {
-        frame_ = path.frame(position);
+        frame_ = path.frame(position, frameInterval_);
         framePath_ = path.id();
         frameAt_ = position;
     }
@@ -99,6 +99,14 @@ RigidBody* SplineFollower::dynamicBody() const {
     return body != nullptr && !body->isKinematic ? body : nullptr;
 }
 
+glm::quat SplineFollower::facing(glm::vec3 ahead) {
+    if (std::memcmp(&ahead, &facingAhead_, sizeof ahead) != 0) {
+        facing_ = lookRotation(ahead);
+        facingAhead_ = ahead;
+    }
+    return facing_;
+}
+
 void SplineFollower::place(bool following) {
     const SplineFrame frame = courseFrame();
     const glm::vec3 base = SplinePath::offsetPosition(frame, motionOffset);
@@ -111,7 +119,7 @@ void SplineFollower::place(bool following) {
         if (applyYaw) {
             glm::vec3 ahead = frame.forward;  // the course's tangent
             ahead.y = 0.0f;
-            if (glm::dot(ahead, ahead) > 1e-8f) object().setRotation(lookRotation(ahead));
+            if (glm::dot(ahead, ahead) > 1e-8f) object().setRotation(facing(ahead));
         }
     } else if (body != nullptr && at.y < base.y) {
         at.y = base.y;

@@ -56,9 +56,16 @@ private:
     /// the same frame several times a frame, and a stopped runner every frame.
     [[nodiscard]] const SplineFrame& frameAt(const SplinePath& path, double position) const;
 
+    /// lookRotation(ahead) for the last `ahead`: on a straight stretch the
+    /// course's heading keeps its bits from frame to frame.
+    [[nodiscard]] glm::quat facing(glm::vec3 ahead);
+
     double position_ = 0.0;
+    glm::vec3 facingAhead_{0.0f};  // 0: none yet (a zero heading is never looked along)
+    glm::quat facing_{1.0f, 0.0f, 0.0f, 0.0f};
     mutable std::uint64_t framePath_ = 0;  // id of the curve of frame_; 0: none
     mutable double frameAt_ = 0.0;
+    mutable std::size_t frameInterval_ = 0;  // where frame_ sits in the curve's table
     mutable SplineFrame frame_;
 };
 

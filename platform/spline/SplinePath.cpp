@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include <glm/common.hpp>
@@ -254,8 +255,13 @@ glm::vec3 SplinePath::tangent(double t) const noexcept {
     return glm::vec3(direction(locate(t)));
 }
 
-SplineFrame SplinePath::frame(double t) const noexcept {
-    const Location at = locate(t);
+SplineFrame SplinePath::frame(double t) const noexcept { return frameAt(locate(t)); }
+
+SplineFrame SplinePath::frame(double t, std::size_t& interval) const noexcept {
+    return frameAt(locate(t, interval));
+}
+
+SplineFrame SplinePath::frameAt(Location at) const noexcept {
     const glm::dvec3 forward = direction(at);
     const glm::dvec3 right = rightAt(forward, segments_[at.segment].heading);
     const glm::dvec3 up = glm::cross(forward, right);
@@ -270,12 +276,11 @@ SplineFrame SplinePath::frame(double t) const noexcept {
 glm::dvec3 SplinePath::rightAt(const glm::dvec3& forward, const glm::dvec3& heading) noexcept {
     const glm::dvec3 flat{forward.x, 0.0, forward.z};
     const double share = glm::length(flat);
-    const glm::dvec3 headingRight = rightOf(heading);
     if (share <= kVerticalTolerance) {
-        return headingRight;
+        return rightOf(heading);
     }
     const glm::dvec3 right = rightOf(flat);
-    return share < kSteepShare && glm::dot(right, headingRight) < 0.0 ? -right : right;
+    return share < kSteepShare && glm::dot(right, rightOf(heading)) < 0.0 ? -right : right;
 }
 
 glm::vec3 SplinePath::offsetPosition(double t, glm::vec2 offset) const noexcept {
@@ -290,43 +295,108 @@ double SplinePath::nearest(glm::vec3 point) const noexcept {
     if (!isFinite(point)) {
         return 0.0;
     }
-    return distanceAtSample(closestSample(glm::dvec3(point))) / length_;
+    const glm::dvec3 at(point);
+    return distanceAtSample(refine(closestTableEntry(at), at)) / length_;
 }
 
-// Coarse pass over the table's points, then a golden-section search on the
-// exact curve across the intervals either side of the closest entry.
-double SplinePath::closestSample(glm::dvec3 point) const noexcept {
-    const std::size_t best = closestTableEntry(point);
+double SplinePath::nearest(glm::vec3 point, NearestSeed& seed) const noexcept {
+    if (!isFinite(point)) {
+        return 0.0;
+    }
+    const glm::dvec3 at(point);
+    const bool seeded = seed.path == id_ && seed.entry < samplePoints_.size();
+    if (const auto near = seeded ? closestNear(at, seed) : std::nullopt) {
+        seed.entry = *near;
+    } else {
+        remember(at, seeded ? closestTableEntry(at, seed.entry) : closestTableEntry(at), seed);
+    }
+    return distanceAtSample(refine(seed.entry, at)) / length_;
+}
+
+// The closest entry from the runs kept near the last full pass, when no other
+// run can hold one as near. Every other run's lowerBound there was at least
+// the clearance, and the point has moved `moved` since: its entries are
+// farther now than clearance - moved, up to rounding far inside the 1e-9
+// margins (lowerBound's own and the one here). An entry nearer than that
+// from the kept runs is then the first of the nearest, as the full pass finds it.
+std::optional<std::size_t> SplinePath::closestNear(const glm::dvec3& point,
+                                                   const NearestSeed& seed) const noexcept {
+    if (seed.nearCount == 0) {
+        return std::nullopt;
+    }
+    std::size_t best = seed.entry;
+    double bestDistance = glm::distance(glm::dvec3(samplePoints_[best]), point);
+    for (std::size_t k = 0; k < seed.nearCount; ++k) {
+        scanBlock(seed.near[k], point, best, bestDistance);
+    }
+    if (!std::isfinite(seed.clearance)) {
+        return best;  // every run was kept
+    }
+    const double moved = glm::distance(point, seed.from);
+    const double margin = 1e-9 * (seed.clearance + moved + bestDistance + 1.0);
+    if (bestDistance + moved + margin < seed.clearance) {
+        return best;
+    }
+    return std::nullopt;
+}
+
+// Keeps the runs that come within reach of `point` (its closest entry's
+// distance plus kSeedReach), so that the searches for points nearby scan only
+// those while they have moved less than about half the reach.
+void SplinePath::remember(const glm::dvec3& point, std::size_t entry, NearestSeed& seed) const noexcept {
+    constexpr double kSeedReach = 1.0;  // world units: some frames of a runner's drift
+    seed = NearestSeed{id_, entry, point, {}, 0, std::numeric_limits<double>::infinity()};
+    const double reach = glm::distance(glm::dvec3(samplePoints_[entry]), point) + kSeedReach;
+    bool kept = true;
+    for (std::size_t b = 0; b < sampleBlocks_.size(); ++b) {
+        const double bound = lowerBound(sampleBlocks_[b], point);
+        if (bound > reach) {
+            seed.clearance = std::min(seed.clearance, bound);
+        } else if (seed.nearCount < seed.near.size()) {
+            seed.near[seed.nearCount++] = static_cast<std::uint32_t>(b);
+        } else {
+            kept = false;
+        }
+    }
+    if (!kept) {
+        seed.nearCount = 0;
+    }
+}
+
+// A golden-section search on the exact curve across the table intervals
+// either side of the closest entry.
+double SplinePath::refine(std::size_t entry, const glm::dvec3& point) const noexcept {
     const double last = static_cast<double>(samplePoints_.size() - 1);
-    double lo = std::max(0.0, static_cast<double>(best) - 1.0);
-    double hi = std::min(last, static_cast<double>(best) + 1.0);
-    auto cost = [&](double sample) {
+    double lo = std::max(0.0, static_cast<double>(entry) - 1.0);
+    double hi = std::min(last, static_cast<double>(entry) + 1.0);
+    // 65 evaluations a call: a lambda, so that each inlines.
+    const auto curveDistance = [this, &point](double sample) {
         return glm::distance(evaluate(locateSample(sample)), point);
     };
     constexpr double kRatio = 0.6180339887498949;
     double x1 = hi - kRatio * (hi - lo), x2 = lo + kRatio * (hi - lo);
-    double f1 = cost(x1), f2 = cost(x2);
+    double f1 = curveDistance(x1), f2 = curveDistance(x2);
     for (int step = 0; step < kRefineSteps; ++step) {
         if (f1 <= f2) {
             hi = x2;
             x2 = x1;
             f2 = f1;
             x1 = hi - kRatio * (hi - lo);
-            f1 = cost(x1);
+            f1 = curveDistance(x1);
         } else {
             lo = x1;
             x1 = x2;
             f1 = f2;
             x2 = lo + kRatio * (hi - lo);
-            f2 = cost(x2);
+            f2 = curveDistance(x2);
         }
     }
     // The bracket ends are candidates too: the minimum may sit on a course end.
     double bestSample = 0.5 * (lo + hi);
-    double bestCost = cost(bestSample);
-    for (double candidate : {std::max(0.0, static_cast<double>(best) - 1.0),
-                             std::min(last, static_cast<double>(best) + 1.0)}) {
-        if (const double c = cost(candidate); c < bestCost) {
+    double bestCost = curveDistance(bestSample);
+    for (double candidate : {std::max(0.0, static_cast<double>(entry) - 1.0),
+                             std::min(last, static_cast<double>(entry) + 1.0)}) {
+        if (const double c = curveDistance(candidate); c < bestCost) {
             bestCost = c;
             bestSample = candidate;
         }
@@ -334,29 +404,44 @@ double SplinePath::closestSample(glm::dvec3 point) const noexcept {
     return bestSample;
 }
 
+double SplinePath::lowerBound(const SampleBlock& block, const glm::dvec3& point) noexcept {
+    const double toCentre = glm::distance(block.centre, point);
+    return toCentre - block.radius - 1e-9 * (toCentre + block.radius + 1.0);
+}
+
 // The table entry nearest to `point`, the first of equals, as a scan of every
 // entry would find it. The run whose sphere comes nearest is scanned first for
-// a good bound; a run is then skipped when even its sphere's nearest surface is
-// farther than the best entry so far. The margin covers the rounding of the
-// sphere test, so a skipped run never holds an entry as near as the best.
+// a good bound.
 std::size_t SplinePath::closestTableEntry(const glm::dvec3& point) const noexcept {
-    auto lowerBound = [&](const SampleBlock& block) {
-        const double toCentre = glm::distance(block.centre, point);
-        return toCentre - block.radius - 1e-9 * (toCentre + block.radius + 1.0);
-    };
     std::size_t first = 0;
-    double firstBound = lowerBound(sampleBlocks_[0]);
+    double firstBound = lowerBound(sampleBlocks_[0], point);
     for (std::size_t b = 1; b < sampleBlocks_.size(); ++b) {
-        if (const double bound = lowerBound(sampleBlocks_[b]); bound < firstBound) {
+        if (const double bound = lowerBound(sampleBlocks_[b], point); bound < firstBound) {
             firstBound = bound;
             first = b;
         }
     }
-    std::size_t best = first * kBlockEntries;
+    return closestFrom(first, first * kBlockEntries, point);
+}
+
+// The same entry, with the first bound taken from a given entry (the last
+// answer for a point nearby) and its run scanned first.
+std::size_t SplinePath::closestTableEntry(const glm::dvec3& point, std::size_t seed) const noexcept {
+    return closestFrom(seed / kBlockEntries, seed, point);
+}
+
+// Starts from entry `best` of run `firstBlock`, scans that run, then every
+// other run unless even its sphere's nearest surface is farther than the best
+// entry so far. The margin of lowerBound covers the rounding of the sphere
+// test, so a skipped run never holds an entry as near as the best; and as
+// the scan keeps the first of equals, neither the starting entry nor the
+// order of the runs changes the answer.
+std::size_t SplinePath::closestFrom(std::size_t firstBlock, std::size_t best,
+                                    const glm::dvec3& point) const noexcept {
     double bestDistance = glm::distance(glm::dvec3(samplePoints_[best]), point);
-    scanBlock(first, point, best, bestDistance);
+    scanBlock(firstBlock, point, best, bestDistance);
     for (std::size_t b = 0; b < sampleBlocks_.size(); ++b) {
-        if (b != first && lowerBound(sampleBlocks_[b]) <= bestDistance) {
+        if (b != firstBlock && lowerBound(sampleBlocks_[b], point) <= bestDistance) {
             scanBlock(b, point, best, bestDistance);
         }
     }
@@ -375,25 +460,32 @@ void SplinePath::scanBlock(std::size_t block, const glm::dvec3& point, std::size
     }
 }
 
-// A fractional table index names a curve point: whole part the entry, fraction
-// the share of that entry's parameter step.
-SplinePath::Location SplinePath::locateSample(double sample) const noexcept {
-    const double perSegment = sample / kSamplesPerSegment;
-    const std::size_t segment =
-        std::min(static_cast<std::size_t>(std::max(0.0, perSegment)), segments_.size() - 1);
-    return Location{segment, std::clamp(perSegment - static_cast<double>(segment), 0.0, 1.0)};
-}
-
 // Inside one table interval the parametric speed is taken as linear in u, from
 // its values at the two entries: arc length is then quadratic in u and both
 // directions of the mapping are closed-form. This is exact to third order in
 // the interval width, where a straight proportion would be second order only.
 double SplinePath::sampleAtDistance(double distance) const noexcept {
+    return sampleInInterval(intervalOf(distance), distance);
+}
+
+std::size_t SplinePath::intervalOf(double distance) const noexcept {
     const auto upper = std::upper_bound(distances_.begin(), distances_.end(), distance);
     const std::size_t last = distances_.size() - 2;
-    const std::size_t i = std::min(
+    return std::min(
         static_cast<std::size_t>(std::max<std::ptrdiff_t>(upper - distances_.begin() - 1, 0)),
         last);
+}
+
+// Whether intervalOf(distance) is i, by the comparisons of its search: the
+// first interval takes every distance before its end, the last every one
+// from its start.
+bool SplinePath::intervalHolds(std::size_t i, double distance) const noexcept {
+    const std::size_t last = distances_.size() - 2;
+    return i <= last && (i == 0 || !(distance < distances_[i])) &&
+           (i == last || distance < distances_[i + 1]);
+}
+
+double SplinePath::sampleInInterval(std::size_t i, double distance) const noexcept {
     const double span = distances_[i + 1] - distances_[i];
     const double share = span > 0.0 ? std::clamp((distance - distances_[i]) / span, 0.0, 1.0)
                                     : 0.0;
@@ -409,14 +501,22 @@ double SplinePath::distanceAtSample(double sample) const noexcept {
 }
 
 SplinePath::Location SplinePath::locate(double t) const noexcept {
-    const double clamped = t >= 0.0 ? std::min(t, 1.0) : 0.0;  // NaN fails t >= 0
-    return locateSample(sampleAtDistance(clamped * length_));
+    return locateSample(sampleAtDistance(distanceAt(t)));
 }
 
-glm::dvec3 SplinePath::evaluate(Location at) const noexcept {
-    const Segment& s = segments_[at.segment];
-    const double u = at.u;
-    return s.a + u * (s.b + u * (s.c + u * s.d));
+// A follower moves a little each frame: mostly it stays in its interval, at
+// times it enters the next, and only a jump needs the search.
+SplinePath::Location SplinePath::locate(double t, std::size_t& interval) const noexcept {
+    const double distance = distanceAt(t);
+    if (!intervalHolds(interval, distance)) {
+        interval = intervalHolds(interval + 1, distance) ? interval + 1 : intervalOf(distance);
+    }
+    return locateSample(sampleInInterval(interval, distance));
+}
+
+double SplinePath::distanceAt(double t) const noexcept {
+    const double clamped = t >= 0.0 ? std::min(t, 1.0) : 0.0;  // NaN fails t >= 0
+    return clamped * length_;
 }
 
 // Forward unit tangent. At a full reversal the first derivative vanishes; the
@@ -429,8 +529,9 @@ glm::dvec3 SplinePath::direction(Location at) const noexcept {
                                      glm::dvec3(points_[at.segment]));
     const double tiny = kStationaryTolerance * scale;
     const glm::dvec3 first = derivative(s, u);
-    if (glm::length(first) > tiny) {
-        return glm::normalize(first);
+    // glm::normalize(v) is v * (1 / length(v)): the length is taken once.
+    if (const double speed = glm::length(first); speed > tiny) {
+        return first * (1.0 / speed);
     }
     const glm::dvec3 second = (u < 0.5 ? 1.0 : -1.0) * (2.0 * s.c + 6.0 * u * s.d);
     if (glm::length(second) > tiny) {

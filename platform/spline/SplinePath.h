@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -69,6 +71,12 @@ public:
     /// and up may lean back past horizontal. An all-vertical course faces +Z.
     [[nodiscard]] SplineFrame frame(double t) const noexcept;
 
+    /// frame(t), for a caller that asks again and again near one place (a
+    /// follower): `interval` keeps where in the arc-length table the last
+    /// answer was, and the next search starts there. The frame is the same;
+    /// any value will do (a stale or foreign one costs the whole search).
+    [[nodiscard]] SplineFrame frame(double t, std::size_t& interval) const noexcept;
+
     /// A runner's point: position(t) + right * offset.x + world up * offset.y.
     [[nodiscard]] glm::vec3 offsetPosition(double t, glm::vec2 offset) const noexcept;
     /// The same point from a frame already taken at t.
@@ -81,6 +89,23 @@ public:
     /// Course position (0..1) of the curve point closest to `point`; 0 for a
     /// non-finite point.
     [[nodiscard]] double nearest(glm::vec3 point) const noexcept;
+
+    /// Where the last search of a caller ended, kept by the caller: a point
+    /// near the last one starts its search with a close bound and skips more.
+    /// The answer is the same as without it; a seed from another curve, or
+    /// none yet, is ignored.
+    struct NearestSeed {
+        std::uint64_t path = 0;
+        std::size_t entry = 0;
+        /// Where the last full pass was made, the table runs that came within
+        /// reach of it (none: too many to keep) and how near the others came.
+        glm::dvec3 from{0.0};
+        std::array<std::uint32_t, 4> near{};
+        std::size_t nearCount = 0;
+        double clearance = 0.0;
+    };
+    /// nearest(point), starting from `seed` and leaving the new one there.
+    [[nodiscard]] double nearest(glm::vec3 point, NearestSeed& seed) const noexcept;
 
 private:
     /// One span between two control points: c(u) = a + b u + c u^2 + d u^3, u in 0..1.
@@ -108,11 +133,32 @@ private:
     void buildTable();
     void buildSampleBlocks();
 
-    [[nodiscard]] Location locateSample(double sample) const noexcept;
+    // A fractional table index names a curve point: whole part the entry,
+    // fraction the share of that entry's parameter step. (Here, with
+    // evaluate(), so that the search of nearest() can inline both.)
+    [[nodiscard]] Location locateSample(double sample) const noexcept {
+        const double perSegment = sample / kSamplesPerSegment;
+        // Through a signed integer, which x86 converts in one instruction
+        // (samples are table indices, far below 2^63).
+        const std::size_t segment = std::min(
+            static_cast<std::size_t>(static_cast<std::int64_t>(std::max(0.0, perSegment))),
+            segments_.size() - 1);
+        return Location{segment, std::clamp(perSegment - static_cast<double>(segment), 0.0, 1.0)};
+    }
     [[nodiscard]] double sampleAtDistance(double distance) const noexcept;
+    [[nodiscard]] std::size_t intervalOf(double distance) const noexcept;
+    [[nodiscard]] bool intervalHolds(std::size_t interval, double distance) const noexcept;
+    [[nodiscard]] double sampleInInterval(std::size_t interval, double distance) const noexcept;
     [[nodiscard]] double distanceAtSample(double sample) const noexcept;
     [[nodiscard]] Location locate(double t) const noexcept;
-    [[nodiscard]] glm::dvec3 evaluate(Location at) const noexcept;
+    [[nodiscard]] Location locate(double t, std::size_t& interval) const noexcept;
+    [[nodiscard]] double distanceAt(double t) const noexcept;
+    [[nodiscard]] SplineFrame frameAt(Location at) const noexcept;
+    [[nodiscard]] glm::dvec3 evaluate(Location at) const noexcept {
+        const Segment& s = segments_[at.segment];
+        const double u = at.u;
+        return s.a + u * (s.b + u * (s.c + u * s.d));
+    }
     [[nodiscard]] glm::dvec3 direction(Location at) const noexcept;
     [[nodiscard]] static double intervalLength(const Segment& segment, double u0,
                                                double u1) noexcept;
@@ -120,8 +166,15 @@ private:
     [[nodiscard]] double speed(Location at) const noexcept;
     [[nodiscard]] static glm::dvec3 rightAt(const glm::dvec3& forward,
                                             const glm::dvec3& heading) noexcept;
-    [[nodiscard]] double closestSample(glm::dvec3 point) const noexcept;
+    [[nodiscard]] double refine(std::size_t entry, const glm::dvec3& point) const noexcept;
     [[nodiscard]] std::size_t closestTableEntry(const glm::dvec3& point) const noexcept;
+    [[nodiscard]] std::size_t closestTableEntry(const glm::dvec3& point,
+                                                std::size_t seed) const noexcept;
+    [[nodiscard]] std::size_t closestFrom(std::size_t firstBlock, std::size_t best,
+                                          const glm::dvec3& point) const noexcept;
+    [[nodiscard]] std::optional<std::size_t> closestNear(const glm::dvec3& point,
+                                                         const NearestSeed& seed) const noexcept;
+    void remember(const glm::dvec3& point, std::size_t entry, NearestSeed& seed) const noexcept;
     void scanBlock(std::size_t block, const glm::dvec3& point, std::size_t& best,
                    double& bestDistance) const noexcept;
 
@@ -142,6 +195,7 @@ private:
     };
     static constexpr std::size_t kBlockEntries = 16;
     std::vector<SampleBlock> sampleBlocks_;
+    [[nodiscard]] static double lowerBound(const SampleBlock& block, const glm::dvec3& point) noexcept;
     /// Parametric speed |dc/du| at both ends of each table interval (the two
     /// segments meeting at a control point have different speeds there).
     std::vector<Speeds> speeds_;

@@ -145,6 +145,44 @@ TEST_F(TransformCache, WatchedPosesAreNotedWhenTheyGoStaleAndDroppedWhenNobodyTa
     EXPECT_TRUE(noted.empty()) << "no longer watched";
 }
 
+// Writing a root the pose it holds (a body at rest written back, a runner held
+// in place) changes nothing its observers could read, so its version stays;
+// any other bits are a write, a zero's sign included. The comparison is of the local
+// values the write would store: a child asked for its old world position
+// after its parent moved must move.
+TEST_F(TransformCache, WritingTheSamePoseKeepsThePoseVersion) {
+    struct Case {
+        const char* what;
+        Object* object;
+        std::function<void(Object&)> write;
+        bool changes;
+    };
+    const std::vector<Case> cases{
+        {"a root's own position", &root, [](Object& o) { o.setPosition(o.position()); }, false},
+        {"a root position of another sign of zero", &other,
+         [](Object& o) { o.setPosition({-0.0f, 0.0f, 0.0f}); }, true},
+        {"a root turned", &root, [](Object& o) { o.setRotation(glm::angleAxis(0.5f, glm::vec3(0, 1, 0))); }, true},
+        {"the same turn again", &root, [](Object& o) { o.setRotation(glm::angleAxis(0.5f, glm::vec3(0, 1, 0))); }, false},
+        {"a child turned", &leaf, [](Object& o) { o.setRotation(glm::angleAxis(0.5f, glm::vec3(1, 0, 0))); }, true},
+    };
+    for (const Case& c : cases) {
+        (void)leaf.position();  // poses read: a change would now show
+        (void)other.position();
+        const auto version = c.object->poseVersion();
+        c.write(*c.object);
+        EXPECT_EQ(c.object->poseVersion() != version, c.changes) << c.what;
+        expectLeafMatchesChain(c.what);
+    }
+    const glm::vec3 leafAt = leaf.position();
+    root.setPosition(root.position() + glm::vec3(1, 0, 0));
+    (void)leaf.position();
+    const auto moved = leaf.poseVersion();
+    leaf.setPosition(leafAt);
+    EXPECT_NE(leaf.poseVersion(), moved) << "a child's old world position after its parent moved";
+    EXPECT_LT(glm::distance(leaf.position(), leafAt), 1e-4f) << "the child went back to where it was";
+    expectLeafMatchesChain("back where it was");
+}
+
 /// Components for typed lookups: a base class, a final subclass, another class.
 class Part : public Component {};
 class Wheel final : public Part {};

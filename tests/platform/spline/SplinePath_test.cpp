@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -280,9 +281,8 @@ TEST(SplinePathNearest, ProjectsOffsetPointsAndClampsToTheEnds) {
     EXPECT_EQ(path.nearest({kNaN, 0, 0}), 0.0);
 }
 
-// Legs 6 units apart, each many table runs long: the closest point may sit in
-// a run far along the table from the runs nearest in space on other legs.
-TEST(SplinePathNearest, FindsTheClosestLegOfACourseThatDoublesBack) {
+/// Six legs 6 units apart, each many table runs long, turning back at the ends.
+std::vector<glm::vec3> doublingBack() {
     std::vector<glm::vec3> points;
     for (int leg = 0; leg < 6; ++leg) {
         const float x = 6.0f * static_cast<float>(leg);
@@ -291,7 +291,13 @@ TEST(SplinePathNearest, FindsTheClosestLegOfACourseThatDoublesBack) {
             points.emplace_back(x, 0.3f * static_cast<float>(leg), z);
         }
     }
-    const SplinePath path = build(points);
+    return points;
+}
+
+// The closest point may sit in a run far along the table from the runs
+// nearest in space on other legs.
+TEST(SplinePathNearest, FindsTheClosestLegOfACourseThatDoublesBack) {
+    const SplinePath path = build(doublingBack());
     for (int i = 0; i < 400; ++i) {
         const glm::vec3 point{-4.0f + 0.11f * static_cast<float>(i % 360),
                               0.5f * static_cast<float>(i % 7) - 1.0f,
@@ -302,6 +308,102 @@ TEST(SplinePathNearest, FindsTheClosestLegOfACourseThatDoublesBack) {
             closest = std::min(closest, glm::distance(path.position(k / 20000.0), point));
         }
         EXPECT_LE(found, closest + 1e-3f) << point.x << " " << point.y << " " << point.z;
+    }
+}
+
+// A seed only starts the search: from any entry, near or far, on another leg,
+// past the table's end or from another course, the answer and the entry left
+// in the seed are those of a search without one. Points halfway between two
+// legs, and between two entries of a straight line (table entries 8 and 9 at
+// z = 0 and 1, the point at z = 0.5), are as near to both: the first wins.
+TEST(SplinePathNearest, ASeedNeverChangesTheAnswer) {
+    struct Case {
+        const char* name;
+        std::vector<glm::vec3> points;
+        std::vector<glm::vec3> queries;
+    };
+    std::vector<glm::vec3> betweenLegs;
+    for (int i = 0; i < 60; ++i) {
+        const float z = -3.0f + 1.77f * static_cast<float>(i);
+        betweenLegs.emplace_back(3.0f, 0.15f, z);    // legs 0 and 1
+        betweenLegs.emplace_back(15.0f, 0.75f, z);   // legs 2 and 3
+        betweenLegs.emplace_back(7.0f + 0.31f * static_cast<float>(i), 5.0f, 50.0f);
+    }
+    const std::vector<Case> cases{
+        {"doubling back", doublingBack(), betweenLegs},
+        {"straight line", {{0, 0, -8}, {0, 0, 8}}, {{5, 0, 0.5f}, {0, 3, 0.5f}, {0, 0, -20}, {1, 0, 9}}},
+        {"uneven climb", unevenClimb(), {{10, 1, 0.5f}, {20, 3, 15}, {-5, 0, 40}, {0.25f, 0, 0.1f}}},
+    };
+    const SplinePath other = build(sCurve());
+    for (const Case& c : cases) {
+        const SplinePath path = build(c.points);
+        SplinePath::NearestSeed walking;  // carried from query to query, as a meter does
+        for (const glm::vec3& q : c.queries) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(q.x) + " " +
+                         std::to_string(q.y) + " " + std::to_string(q.z));
+            SplinePath::NearestSeed fresh;
+            const double expected = path.nearest(q, fresh);
+            EXPECT_EQ(path.nearest(q), expected);
+            EXPECT_EQ(path.nearest(q, walking), expected);
+            EXPECT_EQ(walking.entry, fresh.entry);
+            for (std::size_t entry : {0, 7, 9, 16, 100, 150, 1000000}) {
+                SplinePath::NearestSeed seed{path.id(), entry};
+                EXPECT_EQ(path.nearest(q, seed), expected) << "seed " << entry;
+                EXPECT_EQ(seed.entry, fresh.entry) << "seed " << entry;
+                EXPECT_EQ(seed.path, path.id());
+            }
+            SplinePath::NearestSeed foreign{other.id(), 3};
+            EXPECT_EQ(path.nearest(q, foreign), expected) << "a seed of another course";
+        }
+    }
+    // A meter's seed on slow walks: round and round across the middle between
+    // two legs, then off across all of them and past the course's end.
+    const SplinePath legs = build(doublingBack());
+    SplinePath::NearestSeed carried;
+    for (int i = 0; i < 3000; ++i) {
+        const float angle = 0.02f * static_cast<float>(i);
+        const glm::vec3 q = i < 1500 ? glm::vec3(3.0f + 4.0f * std::cos(angle), 0.15f,
+                                                 50.0f + 4.0f * std::sin(angle))
+                                     : glm::vec3(3.0f, 0.2f, 50.0f) +
+                                           0.1f * static_cast<float>(i - 1500) *
+                                               glm::normalize(glm::vec3(1.0f, 0.1f, -0.6f));
+        SplinePath::NearestSeed fresh;
+        const double expected = legs.nearest(q, fresh);
+        ASSERT_EQ(legs.nearest(q, carried), expected) << "walk step " << i;
+        ASSERT_EQ(carried.entry, fresh.entry) << "walk step " << i;
+    }
+    // The straight line's table: entries at z = -8 + k, so z = 0.5 ties entries 8 and 9.
+    const SplinePath line = build({{0, 0, -8}, {0, 0, 8}});
+    SplinePath::NearestSeed fromNine{line.id(), 9};
+    EXPECT_NEAR(line.nearest({5, 0, 0.5f}, fromNine), 8.5 / 16.0, 1e-7);
+    EXPECT_EQ(fromNine.entry, 8u) << "the first of two equally near entries";
+}
+
+// A follower's kept interval only starts the search: walking on in small
+// steps (within an interval, into the next), back, jumping, at the ends and
+// from a stale or nonsense interval, the frame has the same bits as without.
+TEST(SplinePathFrame, AKeptIntervalNeverChangesTheFrame) {
+    std::vector<double> walk;
+    for (int i = 0; i <= 400; ++i) walk.push_back(i / 400.0);   // on, as a follower goes
+    for (int i = 400; i >= 0; i -= 7) walk.push_back(i / 400.0);  // back
+    for (double t : {0.9, 0.1, 1.0, 0.0, 0.5, -1.0, 2.0, kNaN, 0.5}) walk.push_back(t);  // jumps
+    std::vector<Course> courses = curvedCourses();
+    courses.push_back({"doubling back", doublingBack()});
+    courses.push_back({"reversal", {{0, 0, 0}, {0, 0, 10}, {0, 0, 0}}});
+    for (const Course& course : courses) {
+        const SplinePath path = build(course.points);
+        std::size_t kept = 0;
+        for (const double t : walk) {
+            const SplineFrame expected = path.frame(t);
+            const SplineFrame walked = path.frame(t, kept);
+            EXPECT_EQ(std::memcmp(&walked, &expected, sizeof expected), 0) << course.name << " t=" << t;
+            for (std::size_t start : {std::size_t{0}, std::size_t{5}, std::size_t{1000000},
+                                      std::numeric_limits<std::size_t>::max()}) {
+                const SplineFrame started = path.frame(t, start);
+                EXPECT_EQ(std::memcmp(&started, &expected, sizeof expected), 0)
+                    << course.name << " t=" << t << " from " << start;
+            }
+        }
     }
 }
 
