@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -128,12 +129,21 @@ public:
     /// The world does not own them.
     template <class S>
     void setService(S* service) {
-        services_[std::type_index(typeid(S))] = service;
+        for (auto& [key, held] : services_) {
+            if (key == typeKey<S>()) {
+                held = service;
+                return;
+            }
+        }
+        services_.emplace_back(typeKey<S>(), service);
     }
+    /// Behaviours ask for services every frame: a few entries, found by the
+    /// class's address rather than by comparing type names.
     template <class S>
-    [[nodiscard]] S* service() const {
-        const auto it = services_.find(std::type_index(typeid(S)));
-        return it == services_.end() ? nullptr : static_cast<S*>(it->second);
+    [[nodiscard]] S* service() const noexcept {
+        for (const auto& [key, held] : services_)
+            if (key == typeKey<S>()) return static_cast<S*>(held);
+        return nullptr;
     }
 
     // --- internals used by Object and Component -------------------------------
@@ -188,7 +198,7 @@ private:
     SceneCache sceneCache_;  ///< scene and prefab files between loads
     std::function<void(float)> physicsStep_;
     std::function<void()> render_;
-    std::map<std::type_index, void*> services_;
+    std::vector<std::pair<const void*, void*>> services_;
 
     std::vector<std::unique_ptr<Object>> objects_;
     std::vector<Object*> roots_;
