@@ -26,29 +26,43 @@ struct RayShapeHit {
 /// A direction component smaller than this runs parallel to its slabs.
 inline constexpr float kRayParallel = 1e-9f;
 
-/// Distance at which the ray enters the box (0 when it starts inside) within maxDistance.
-/// Inline: the ray trees call it for every box they test.
-#if defined(__GNUC__)
-[[gnu::always_inline]]
-#endif
-[[nodiscard]] inline std::optional<float> rayEnterAabb(const Aabb& box, const glm::vec3& origin,
-                                                       const glm::vec3& direction,
-                                                       float maxDistance) noexcept {
-    float enter = 0.0f;
-    float leave = maxDistance;
-    for (int i = 0; i < 3; ++i) {
-        if (std::abs(direction[i]) < kRayParallel) {
-            if (origin[i] < box.min[i] || origin[i] > box.max[i]) return std::nullopt;
-            continue;
-        }
-        float t0 = (box.min[i] - origin[i]) / direction[i];
-        float t1 = (box.max[i] - origin[i]) / direction[i];
-        if (t0 > t1) std::swap(t0, t1);
-        enter = std::max(enter, t0);
-        leave = std::min(leave, t1);
-        if (enter > leave) return std::nullopt;
+/// A ray made ready for many box tests: which axes it runs parallel to is found once.
+/// Directions must be unit length.
+class RaySlabs {
+  public:
+    RaySlabs(const glm::vec3& origin, const glm::vec3& direction) noexcept
+        : origin_(origin), direction_(direction) {
+        for (int i = 0; i < 3; ++i) parallel_[i] = std::abs(direction[i]) < kRayParallel;
     }
-    return enter;
-}
+
+    /// Distance at which the ray enters the box (0 when it starts inside) within
+    /// maxDistance. Inline: the ray trees call it for every box they test.
+#if defined(__GNUC__)
+    [[gnu::always_inline]]
+#endif
+    [[nodiscard]] inline std::optional<float> enter(const Aabb& box,
+                                                    float maxDistance) const noexcept {
+        float enter = 0.0f;
+        float leave = maxDistance;
+        for (int i = 0; i < 3; ++i) {
+            if (parallel_[i]) {
+                if (origin_[i] < box.min[i] || origin_[i] > box.max[i]) return std::nullopt;
+                continue;
+            }
+            float t0 = (box.min[i] - origin_[i]) / direction_[i];
+            float t1 = (box.max[i] - origin_[i]) / direction_[i];
+            if (t0 > t1) std::swap(t0, t1);
+            enter = std::max(enter, t0);
+            leave = std::min(leave, t1);
+            if (enter > leave) return std::nullopt;
+        }
+        return enter;
+    }
+
+  private:
+    glm::vec3 origin_;
+    glm::vec3 direction_;
+    bool parallel_[3];
+};
 
 }  // namespace engine::physics
