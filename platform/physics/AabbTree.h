@@ -40,6 +40,10 @@ class AabbTree {
                  Visit&& visit) const;
 
   private:
+    /// raycast for a ray parallel to the axes in Flat (see RaySlabs).
+    template <unsigned Flat, typename Visit>
+    void walk(const RaySlabs& ray, float maxDistance, Visit& visit) const;
+
     struct Entry {
         Aabb box;
         glm::vec3 center;
@@ -91,7 +95,21 @@ template <typename Visit>
 void AabbTree::raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
                        Visit&& visit) const {
     const RaySlabs ray(origin, direction);
-    if (nodes_.empty() || !ray.enter(nodes_[0].box, maxDistance)) return;
+    switch (ray.flatAxes()) {
+        case 0: return walk<0>(ray, maxDistance, visit);
+        case 1: return walk<1>(ray, maxDistance, visit);
+        case 2: return walk<2>(ray, maxDistance, visit);
+        case 3: return walk<3>(ray, maxDistance, visit);
+        case 4: return walk<4>(ray, maxDistance, visit);
+        case 5: return walk<5>(ray, maxDistance, visit);
+        case 6: return walk<6>(ray, maxDistance, visit);
+        default: return walk<7>(ray, maxDistance, visit);
+    }
+}
+
+template <unsigned Flat, typename Visit>
+void AabbTree::walk(const RaySlabs& ray, float maxDistance, Visit& visit) const {
+    if (nodes_.empty() || !ray.enter<Flat>(nodes_[0].box, maxDistance)) return;
     // The build keeps the depth below 64, and the stack never holds more than depth + 1.
     std::uint32_t stack[64];
     int top = 0;
@@ -100,14 +118,14 @@ void AabbTree::raycast(const glm::vec3& origin, const glm::vec3& direction, floa
         const Node& node = nodes_[stack[--top]];
         if (node.count > 0) {
             for (std::uint32_t i = node.first; i < node.first + node.count; ++i) {
-                if (ray.enter(entries_[i].box, maxDistance)) {
+                if (ray.enter<Flat>(entries_[i].box, maxDistance)) {
                     maxDistance = visit(entries_[i].id, maxDistance);
                 }
             }
             continue;
         }
-        const auto nearLeft = ray.enter(nodes_[node.first].box, maxDistance);
-        const auto nearRight = ray.enter(nodes_[node.first + 1].box, maxDistance);
+        const auto nearLeft = ray.enter<Flat>(nodes_[node.first].box, maxDistance);
+        const auto nearRight = ray.enter<Flat>(nodes_[node.first + 1].box, maxDistance);
         // Push the farther child first so the nearer one is searched first.
         if (nearLeft && nearRight) {
             const bool leftFirst = *nearLeft <= *nearRight;
