@@ -96,14 +96,22 @@ void AabbTree::raycast(const glm::vec3& origin, const glm::vec3& direction, floa
                        Visit&& visit) const {
     const RaySlabs ray(origin, direction);
     switch (ray.flatAxes()) {
-        case 0: return walk<0>(ray, maxDistance, visit);
-        case 1: return walk<1>(ray, maxDistance, visit);
-        case 2: return walk<2>(ray, maxDistance, visit);
-        case 3: return walk<3>(ray, maxDistance, visit);
-        case 4: return walk<4>(ray, maxDistance, visit);
-        case 5: return walk<5>(ray, maxDistance, visit);
-        case 6: return walk<6>(ray, maxDistance, visit);
-        default: return walk<7>(ray, maxDistance, visit);
+        case 0:
+            return walk<0>(ray, maxDistance, visit);
+        case 1:
+            return walk<1>(ray, maxDistance, visit);
+        case 2:
+            return walk<2>(ray, maxDistance, visit);
+        case 3:
+            return walk<3>(ray, maxDistance, visit);
+        case 4:
+            return walk<4>(ray, maxDistance, visit);
+        case 5:
+            return walk<5>(ray, maxDistance, visit);
+        case 6:
+            return walk<6>(ray, maxDistance, visit);
+        default:
+            return walk<7>(ray, maxDistance, visit);
     }
 }
 

@@ -94,7 +94,6 @@ TEST(AabbTree, RefitRefusesAnotherSetOfItems) {
     EXPECT_FALSE(empty.refit(items));
 }
 
-
 // Rays along an axis run parallel to the other two slabs: on those the origin alone decides,
 // faces included. Boxes and origins on a whole-number grid make the expected set exact: the
 // ray enters a box when the origin lies within it across the ray, and the box is not behind
@@ -125,10 +124,10 @@ TEST(AabbTree, RaysAlongAnAxisVisitExactlyTheBoxesTheyEnter) {
                 if (i != axis)
                     across = across && origin[i] >= item.box.min[i] && origin[i] <= item.box.max[i];
             }
-            const float near = sign > 0 ? item.box.min[axis] - origin[axis]
-                                        : origin[axis] - item.box.max[axis];
-            const float far = sign > 0 ? item.box.max[axis] - origin[axis]
-                                       : origin[axis] - item.box.min[axis];
+            const float near =
+                sign > 0 ? item.box.min[axis] - origin[axis] : origin[axis] - item.box.max[axis];
+            const float far =
+                sign > 0 ? item.box.max[axis] - origin[axis] : origin[axis] - item.box.min[axis];
             if (across && far >= 0.0f && near <= kLimit) expected.push_back(item.id);
         }
         std::vector<std::uint32_t> visited;

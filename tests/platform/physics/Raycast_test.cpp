@@ -149,7 +149,7 @@ TEST(PhysicsRaycast, AgreesWithTestingEveryShapeOnACrowdedScene) {
     int hits = 0;
     // Random directions, then directions along one axis or within one axis plane: the box
     // tests take another form for each set of axes a ray runs parallel to.
-    const glm::vec3 alongAxes[] = {{1, 0, 0},  {0, -1, 0}, {0, 0, 1},   {0.6f, -0.8f, 0},
+    const glm::vec3 alongAxes[] = {{1, 0, 0},       {0, -1, 0},       {0, 0, 1}, {0.6f, -0.8f, 0},
                                    {0, 0.6f, 0.8f}, {-0.8f, 0, 0.6f}, {0, 0, -1}};
     for (int ray = 0; ray < 300 + 7 * 40; ++ray) {
         const glm::vec3 origin(place(rng), place(rng), place(rng));
