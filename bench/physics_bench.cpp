@@ -142,6 +142,38 @@ BENCHMARK(BM_PhysicsRaycastAfterMove)
     ->Args({2000, 2000})
     ->Unit(benchmark::kMicrosecond);
 
+/// The game's pattern: after each step every runner looks 3 m ahead, past its own body; the
+/// first of these rays brings the moving shapes' tree up to date (runners passing each other
+/// make it build again rather than refit). Only the rays are timed.
+void BM_PhysicsLookAheadAfterStep(benchmark::State& state) {
+    Track track;
+    buildTrack(track, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    std::mt19937 rng(7);
+    std::size_t hits = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        driveRunners(track, rng);
+        track.world.step(kDt);
+        state.ResumeTiming();
+        for (const BodyId runner : track.runners) {
+            const auto hit = track.world.raycast(track.world.position(runner), {0.0f, 0.0f, 1.0f},
+                                                 3.0f, RayFilter{runner});
+            hits += hit.has_value() ? 1 : 0;
+            benchmark::DoNotOptimize(hit);
+        }
+    }
+    const double rays = static_cast<double>(state.iterations() * track.runners.size());
+    state.counters["hitRate"] = static_cast<double>(hits) / rays;
+    state.counters["per_ray"] = benchmark::Counter(
+        static_cast<double>(track.runners.size()),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PhysicsLookAheadAfterStep)
+    ->ArgNames({"dynamic", "static"})
+    ->Args({50, 500})
+    ->Args({500, 500})
+    ->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/core/Lanes.h"
+
 namespace engine::physics {
 
 namespace {
@@ -27,7 +29,6 @@ glm::vec3 upper(const glm::vec3& x, const glm::vec3& y) noexcept {
 void AabbTree::build(const std::vector<Item>& items) {
     entries_.clear();
     nodes_.clear();
-    splits_.clear();
     built_.clear();
     if (items.empty()) return;
     entries_.reserve(items.size());
@@ -39,8 +40,12 @@ void AabbTree::build(const std::vector<Item>& items) {
     }
     nodes_.reserve(2 * items.size());
     nodes_.emplace_back();
+    // Every slot is written before it is read: no need to clear them.
     splits_.resize(2 * items.size());
-    buildNode(0, 0, static_cast<std::uint32_t>(entries_.size()), 0);
+    centres_.resize(2 * items.size());
+    const auto count = static_cast<std::uint32_t>(entries_.size());
+    centres_[0] = centreBounds(0, count);
+    buildNode(0, 0, count, 0);
 }
 
 bool AabbTree::refit(const std::vector<Item>& items) {
@@ -66,19 +71,23 @@ bool AabbTree::refit(const std::vector<Item>& items) {
         moved_[k + 1] = moved_[k] + (moved ? 1 : 0);
     }
     if (moved_.back() == 0) return true;
-    // Parents come before their children, so a parent's split is checked first: a child's
-    // entries then arrive in the order a build would give them.
-    const auto movedIn = [this](const Split& s) { return moved_[s.end] != moved_[s.begin]; };
-    for (std::uint32_t node = 0; node < nodes_.size(); ++node) {
-        if (nodes_[node].count > 0 || !movedIn(splits_[node])) continue;
-        if (!sameSplit(splits_[node])) return false;
-    }
-    // Children after their parents in the list: refit from the end.
+    // Children after their parents in the list: refit from the end, so that a node's
+    // children are done when its split is checked.
     for (std::uint32_t node = static_cast<std::uint32_t>(nodes_.size()); node-- > 0;) {
         const Node& n = nodes_[node];
-        const bool moved = n.count > 0 ? moved_[n.first + n.count] != moved_[n.first]
-                                       : movedIn(splits_[node]);
-        if (moved) refitBox(node);
+        if (n.count > 0) {
+            if (moved_[n.first + n.count] == moved_[n.first]) continue;
+            refitBox(node);
+            centres_[node] = centreBounds(n.first, n.first + n.count);
+            continue;
+        }
+        const Split& split = splits_[node];
+        if (moved_[split.end] == moved_[split.begin]) continue;
+        refitBox(node);
+        const Aabb& left = centres_[n.first];
+        const Aabb& right = centres_[n.first + 1];
+        centres_[node] = {lower(left.min, right.min), upper(left.max, right.max)};
+        if (!sameSplit(node)) return false;
     }
     return true;
 }
@@ -97,20 +106,19 @@ void AabbTree::update(const std::vector<Item>& items) {
     build(items);
 }
 
-bool AabbTree::sameSplit(const Split& split) const noexcept {
+bool AabbTree::sameSplit(std::uint32_t node) const noexcept {
     // A median split orders entries by nth_element, which another set of centres may order
     // differently even with every item on its old side.
-    if (split.median) return false;
-    // The plane a build would choose now (the order of the entries only changes the sign of
-    // a zero in it, which no comparison sees).
-    const Plane plane = splitPlane(split.begin, split.end);
-    const int axis = plane.axis;
-    const float middle = plane.middle;
-    for (std::uint32_t i = split.begin; i < split.mid; ++i)
-        if (!(entries_[i].center[axis] < middle)) return false;
-    for (std::uint32_t i = split.mid; i < split.end; ++i)
-        if (entries_[i].center[axis] < middle) return false;
-    return true;
+    if (splits_[node].median) return false;
+    // The plane a build would choose now. The centre bounds come from joining boxes in an
+    // order of their own, which only changes the sign of a zero in them, and no comparison
+    // sees that.
+    const Plane plane = splitPlane(centres_[node]);
+    // The centres are finite here, so every left one lies below the middle when the highest
+    // does, and no right one does when the lowest does not.
+    const Node& n = nodes_[node];
+    return centres_[n.first].max[plane.axis] < plane.middle &&
+           !(centres_[n.first + 1].min[plane.axis] < plane.middle);
 }
 
 void AabbTree::refitBox(std::uint32_t node) noexcept {
@@ -123,7 +131,7 @@ void AabbTree::buildNode(std::uint32_t node, std::uint32_t begin, std::uint32_t 
         nodes_[node] = {leafBox(begin, end), begin, end - begin};
         return;
     }
-    const Plane plane = splitPlane(begin, end);
+    const Plane plane = splitPlane(centres_[node]);
     const int axis = plane.axis;
     const float middle = plane.middle;
     const auto first = entries_.begin() + begin;
@@ -145,24 +153,33 @@ void AabbTree::buildNode(std::uint32_t node, std::uint32_t begin, std::uint32_t 
     const auto left = static_cast<std::uint32_t>(nodes_.size());
     nodes_.emplace_back();
     nodes_.emplace_back();
+    centres_[left] = centreBounds(begin, mid);
+    centres_[left + 1] = centreBounds(mid, end);
     buildNode(left, begin, mid, depth + 1);
     buildNode(left + 1, mid, end, depth + 1);
     nodes_[node] = {innerBox(left), left, 0};
 }
 
-AabbTree::Plane AabbTree::splitPlane(std::uint32_t begin, std::uint32_t end) const noexcept {
-    glm::vec3 low = entries_[begin].center;
-    glm::vec3 high = low;
-    for (std::uint32_t i = begin + 1; i < end; ++i) {
-        low = lower(low, entries_[i].center);
-        high = upper(high, entries_[i].center);
-    }
-    // Split the widest spread of centres in the middle: one pass per level. Should all
-    // centres fall on one side, or the tree grow deep, buildNode splits at the median instead.
-    const glm::vec3 spread = high - low;
+AabbTree::Plane AabbTree::splitPlane(const Aabb& centres) noexcept {
+    // Split the widest spread of centres in the middle. Should all centres fall on one side,
+    // or the tree grow deep, buildNode splits at the median instead.
+    const glm::vec3 spread = centres.max - centres.min;
     const int axis =
         spread.x >= spread.y && spread.x >= spread.z ? 0 : (spread.y >= spread.z ? 1 : 2);
-    return {axis, 0.5f * (low[axis] + high[axis])};
+    return {axis, 0.5f * (centres.min[axis] + centres.max[axis])};
+}
+
+Aabb AabbTree::centreBounds(std::uint32_t begin, std::uint32_t end) const noexcept {
+    // lower and upper on four lanes at once.
+    using lanes::Lanes;
+    Lanes low = lanes::of(entries_[begin].center);
+    Lanes high = low;
+    for (std::uint32_t i = begin + 1; i < end; ++i) {
+        const Lanes c = lanes::of(entries_[i].center);
+        low = c < low ? c : low;
+        high = high < c ? c : high;
+    }
+    return {lanes::vec3(low), lanes::vec3(high)};
 }
 
 Aabb AabbTree::leafBox(std::uint32_t begin, std::uint32_t end) const noexcept {

@@ -40,6 +40,10 @@ class AabbTree {
                  Visit&& visit) const;
 
   private:
+    /// raycast for a ray parallel to the axes in Flat (see RaySlabs).
+    template <unsigned Flat, typename Visit>
+    void walk(const RaySlabs& ray, float maxDistance, Visit& visit) const;
+
     struct Entry {
         Aabb box;
         glm::vec3 center;
@@ -65,8 +69,10 @@ class AabbTree {
     };
 
     void buildNode(std::uint32_t node, std::uint32_t begin, std::uint32_t end, int depth);
-    [[nodiscard]] Plane splitPlane(std::uint32_t begin, std::uint32_t end) const noexcept;
-    [[nodiscard]] bool sameSplit(const Split& split) const noexcept;
+    /// The middle of the widest spread of a node's centres.
+    [[nodiscard]] static Plane splitPlane(const Aabb& centres) noexcept;
+    [[nodiscard]] Aabb centreBounds(std::uint32_t begin, std::uint32_t end) const noexcept;
+    [[nodiscard]] bool sameSplit(std::uint32_t node) const noexcept;
     void refitBox(std::uint32_t node) noexcept;
     /// The boxes of a leaf's entries and of an inner node's children, joined in the order
     /// a build joins them (the order decides the sign of a zero).
@@ -76,6 +82,9 @@ class AabbTree {
     std::vector<Node> nodes_;
     std::vector<Entry> entries_;
     std::vector<Split> splits_;             ///< By node; only inner nodes' are used.
+    /// By node: the bounds of its entries' centres, which choose its split. A build keeps
+    /// them so that a refit checks a split from its children's bounds alone.
+    std::vector<Aabb> centres_;
     std::vector<std::uint32_t> built_;      ///< The ids built from, in the items' order.
     std::vector<std::uint32_t> moved_;      ///< Refit: entries moved up to each entry.
     int refitMisses_ = 0;                   ///< Refits failed in a row (capped).
@@ -85,7 +94,30 @@ class AabbTree {
 template <typename Visit>
 void AabbTree::raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
                        Visit&& visit) const {
-    if (nodes_.empty() || !rayEnterAabb(nodes_[0].box, origin, direction, maxDistance)) return;
+    const RaySlabs ray(origin, direction);
+    switch (ray.flatAxes()) {
+        case 0:
+            return walk<0>(ray, maxDistance, visit);
+        case 1:
+            return walk<1>(ray, maxDistance, visit);
+        case 2:
+            return walk<2>(ray, maxDistance, visit);
+        case 3:
+            return walk<3>(ray, maxDistance, visit);
+        case 4:
+            return walk<4>(ray, maxDistance, visit);
+        case 5:
+            return walk<5>(ray, maxDistance, visit);
+        case 6:
+            return walk<6>(ray, maxDistance, visit);
+        default:
+            return walk<7>(ray, maxDistance, visit);
+    }
+}
+
+template <unsigned Flat, typename Visit>
+void AabbTree::walk(const RaySlabs& ray, float maxDistance, Visit& visit) const {
+    if (nodes_.empty() || !ray.enter<Flat>(nodes_[0].box, maxDistance)) return;
     // The build keeps the depth below 64, and the stack never holds more than depth + 1.
     std::uint32_t stack[64];
     int top = 0;
@@ -94,15 +126,14 @@ void AabbTree::raycast(const glm::vec3& origin, const glm::vec3& direction, floa
         const Node& node = nodes_[stack[--top]];
         if (node.count > 0) {
             for (std::uint32_t i = node.first; i < node.first + node.count; ++i) {
-                if (rayEnterAabb(entries_[i].box, origin, direction, maxDistance)) {
+                if (ray.enter<Flat>(entries_[i].box, maxDistance)) {
                     maxDistance = visit(entries_[i].id, maxDistance);
                 }
             }
             continue;
         }
-        const auto nearLeft = rayEnterAabb(nodes_[node.first].box, origin, direction, maxDistance);
-        const auto nearRight =
-            rayEnterAabb(nodes_[node.first + 1].box, origin, direction, maxDistance);
+        const auto nearLeft = ray.enter<Flat>(nodes_[node.first].box, maxDistance);
+        const auto nearRight = ray.enter<Flat>(nodes_[node.first + 1].box, maxDistance);
         // Push the farther child first so the nearer one is searched first.
         if (nearLeft && nearRight) {
             const bool leftFirst = *nearLeft <= *nearRight;

@@ -26,29 +26,58 @@ struct RayShapeHit {
 /// A direction component smaller than this runs parallel to its slabs.
 inline constexpr float kRayParallel = 1e-9f;
 
-/// Distance at which the ray enters the box (0 when it starts inside) within maxDistance.
-/// Inline: the ray trees call it for every box they test.
-#if defined(__GNUC__)
-[[gnu::always_inline]]
-#endif
-[[nodiscard]] inline std::optional<float> rayEnterAabb(const Aabb& box, const glm::vec3& origin,
-                                                       const glm::vec3& direction,
-                                                       float maxDistance) noexcept {
-    float enter = 0.0f;
-    float leave = maxDistance;
-    for (int i = 0; i < 3; ++i) {
-        if (std::abs(direction[i]) < kRayParallel) {
-            if (origin[i] < box.min[i] || origin[i] > box.max[i]) return std::nullopt;
-            continue;
-        }
-        float t0 = (box.min[i] - origin[i]) / direction[i];
-        float t1 = (box.max[i] - origin[i]) / direction[i];
-        if (t0 > t1) std::swap(t0, t1);
-        enter = std::max(enter, t0);
-        leave = std::min(leave, t1);
-        if (enter > leave) return std::nullopt;
+/// A ray made ready for many box tests: which axes it runs parallel to is found once, and
+/// box tests are compiled for that set (Flat: bit i set when parallel to axis i). Directions
+/// must be unit length.
+class RaySlabs {
+  public:
+    RaySlabs(const glm::vec3& origin, const glm::vec3& direction) noexcept
+        : origin_(origin), direction_(direction) {
+        for (int i = 0; i < 3; ++i)
+            if (std::abs(direction[i]) < kRayParallel) flat_ |= 1u << i;
     }
-    return enter;
-}
+
+    [[nodiscard]] unsigned flatAxes() const noexcept { return flat_; }
+
+    /// Distance at which the ray enters the box (0 when it starts inside) within
+    /// maxDistance. Inline: the ray trees call it for every box they test.
+    template <unsigned Flat>
+#if defined(__GNUC__)
+    [[gnu::always_inline]]
+#endif
+    [[nodiscard]] inline std::optional<float> enter(const Aabb& box,
+                                                    float maxDistance) const noexcept {
+        float enter = 0.0f;
+        float leave = maxDistance;
+        if (!slab<0, Flat>(box, enter, leave) || !slab<1, Flat>(box, enter, leave) ||
+            !slab<2, Flat>(box, enter, leave)) {
+            return std::nullopt;
+        }
+        return enter;
+    }
+
+  private:
+    /// One axis of the slab test; false when the ray misses the box.
+    template <int Axis, unsigned Flat>
+#if defined(__GNUC__)
+    [[gnu::always_inline]]
+#endif
+    inline bool slab(const Aabb& box, float& enter, float& leave) const noexcept {
+        if constexpr ((Flat >> Axis & 1u) != 0) {
+            return !(origin_[Axis] < box.min[Axis] || origin_[Axis] > box.max[Axis]);
+        } else {
+            float t0 = (box.min[Axis] - origin_[Axis]) / direction_[Axis];
+            float t1 = (box.max[Axis] - origin_[Axis]) / direction_[Axis];
+            if (t0 > t1) std::swap(t0, t1);
+            enter = std::max(enter, t0);
+            leave = std::min(leave, t1);
+            return !(enter > leave);
+        }
+    }
+
+    glm::vec3 origin_;
+    glm::vec3 direction_;
+    unsigned flat_ = 0;
+};
 
 }  // namespace engine::physics

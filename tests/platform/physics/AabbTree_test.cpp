@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <utility>
 #include <vector>
@@ -91,6 +92,52 @@ TEST(AabbTree, RefitRefusesAnotherSetOfItems) {
     EXPECT_FALSE(tree.refit(items)) << "the same items in another order build another tree";
     AabbTree empty;
     EXPECT_FALSE(empty.refit(items));
+}
+
+// Rays along an axis run parallel to the other two slabs: on those the origin alone decides,
+// faces included. Boxes and origins on a whole-number grid make the expected set exact: the
+// ray enters a box when the origin lies within it across the ray, and the box is not behind
+// the origin nor farther than the limit along it.
+TEST(AabbTree, RaysAlongAnAxisVisitExactlyTheBoxesTheyEnter) {
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> cell(-6, 6);
+    std::uniform_int_distribution<int> extent(0, 2);
+    std::vector<AabbTree::Item> items;
+    for (std::uint32_t i = 0; i < 120; ++i) {
+        const glm::vec3 low(cell(random), cell(random), cell(random));
+        const glm::vec3 size(extent(random), extent(random), extent(random));
+        items.push_back({{low, low + size}, i});
+    }
+    AabbTree tree;
+    tree.build(items);
+    constexpr float kLimit = 5.0f;
+    for (int ray = 0; ray < 400; ++ray) {
+        const int axis = ray % 3;
+        const float sign = ray % 6 < 3 ? 1.0f : -1.0f;
+        glm::vec3 direction(0.0f);
+        direction[axis] = sign;
+        const glm::vec3 origin(cell(random), cell(random), cell(random));
+        std::vector<std::uint32_t> expected;
+        for (const AabbTree::Item& item : items) {
+            bool across = true;
+            for (int i = 0; i < 3; ++i) {
+                if (i != axis)
+                    across = across && origin[i] >= item.box.min[i] && origin[i] <= item.box.max[i];
+            }
+            const float near =
+                sign > 0 ? item.box.min[axis] - origin[axis] : origin[axis] - item.box.max[axis];
+            const float far =
+                sign > 0 ? item.box.max[axis] - origin[axis] : origin[axis] - item.box.min[axis];
+            if (across && far >= 0.0f && near <= kLimit) expected.push_back(item.id);
+        }
+        std::vector<std::uint32_t> visited;
+        tree.raycast(origin, direction, kLimit, [&](std::uint32_t id, float limit) {
+            visited.push_back(id);
+            return limit;
+        });
+        std::sort(visited.begin(), visited.end());
+        EXPECT_EQ(visited, expected) << "ray " << ray;
+    }
 }
 
 }  // namespace

@@ -147,9 +147,15 @@ TEST(PhysicsRaycast, AgreesWithTestingEveryShapeOnACrowdedScene) {
         }
     }
     int hits = 0;
-    for (int ray = 0; ray < 300; ++ray) {
+    // Random directions, then directions along one axis or within one axis plane: the box
+    // tests take another form for each set of axes a ray runs parallel to.
+    const glm::vec3 alongAxes[] = {{1, 0, 0},       {0, -1, 0},       {0, 0, 1}, {0.6f, -0.8f, 0},
+                                   {0, 0.6f, 0.8f}, {-0.8f, 0, 0.6f}, {0, 0, -1}};
+    for (int ray = 0; ray < 300 + 7 * 40; ++ray) {
         const glm::vec3 origin(place(rng), place(rng), place(rng));
-        const glm::vec3 dir = glm::normalize(glm::vec3(unit(rng), unit(rng), unit(rng) + 0.01f));
+        const glm::vec3 dir =
+            ray < 300 ? glm::normalize(glm::vec3(unit(rng), unit(rng), unit(rng) + 0.01f))
+                      : alongAxes[ray % 7];
         const float maxDistance = ray % 2 == 0 ? 15.0f : kInfinity;
         std::optional<RayShapeHit> nearest;
         ShapeId nearestShape;
