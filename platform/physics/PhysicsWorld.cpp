@@ -424,7 +424,8 @@ void PhysicsWorld::refreshShape(Shape& shape) noexcept {
         shape.world.position = body.position + lanes::rotate(body.rotation, shape.local.position);
         shape.world.rotation = body.rotation * shape.local.rotation;
     }
-    shape.bounds = computeAabb(shape.geometry, shape.world);
+    shape.halfAxis = coreHalfAxis(shape.geometry, shape.world.rotation);
+    shape.bounds = computeAabb(shape.geometry, shape.world, shape.halfAxis);
     markMoved(shape);
 }
 
@@ -518,7 +519,8 @@ bool PhysicsWorld::wouldOverlap(const Shape& a, const glm::vec3& velocityA, cons
                                 const glm::vec3& velocityB, float dt) const noexcept {
     const Pose endA{a.world.position + velocityA * dt, a.world.rotation};
     const Pose endB{b.world.position + velocityB * dt, b.world.rotation};
-    return collide(a.geometry, endA, b.geometry, endB, -kLinearSlop).has_value();
+    return collide(a.geometry, endA, a.halfAxis, b.geometry, endB, b.halfAxis, -kLinearSlop)
+        .has_value();
 }
 
 void PhysicsWorld::findContacts(float dt) {
@@ -536,7 +538,8 @@ void PhysicsWorld::findContacts(float dt) {
         const glm::vec3 velocityA = bodyVelocity(a.body);
         const glm::vec3 velocityB = bodyVelocity(b.body);
         const float reach = kSpeculativeDistance + glm::length(velocityB - velocityA) * dt;
-        const auto found = collide(a.geometry, a.world, b.geometry, b.world, reach);
+        const auto found =
+            collide(a.geometry, a.world, a.halfAxis, b.geometry, b.world, b.halfAxis, reach);
         if (!found) continue;
         // A gap only matters if the pair would close it this step; gaps being passed by (the
         // edge of the next floor box at a seam) would otherwise bump bodies sideways, and
@@ -581,12 +584,18 @@ void PhysicsWorld::solveVelocities() noexcept {
         contactSlots_[k] = {&solverVelocity(c.bodyA), &solverVelocity(c.bodyB),
                             glm::vec4(c.geometry.normal, 0.0f), glm::vec4(c.tangentImpulse, 0.0f)};
     }
-    for (int iteration = 0; iteration < velocityIterations_; ++iteration) {
-        for (std::size_t k = 0; k < contacts_.size(); ++k) solveContact(contacts_[k], contactSlots_[k]);
+    // The passes store floats through pointers, which the compiler must assume could change
+    // the vectors' own pointers and sizes: read from locals, they stay in registers.
+    Contact* const contacts = contacts_.data();
+    ContactSlots* const slots = contactSlots_.data();
+    const std::size_t count = contacts_.size();
+    const int iterations = velocityIterations_;
+    for (int iteration = 0; iteration < iterations; ++iteration) {
+        for (std::size_t k = 0; k < count; ++k) solveContact(contacts[k], slots[k]);
     }
-    for (std::size_t k = 0; k < contacts_.size(); ++k) {
-        applyRestitution(contacts_[k], contactSlots_[k]);
-        contacts_[k].tangentImpulse = glm::vec3(contactSlots_[k].tangentImpulse);
+    for (std::size_t k = 0; k < count; ++k) {
+        applyRestitution(contacts[k], slots[k]);
+        contacts[k].tangentImpulse = glm::vec3(slots[k].tangentImpulse);
     }
     for (std::size_t i = 0; i < bodies_.size(); ++i) {
         if (bodies_[i].alive && bodies_[i].type == BodyType::Dynamic)
@@ -616,8 +625,10 @@ inline void PhysicsWorld::solveContact(Contact& c, ContactSlots& slots) noexcept
     // (allowedApproach), which stops bodies at the surface without tunnelling; overlap is
     // left to correctPositions() so that the solver never adds energy. The two slots are
     // never the same body's.
-    Lanes va = load(*slots.a);
-    Lanes vb = load(*slots.b);
+    glm::vec4* const slotA = slots.a;  // kept apart from the stores below
+    glm::vec4* const slotB = slots.b;
+    Lanes va = load(*slotA);
+    Lanes vb = load(*slotB);
     const Lanes n = load(slots.normal);
     const Lanes tangentBefore = load(slots.tangentImpulse);
     const float normalBefore = c.normalImpulse;
@@ -634,8 +645,8 @@ inline void PhysicsWorld::solveContact(Contact& c, ContactSlots& slots) noexcept
     if (length > limit) tangent *= limit / length;
     applyImpulsePair(va, c.invMassA, vb, c.invMassB, tangent - tangentBefore);
     store(slots.tangentImpulse, tangent);
-    store(*slots.a, va);
-    store(*slots.b, vb);
+    store(*slotA, va);
+    store(*slotB, vb);
 }
 
 inline void PhysicsWorld::applyRestitution(Contact& c, ContactSlots& slots) noexcept {
@@ -718,7 +729,8 @@ void PhysicsWorld::collectEvents() {
     for (const BroadPhase::Pair& pair : triggerPairs_) {
         const Shape& a = shapes_[pair.moving];
         const Shape& b = shapes_[pair.other];
-        const auto found = collide(a.geometry, a.world, b.geometry, b.world, 0.0f);
+        const auto found =
+            collide(a.geometry, a.world, a.halfAxis, b.geometry, b.world, b.halfAxis, 0.0f);
         if (!found || found->separation >= 0.0f) continue;
         if (!touchingTriggers_.touchBegins(pairKey(pair.moving, pair.other))) continue;
         const bool aLeads = a.trigger && (!b.trigger || pair.moving < pair.other);

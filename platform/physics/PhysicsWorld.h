@@ -172,6 +172,7 @@ class PhysicsWorld {
         ShapeGeometry geometry;
         Pose local;  ///< Relative to the body, or the world pose when static.
         Pose world;
+        glm::vec3 halfAxis{0.0f};  ///< coreHalfAxis() of the world rotation.
         Aabb bounds;
         std::uint32_t body = kNone;
         bool trigger = false;
