@@ -1,6 +1,7 @@
 #pragma once
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <glm/gtc/quaternion.hpp>
@@ -55,6 +56,18 @@ inline void store(glm::vec4& v, Lanes l) noexcept {
     const Lanes uv = cross(axis, vl);
     const Lanes uuv = cross(axis, uv);
     return vec3(vl + ((uv * q.w) + uuv) * 2.0f);
+}
+
+/// Lane-wise square root, each lane rounded as std::sqrt rounds it (IEEE square roots are
+/// correctly rounded, in a vector instruction as in a scalar one).
+[[nodiscard]] inline Lanes sqrt(Lanes v) noexcept {
+#if defined(__SSE__)
+    return __builtin_ia32_sqrtps(v);
+#elif defined(__wasm_simd128__)
+    return __builtin_wasm_sqrt_f32x4(v);
+#else
+    return Lanes{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
+#endif
 }
 
 /// True when q has no rotation part (x, y, z zero, w one; the zeros of either sign, so its
