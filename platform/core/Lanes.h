@@ -1,6 +1,5 @@
 #pragma once
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -80,7 +79,8 @@ inline void store(glm::vec4& v, Lanes l) noexcept {
 /// (a zero times an infinity would be NaN) and none a negative zero (-0 + +0 is +0).
 [[nodiscard]] inline bool keptByAddingZero(const glm::vec3& v) noexcept {
     const auto kept = [](float x) {
-        const auto bits = std::bit_cast<std::uint32_t>(x);
+        std::uint32_t bits;  // std::bit_cast is missing from the WebAssembly toolchain's library
+        std::memcpy(&bits, &x, sizeof bits);
         return (bits & 0x7fffffffu) < 0x7f800000u && bits != 0x80000000u;
     };
     return kept(v.x) && kept(v.y) && kept(v.z);

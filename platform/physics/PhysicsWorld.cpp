@@ -640,33 +640,37 @@ void PhysicsWorld::batchContacts() {
         contactGroup_[k] = wave * kKinds + static_cast<std::uint32_t>(kind);
         waves = std::max(waves, wave + 1);
     }
+    // Counting sort by group, straight into the lanes: each group starts a fresh batch.
     const std::uint32_t groups = waves * kKinds;
-    groupEnds_.assign(groups + 1, 0);
-    for (const std::uint32_t group : contactGroup_) ++groupEnds_[group + 1];
-    for (std::uint32_t g = 0; g < groups; ++g) groupEnds_[g + 1] += groupEnds_[g];
-    groupOrder_.resize(contacts_.size());
-    for (std::size_t k = 0; k < contacts_.size(); ++k)
-        groupOrder_[groupEnds_[contactGroup_[k]]++] = static_cast<std::uint32_t>(k);
-    // groupEnds_[g] is now the end of group g.
-    std::size_t batchCount = 0;
-    for (std::uint32_t g = 0, begin = 0; g < groups; begin = groupEnds_[g++])
-        batchCount += (groupEnds_[g] - begin + 3) / 4;
+    groupStarts_.assign(groups + 1, 0);
+    for (const std::uint32_t group : contactGroup_) ++groupStarts_[group + 1];
+    std::uint32_t batchCount = 0;
+    groupFill_.resize(groups);
+    for (std::uint32_t g = 0; g < groups; ++g) {
+        const std::uint32_t count = groupStarts_[g + 1];
+        groupStarts_[g] = batchCount * 4;  // first lane of the group, counting all lanes
+        groupFill_[g] = groupStarts_[g];
+        batchCount += (count + 3) / 4;
+    }
+    groupStarts_[groups] = batchCount * 4;
     batches_.resize(batchCount);
-    ContactBatch* batch = batches_.data();
-    for (std::uint32_t g = 0, begin = 0; g < groups; begin = groupEnds_[g++]) {
-        const std::uint32_t end = groupEnds_[g];
-        for (std::uint32_t k = begin; k < end; k += 4, ++batch) {
-            batch->kind = static_cast<BatchKind>(g % kKinds);
-            for (int lane = 0; lane < 4; ++lane) {
-                const std::uint32_t at = k + static_cast<std::uint32_t>(lane);
-                addBatchLane(*batch, lane, at < end ? groupOrder_[at] : kNone);
-            }
+    ContactBatch* const batches = batches_.data();
+    for (std::size_t k = 0; k < contacts_.size(); ++k) {
+        const std::uint32_t group = contactGroup_[k];
+        const std::uint32_t at = groupFill_[group]++;
+        ContactBatch& batch = batches[at / 4];
+        if (at % 4 == 0) batch.kind = static_cast<BatchKind>(group % kKinds);
+        addBatchLane(batch, static_cast<int>(at % 4), static_cast<std::uint32_t>(k));
+    }
+    for (std::uint32_t g = 0; g < groups; ++g) {
+        for (std::uint32_t at = groupFill_[g]; at < groupStarts_[g + 1]; ++at) {
+            addBatchLane(batches[at / 4], static_cast<int>(at % 4), kNone);
         }
     }
 }
 
-void PhysicsWorld::addBatchLane(ContactBatch& batch, int lane,
-                                std::uint32_t contact) const noexcept {
+inline void PhysicsWorld::addBatchLane(ContactBatch& batch, int lane,
+                                       std::uint32_t contact) const noexcept {
     batch.contact[lane] = contact;
     if (contact == kNone) {
         const auto scratch = static_cast<std::uint32_t>(bodies_.size() + 1);

@@ -294,8 +294,8 @@ class PhysicsWorld {
     std::vector<ContactBatch> batches_;        ///< The contacts by wave, during the solve.
     std::vector<std::uint32_t> contactGroup_;  ///< Per contact: wave and kind, during batching.
     std::vector<std::uint32_t> bodyWave_;      ///< Per body: wave of its latest contact.
-    std::vector<std::uint32_t> groupEnds_;     ///< Contacts by group, counting-sort offsets.
-    std::vector<std::uint32_t> groupOrder_;    ///< Contact indices sorted by group.
+    std::vector<std::uint32_t> groupStarts_;   ///< Per group: its first batch lane.
+    std::vector<std::uint32_t> groupFill_;     ///< Per group: its next free batch lane.
     /// Pairs touching in the last steps, by (low shape << 32 | high shape) keys.
     PairTouches touchingContacts_;
     PairTouches touchingTriggers_;
