@@ -59,7 +59,7 @@ inline void store(glm::vec4& v, Lanes l) noexcept {
 
 /// Lane-wise square root, each lane rounded as std::sqrt rounds it (IEEE square roots are
 /// correctly rounded, in a vector instruction as in a scalar one).
-[[nodiscard]] inline Lanes sqrt(Lanes v) noexcept {
+[[nodiscard]] inline Lanes squareRoot(Lanes v) noexcept {
 #if defined(__SSE__)
     return __builtin_ia32_sqrtps(v);
 #elif defined(__wasm_simd128__)

@@ -833,7 +833,7 @@ void PhysicsWorld::solveBatch(ContactBatch& k, glm::vec4* velocities) noexcept {
     Lanes ty = tby - (ry - ny * along) * pairMass;
     Lanes tz = tbz - (rz - nz * along) * pairMass;
     const Lanes limit = row(k.friction) * total;
-    const Lanes length = lanes::sqrt(dot3(tx, ty, tz, tx, ty, tz));
+    const Lanes length = lanes::squareRoot(dot3(tx, ty, tz, tx, ty, tz));
     const Mask clamp = length > limit;
     const Lanes scale = limit / length;
     tx = select(clamp, tx * scale, tx);

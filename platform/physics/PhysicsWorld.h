@@ -9,7 +9,6 @@
 
 #include <glm/vec4.hpp>
 
-#include "platform/core/Lanes.h"
 #include "platform/physics/AabbTree.h"
 #include "platform/physics/BodyDef.h"
 #include "platform/physics/BroadPhase.h"
