@@ -18,7 +18,8 @@ struct ShapeContact {
 /// Half of a capsule's core segment in world space (zero for the other shapes): the part of
 /// the tests below that depends on the rotation alone, so a caller that keeps shapes in place
 /// works it out once per pose instead of once per test.
-[[nodiscard]] glm::vec3 coreHalfAxis(const ShapeGeometry& shape, const glm::quat& rotation) noexcept;
+[[nodiscard]] glm::vec3 coreHalfAxis(const ShapeGeometry& shape,
+                                     const glm::quat& rotation) noexcept;
 
 /// World bounds of a shape.
 [[nodiscard]] Aabb computeAabb(const ShapeGeometry& shape, const Pose& pose) noexcept;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <glm/geometric.hpp>
 #include <cstring>
+#include <glm/geometric.hpp>
 #include <utility>
 
 #include "platform/core/Lanes.h"
@@ -573,7 +573,8 @@ glm::vec4& PhysicsWorld::solverVelocity(std::uint32_t body) noexcept {
 }
 
 void PhysicsWorld::solveVelocities() noexcept {
-    // The solver works on a packed copy of the velocities, with one zero slot for statics.
+    // The solver works on a packed copy of the velocities, with a zero slot for statics and a
+    // scratch slot for the empty lanes of the batches.
     velocities_.resize(bodies_.size() + 2);
     for (std::size_t i = 0; i < bodies_.size(); ++i)
         velocities_[i] = glm::vec4(bodies_[i].velocity, 0.0f);

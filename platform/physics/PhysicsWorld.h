@@ -292,7 +292,7 @@ class PhysicsWorld {
     std::vector<glm::vec4> velocities_;
     std::vector<ContactBatch> batches_;        ///< The contacts by wave, during the solve.
     std::vector<std::uint32_t> contactGroup_;  ///< Per contact: wave and kind, during batching.
-    std::vector<std::uint32_t> bodyWave_;      ///< Per body: wave of its latest contact.
+    std::vector<std::uint32_t> bodyWave_;      ///< Per body: one past its latest contact's wave.
     std::vector<std::uint32_t> groupStarts_;   ///< Per group: its first batch lane.
     std::vector<std::uint32_t> groupFill_;     ///< Per group: its next free batch lane.
     /// Pairs touching in the last steps, by (low shape << 32 | high shape) keys.

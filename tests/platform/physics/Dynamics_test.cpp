@@ -135,7 +135,8 @@ std::vector<BodyId> addCrowd(PhysicsWorld& world, float x, int runners) {
     std::vector<BodyId> pushed;
     for (int i = 0; i < runners; ++i) {
         const float along = x - 8.0f + 1.9f * static_cast<float>(i);
-        pushed.push_back(test::addRunner(world, {along, test::kRunnerStandY, 0.3f * static_cast<float>(i % 3)}).body);
+        const float across = 0.3f * static_cast<float>(i % 3);
+        pushed.push_back(test::addRunner(world, {along, test::kRunnerStandY, across}).body);
     }
     const BodyId crate = addBody(world, {x + 9.0f, 0.5f, 0.0f});
     (void)world.createShape(crate, ShapeDef::box({0.5f, 0.5f, 0.5f}));
