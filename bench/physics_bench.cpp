@@ -100,6 +100,18 @@ BENCHMARK(BM_PhysicsStep)
     ->Args({2000, 2000})
     ->Unit(benchmark::kMicrosecond);
 
+// The same steps for a fixed count: each repetition then plays the very same race from the
+// start, so contact counts (and callgrind's instruction counts) do not shift with how fast the
+// code is, and before/after figures compare the same work.
+BENCHMARK(BM_PhysicsStep)
+    ->Name("BM_PhysicsStepFixed")
+    ->ArgNames({"dynamic", "static"})
+    ->Args({50, 500})
+    ->Args({60, 500})
+    ->Args({500, 500})
+    ->Iterations(1000)
+    ->Unit(benchmark::kMicrosecond);
+
 /// A runner's look-ahead ray (4 m) from inside its own capsule, or an unlimited one.
 void BM_PhysicsRaycast(benchmark::State& state) {
     Track track;

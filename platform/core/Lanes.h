@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
@@ -53,6 +55,43 @@ inline void store(glm::vec4& v, Lanes l) noexcept {
     const Lanes uv = cross(axis, vl);
     const Lanes uuv = cross(axis, uv);
     return vec3(vl + ((uv * q.w) + uuv) * 2.0f);
+}
+
+/// Lane-wise square root, each lane rounded as std::sqrt rounds it (IEEE square roots are
+/// correctly rounded, in a vector instruction as in a scalar one).
+[[nodiscard]] inline Lanes squareRoot(Lanes v) noexcept {
+#if defined(__SSE__)
+    return __builtin_ia32_sqrtps(v);
+#elif defined(__wasm_simd128__)
+    return __builtin_wasm_sqrt_f32x4(v);
+#else
+    return Lanes{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
+#endif
+}
+
+/// True when q has no rotation part (x, y, z zero, w one; the zeros of either sign, so its
+/// conjugate qualifies too). rotate(q, v) then only adds signed zeros to v.
+[[nodiscard]] inline bool turnsNothing(const glm::quat& q) noexcept {
+    return q.x == 0.0f && q.y == 0.0f && q.z == 0.0f && q.w == 1.0f;
+}
+
+/// True when adding a zero of either sign to every lane of v gives v back: each lane finite
+/// (a zero times an infinity would be NaN) and none a negative zero (-0 + +0 is +0).
+[[nodiscard]] inline bool keptByAddingZero(const glm::vec3& v) noexcept {
+    const auto kept = [](float x) {
+        std::uint32_t bits;  // std::bit_cast is missing from the WebAssembly toolchain's library
+        std::memcpy(&bits, &x, sizeof bits);
+        return (bits & 0x7fffffffu) < 0x7f800000u && bits != 0x80000000u;
+    };
+    return kept(v.x) && kept(v.y) && kept(v.z);
+}
+
+/// rotate(q, v) bit for bit, skipping the arithmetic where its result is known: `unturned` is
+/// turnsNothing(q), worked out once by callers that turn several vectors by one q.
+[[nodiscard]] inline glm::vec3 rotate(const glm::quat& q, const glm::vec3& v,
+                                      bool unturned) noexcept {
+    if (unturned && keptByAddingZero(v)) return v;
+    return rotate(q, v);
 }
 
 }  // namespace engine::lanes

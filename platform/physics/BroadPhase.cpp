@@ -120,12 +120,15 @@ void BroadPhase::sweepAlong(const std::vector<Proxy>& moving, std::vector<Pair>&
 template <int Axis, bool EnteringMoves>
 void BroadPhase::scan(std::vector<std::uint32_t>& active, const std::vector<Proxy>& list,
                       const Proxy& entering, std::vector<Pair>& out) {
+    // Walks raw pointers: pushing pairs would otherwise reload the lists' pointers and sizes.
     const float start = entering.box.min[Axis];
-    for (std::size_t k = 0; k < active.size();) {
-        const Proxy& open = list[active[k]];
+    const Proxy* const proxies = list.data();
+    std::uint32_t* const first = active.data();
+    std::uint32_t* last = first + active.size();
+    for (std::uint32_t* k = first; k != last;) {
+        const Proxy& open = proxies[*k];
         if (open.box.max[Axis] < start) {
-            active[k] = active.back();
-            active.pop_back();
+            *k = *--last;
             continue;
         }
         if (open.box.overlaps(entering.box)) {
@@ -134,6 +137,7 @@ void BroadPhase::scan(std::vector<std::uint32_t>& active, const std::vector<Prox
         }
         ++k;
     }
+    active.resize(static_cast<std::size_t>(last - first));
 }
 
 }  // namespace engine::physics

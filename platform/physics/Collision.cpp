@@ -24,10 +24,10 @@ struct Segment {
     glm::vec3 p1;
 };
 
-[[nodiscard]] Segment coreSegment(const ShapeGeometry& shape, const Pose& pose) noexcept {
+[[nodiscard]] Segment coreSegment(const ShapeGeometry& shape, const Pose& pose,
+                                  const glm::vec3& halfAxis) noexcept {
     if (shape.type != ShapeType::Capsule) return {pose.position, pose.position};
-    const glm::vec3 axis = lanes::rotate(pose.rotation, glm::vec3(0.0f, shape.halfHeight, 0.0f));
-    return {pose.position - axis, pose.position + axis};
+    return {pose.position - halfAxis, pose.position + halfAxis};
 }
 
 [[nodiscard]] bool isRounded(ShapeType type) noexcept {
@@ -81,10 +81,11 @@ void closestPoints(const Segment& a, const Segment& b, glm::vec3& onA, glm::vec3
 
 /// Sphere and capsule pairs: two rounded segments.
 std::optional<ShapeContact> collideRounded(const ShapeGeometry& a, const Pose& poseA,
-                                           const ShapeGeometry& b, const Pose& poseB,
+                                           const glm::vec3& halfAxisA, const ShapeGeometry& b,
+                                           const Pose& poseB, const glm::vec3& halfAxisB,
                                            float maxSeparation) noexcept {
-    const Segment segA = coreSegment(a, poseA);
-    const Segment segB = coreSegment(b, poseB);
+    const Segment segA = coreSegment(a, poseA, halfAxisA);
+    const Segment segB = coreSegment(b, poseB, halfAxisB);
     glm::vec3 onA;
     glm::vec3 onB;
     closestPoints(segA, segB, onA, onB);
@@ -232,11 +233,13 @@ ShapeContact penetrationIntoBox(const Segment& s, float radius, const glm::vec3&
 /// A sphere or capsule against a box; the normal points from the box to the rounded shape.
 std::optional<ShapeContact> collideBoxRounded(const ShapeGeometry& box, const Pose& boxPose,
                                               const ShapeGeometry& round, const Pose& roundPose,
+                                              const glm::vec3& roundHalfAxis,
                                               float maxSeparation) noexcept {
     const glm::quat inv = glm::conjugate(boxPose.rotation);
-    const Segment world = coreSegment(round, roundPose);
-    const Segment local{lanes::rotate(inv, world.p0 - boxPose.position),
-                        lanes::rotate(inv, world.p1 - boxPose.position)};
+    const bool unturned = lanes::turnsNothing(boxPose.rotation);  // and so does its inverse
+    const Segment world = coreSegment(round, roundPose, roundHalfAxis);
+    const Segment local{lanes::rotate(inv, world.p0 - boxPose.position, unturned),
+                        lanes::rotate(inv, world.p1 - boxPose.position, unturned)};
     const glm::vec3& h = box.halfExtents;
     const float t = nearestParameterToBox(local, h);
     const glm::vec3 onSegment = local.p0 + (local.p1 - local.p0) * t;
@@ -252,8 +255,8 @@ std::optional<ShapeContact> collideBoxRounded(const ShapeGeometry& box, const Po
     } else {
         contact = penetrationIntoBox(local, round.radius, h);
     }
-    contact.normal = lanes::rotate(boxPose.rotation, contact.normal);
-    contact.point = boxPose.position + lanes::rotate(boxPose.rotation, contact.point);
+    contact.normal = lanes::rotate(boxPose.rotation, contact.normal, unturned);
+    contact.point = boxPose.position + lanes::rotate(boxPose.rotation, contact.point, unturned);
     return contact;
 }
 
@@ -347,13 +350,23 @@ std::optional<ShapeContact> collideBoxes(const ShapeGeometry& a, const Pose& pos
 
 }  // namespace
 
+glm::vec3 coreHalfAxis(const ShapeGeometry& shape, const glm::quat& rotation) noexcept {
+    if (shape.type != ShapeType::Capsule) return glm::vec3(0.0f);
+    return lanes::rotate(rotation, glm::vec3(0.0f, shape.halfHeight, 0.0f));
+}
+
 Aabb computeAabb(const ShapeGeometry& shape, const Pose& pose) noexcept {
+    return computeAabb(shape, pose, coreHalfAxis(shape, pose.rotation));
+}
+
+Aabb computeAabb(const ShapeGeometry& shape, const Pose& pose,
+                 const glm::vec3& halfAxis) noexcept {
     switch (shape.type) {
         case ShapeType::Sphere:
             return {pose.position - glm::vec3(shape.radius),
                     pose.position + glm::vec3(shape.radius)};
         case ShapeType::Capsule: {
-            const Segment s = coreSegment(shape, pose);
+            const Segment s = coreSegment(shape, pose, halfAxis);
             const glm::vec3 r(shape.radius);
             return {glm::min(s.p0, s.p1) - r, glm::max(s.p0, s.p1) + r};
         }
@@ -374,11 +387,19 @@ Aabb computeAabb(const ShapeGeometry& shape, const Pose& pose) noexcept {
 std::optional<ShapeContact> collide(const ShapeGeometry& a, const Pose& poseA,
                                     const ShapeGeometry& b, const Pose& poseB,
                                     float maxSeparation) noexcept {
+    return collide(a, poseA, coreHalfAxis(a, poseA.rotation), b, poseB,
+                   coreHalfAxis(b, poseB.rotation), maxSeparation);
+}
+
+std::optional<ShapeContact> collide(const ShapeGeometry& a, const Pose& poseA,
+                                    const glm::vec3& halfAxisA, const ShapeGeometry& b,
+                                    const Pose& poseB, const glm::vec3& halfAxisB,
+                                    float maxSeparation) noexcept {
     if (isRounded(a.type) && isRounded(b.type))
-        return collideRounded(a, poseA, b, poseB, maxSeparation);
-    if (isRounded(b.type)) return collideBoxRounded(a, poseA, b, poseB, maxSeparation);
+        return collideRounded(a, poseA, halfAxisA, b, poseB, halfAxisB, maxSeparation);
+    if (isRounded(b.type)) return collideBoxRounded(a, poseA, b, poseB, halfAxisB, maxSeparation);
     if (isRounded(a.type)) {
-        auto contact = collideBoxRounded(b, poseB, a, poseA, maxSeparation);
+        auto contact = collideBoxRounded(b, poseB, a, poseA, halfAxisA, maxSeparation);
         if (contact) contact->normal = -contact->normal;
         return contact;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <glm/geometric.hpp>
 #include <utility>
 
@@ -424,7 +425,8 @@ void PhysicsWorld::refreshShape(Shape& shape) noexcept {
         shape.world.position = body.position + lanes::rotate(body.rotation, shape.local.position);
         shape.world.rotation = body.rotation * shape.local.rotation;
     }
-    shape.bounds = computeAabb(shape.geometry, shape.world);
+    shape.halfAxis = coreHalfAxis(shape.geometry, shape.world.rotation);
+    shape.bounds = computeAabb(shape.geometry, shape.world, shape.halfAxis);
     markMoved(shape);
 }
 
@@ -518,7 +520,8 @@ bool PhysicsWorld::wouldOverlap(const Shape& a, const glm::vec3& velocityA, cons
                                 const glm::vec3& velocityB, float dt) const noexcept {
     const Pose endA{a.world.position + velocityA * dt, a.world.rotation};
     const Pose endB{b.world.position + velocityB * dt, b.world.rotation};
-    return collide(a.geometry, endA, b.geometry, endB, -kLinearSlop).has_value();
+    return collide(a.geometry, endA, a.halfAxis, b.geometry, endB, b.halfAxis, -kLinearSlop)
+        .has_value();
 }
 
 void PhysicsWorld::findContacts(float dt) {
@@ -536,7 +539,8 @@ void PhysicsWorld::findContacts(float dt) {
         const glm::vec3 velocityA = bodyVelocity(a.body);
         const glm::vec3 velocityB = bodyVelocity(b.body);
         const float reach = kSpeculativeDistance + glm::length(velocityB - velocityA) * dt;
-        const auto found = collide(a.geometry, a.world, b.geometry, b.world, reach);
+        const auto found =
+            collide(a.geometry, a.world, a.halfAxis, b.geometry, b.world, b.halfAxis, reach);
         if (!found) continue;
         // A gap only matters if the pair would close it this step; gaps being passed by (the
         // edge of the next floor box at a seam) would otherwise bump bodies sideways, and
@@ -569,29 +573,132 @@ glm::vec4& PhysicsWorld::solverVelocity(std::uint32_t body) noexcept {
 }
 
 void PhysicsWorld::solveVelocities() noexcept {
-    // The solver works on a packed copy of the velocities, with one zero slot for statics.
-    velocities_.resize(bodies_.size() + 1);
+    // The solver works on a packed copy of the velocities, with a zero slot for statics and a
+    // scratch slot for the empty lanes of the batches.
+    velocities_.resize(bodies_.size() + 2);
     for (std::size_t i = 0; i < bodies_.size(); ++i)
         velocities_[i] = glm::vec4(bodies_[i].velocity, 0.0f);
-    velocities_.back() = glm::vec4(0.0f);
-    // Each contact's two velocity slots, looked up once for all the passes.
-    contactSlots_.resize(contacts_.size());
-    for (std::size_t k = 0; k < contacts_.size(); ++k) {
-        const Contact& c = contacts_[k];
-        contactSlots_[k] = {&solverVelocity(c.bodyA), &solverVelocity(c.bodyB),
-                            glm::vec4(c.geometry.normal, 0.0f), glm::vec4(c.tangentImpulse, 0.0f)};
+    velocities_[bodies_.size()] = glm::vec4(0.0f);
+    velocities_[bodies_.size() + 1] = glm::vec4(0.0f);
+    batchContacts();
+    ContactBatch* const batches = batches_.data();  // locals stay in registers across stores
+    glm::vec4* const velocities = velocities_.data();
+    const std::size_t count = batches_.size();
+    const int iterations = velocityIterations_;
+    for (int iteration = 0; iteration < iterations; ++iteration) {
+        for (std::size_t k = 0; k < count; ++k) {
+            switch (batches[k].kind) {
+                case BatchKind::OnStatic:
+                    solveBatch<BatchKind::OnStatic>(batches[k], velocities);
+                    break;
+                case BatchKind::Both:
+                    solveBatch<BatchKind::Both>(batches[k], velocities);
+                    break;
+                case BatchKind::Mixed:
+                    solveBatch<BatchKind::Mixed>(batches[k], velocities);
+                    break;
+            }
+        }
     }
-    for (int iteration = 0; iteration < velocityIterations_; ++iteration) {
-        for (std::size_t k = 0; k < contacts_.size(); ++k) solveContact(contacts_[k], contactSlots_[k]);
+    for (const ContactBatch& batch : batches_) {
+        for (int lane = 0; lane < 4; ++lane) {
+            if (batch.contact[lane] == kNone) continue;
+            Contact& c = contacts_[batch.contact[lane]];
+            c.normalImpulse = batch.normalImpulse[lane];
+            c.tangentImpulse = {batch.tangentX[lane], batch.tangentY[lane], batch.tangentZ[lane]};
+        }
     }
-    for (std::size_t k = 0; k < contacts_.size(); ++k) {
-        applyRestitution(contacts_[k], contactSlots_[k]);
-        contacts_[k].tangentImpulse = glm::vec3(contactSlots_[k].tangentImpulse);
-    }
+    for (Contact& c : contacts_) applyRestitution(c);
     for (std::size_t i = 0; i < bodies_.size(); ++i) {
         if (bodies_[i].alive && bodies_[i].type == BodyType::Dynamic)
             bodies_[i].velocity = glm::vec3(velocities_[i]);
     }
+}
+
+void PhysicsWorld::batchContacts() {
+    // Sequential impulses visit the contacts in order, but two contacts that push no common
+    // body read and write disjoint velocities: swapping them changes nothing, bit for bit. A
+    // contact's wave is one past the latest wave of the bodies it pushes (a body with zero
+    // inverse mass is only read, so statics and kinematic bodies order nothing); going wave
+    // by wave then keeps every body's contacts in their order, and the contacts of one wave
+    // are solved four at a time, grouped by kind. Every pass goes through all waves, as it
+    // went through all contacts.
+    constexpr std::uint32_t kKinds = 3;
+    bodyWave_.assign(bodies_.size(), 0);
+    contactGroup_.resize(contacts_.size());
+    std::uint32_t waves = 0;
+    for (std::size_t k = 0; k < contacts_.size(); ++k) {
+        const Contact& c = contacts_[k];
+        const bool pushesA = c.invMassA > 0.0f;
+        const bool pushesB = c.invMassB > 0.0f;
+        const std::uint32_t wave = std::max(pushesA ? bodyWave_[c.bodyA] : 0u,
+                                            pushesB ? bodyWave_[c.bodyB] : 0u);
+        if (pushesA) bodyWave_[c.bodyA] = wave + 1;
+        if (pushesB) bodyWave_[c.bodyB] = wave + 1;
+        const BatchKind kind = pushesA && c.bodyB == kNone ? BatchKind::OnStatic
+                               : pushesA && pushesB        ? BatchKind::Both
+                                                           : BatchKind::Mixed;
+        contactGroup_[k] = wave * kKinds + static_cast<std::uint32_t>(kind);
+        waves = std::max(waves, wave + 1);
+    }
+    // Counting sort by group, straight into the lanes: each group starts a fresh batch.
+    const std::uint32_t groups = waves * kKinds;
+    groupStarts_.assign(groups + 1, 0);
+    for (const std::uint32_t group : contactGroup_) ++groupStarts_[group + 1];
+    std::uint32_t batchCount = 0;
+    groupFill_.resize(groups);
+    for (std::uint32_t g = 0; g < groups; ++g) {
+        const std::uint32_t count = groupStarts_[g + 1];
+        groupStarts_[g] = batchCount * 4;  // first lane of the group, counting all lanes
+        groupFill_[g] = groupStarts_[g];
+        batchCount += (count + 3) / 4;
+    }
+    groupStarts_[groups] = batchCount * 4;
+    batches_.resize(batchCount);
+    ContactBatch* const batches = batches_.data();
+    for (std::size_t k = 0; k < contacts_.size(); ++k) {
+        const std::uint32_t group = contactGroup_[k];
+        const std::uint32_t at = groupFill_[group]++;
+        ContactBatch& batch = batches[at / 4];
+        if (at % 4 == 0) batch.kind = static_cast<BatchKind>(group % kKinds);
+        addBatchLane(batch, static_cast<int>(at % 4), static_cast<std::uint32_t>(k));
+    }
+    for (std::uint32_t g = 0; g < groups; ++g) {
+        for (std::uint32_t at = groupFill_[g]; at < groupStarts_[g + 1]; ++at) {
+            addBatchLane(batches[at / 4], static_cast<int>(at % 4), kNone);
+        }
+    }
+}
+
+inline void PhysicsWorld::addBatchLane(ContactBatch& batch, int lane,
+                                       std::uint32_t contact) const noexcept {
+    batch.contact[lane] = contact;
+    if (contact == kNone) {
+        const auto scratch = static_cast<std::uint32_t>(bodies_.size() + 1);
+        batch.slotA[lane] = scratch;
+        batch.slotB[lane] = scratch;
+        batch.normalX[lane] = batch.normalY[lane] = batch.normalZ[lane] = 0.0f;
+        batch.tangentX[lane] = batch.tangentY[lane] = batch.tangentZ[lane] = 0.0f;
+        batch.normalImpulse[lane] = batch.allowedApproach[lane] = batch.pairMass[lane] = 0.0f;
+        batch.invMassA[lane] = batch.invMassB[lane] = batch.friction[lane] = 0.0f;
+        return;
+    }
+    const Contact& c = contacts_[contact];
+    const auto statics = static_cast<std::uint32_t>(bodies_.size());
+    batch.slotA[lane] = c.bodyA != kNone ? c.bodyA : statics;
+    batch.slotB[lane] = c.bodyB != kNone ? c.bodyB : statics;
+    batch.normalX[lane] = c.geometry.normal.x;
+    batch.normalY[lane] = c.geometry.normal.y;
+    batch.normalZ[lane] = c.geometry.normal.z;
+    batch.tangentX[lane] = c.tangentImpulse.x;
+    batch.tangentY[lane] = c.tangentImpulse.y;
+    batch.tangentZ[lane] = c.tangentImpulse.z;
+    batch.normalImpulse[lane] = c.normalImpulse;
+    batch.allowedApproach[lane] = c.allowedApproach;
+    batch.pairMass[lane] = c.pairMass;
+    batch.invMassA[lane] = c.invMassA;
+    batch.invMassB[lane] = c.invMassB;
+    batch.friction[lane] = c.friction;
 }
 
 namespace {
@@ -601,56 +708,163 @@ using lanes::dot3;
 using lanes::load;
 using lanes::store;
 
-/// Equal and opposite impulse on the pair's solver velocities; bodies that cannot be pushed
-/// keep theirs untouched.
-inline void applyImpulsePair(Lanes& velocityA, float invMassA, Lanes& velocityB, float invMassB,
-                             Lanes impulse) noexcept {
-    if (invMassA > 0.0f) velocityA -= impulse * invMassA;
-    if (invMassB > 0.0f) velocityB += impulse * invMassB;
+/// x, y and z of four velocities, a lane each.
+struct Columns {
+    Lanes x, y, z;
+};
+
+[[nodiscard]] inline Lanes row(const float (&values)[4]) noexcept {
+    Lanes l;
+    std::memcpy(&l, values, sizeof l);
+    return l;
+}
+
+inline void setRow(float (&values)[4], Lanes l) noexcept {
+    std::memcpy(values, &l, sizeof l);
+}
+
+[[nodiscard]] inline Columns gather(const glm::vec4* velocities,
+                                    const std::uint32_t (&slot)[4]) noexcept {
+    const Lanes v0 = load(velocities[slot[0]]);
+    const Lanes v1 = load(velocities[slot[1]]);
+    const Lanes v2 = load(velocities[slot[2]]);
+    const Lanes v3 = load(velocities[slot[3]]);
+    const Lanes lo01 = __builtin_shufflevector(v0, v1, 0, 4, 1, 5);  // x0 x1 y0 y1
+    const Lanes lo23 = __builtin_shufflevector(v2, v3, 0, 4, 1, 5);
+    const Lanes hi01 = __builtin_shufflevector(v0, v1, 2, 6, 2, 6);  // z0 z1 z0 z1
+    const Lanes hi23 = __builtin_shufflevector(v2, v3, 2, 6, 2, 6);
+    return {__builtin_shufflevector(lo01, lo23, 0, 1, 4, 5),
+            __builtin_shufflevector(lo01, lo23, 2, 3, 6, 7),
+            __builtin_shufflevector(hi01, hi23, 0, 1, 4, 5)};
+}
+
+/// Stores the lanes back in lane order (w zero, as the solver keeps it). Lanes share a slot
+/// only where nothing pushes it (statics, kinematic bodies, the scratch slot), and then all
+/// store the value they loaded.
+inline void scatter(glm::vec4* velocities, const std::uint32_t (&slot)[4],
+                    const Columns& c) noexcept {
+    const Lanes zero{};
+    const Lanes xy01 = __builtin_shufflevector(c.x, c.y, 0, 4, 1, 5);  // x0 y0 x1 y1
+    const Lanes zw01 = __builtin_shufflevector(c.z, zero, 0, 4, 1, 5);  // z0 0 z1 0
+    const Lanes xy23 = __builtin_shufflevector(c.x, c.y, 2, 6, 3, 7);
+    const Lanes zw23 = __builtin_shufflevector(c.z, zero, 2, 6, 3, 7);
+    store(velocities[slot[0]], __builtin_shufflevector(xy01, zw01, 0, 1, 4, 5));
+    store(velocities[slot[1]], __builtin_shufflevector(xy01, zw01, 2, 3, 6, 7));
+    store(velocities[slot[2]], __builtin_shufflevector(xy23, zw23, 0, 1, 4, 5));
+    store(velocities[slot[3]], __builtin_shufflevector(xy23, zw23, 2, 3, 6, 7));
+}
+
+using Mask = decltype(Lanes{} < Lanes{});
+
+/// The lanes where the mask is set take `changed`, the others keep `kept` as it is.
+[[nodiscard]] inline Lanes select(Mask mask, Lanes changed, Lanes kept) noexcept {
+    return mask ? changed : kept;
+}
+
+/// Equal and opposite impulses on the pairs' solver velocities, lane by lane; bodies that
+/// cannot be pushed keep theirs untouched.
+inline void applyImpulsePairs(Columns& a, Mask pushA, Lanes invMassA, Columns& b, Mask pushB,
+                              Lanes invMassB, Lanes ix, Lanes iy, Lanes iz) noexcept {
+    a.x = select(pushA, a.x - ix * invMassA, a.x);
+    a.y = select(pushA, a.y - iy * invMassA, a.y);
+    a.z = select(pushA, a.z - iz * invMassA, a.z);
+    b.x = select(pushB, b.x + ix * invMassB, b.x);
+    b.y = select(pushB, b.y + iy * invMassB, b.y);
+    b.z = select(pushB, b.z + iz * invMassB, b.z);
+}
+
+/// x + y + z of the lane-wise products, in glm::dot's order.
+[[nodiscard]] inline Lanes dot3(Lanes ax, Lanes ay, Lanes az, Lanes bx, Lanes by,
+                                Lanes bz) noexcept {
+    return ax * bx + ay * by + az * bz;
 }
 
 }  // namespace
 
-inline void PhysicsWorld::solveContact(Contact& c, ContactSlots& slots) noexcept {
-    // Sequential impulses. A contact still apart may close its gap this step but no more
-    // (allowedApproach), which stops bodies at the surface without tunnelling; overlap is
-    // left to correctPositions() so that the solver never adds energy. The two slots are
-    // never the same body's.
-    Lanes va = load(*slots.a);
-    Lanes vb = load(*slots.b);
-    const Lanes n = load(slots.normal);
-    const Lanes tangentBefore = load(slots.tangentImpulse);
-    const float normalBefore = c.normalImpulse;
-    const float vn = dot3(vb - va, n);
-    const float total = std::max(normalBefore + (c.allowedApproach - vn) * c.pairMass, 0.0f);
-    applyImpulsePair(va, c.invMassA, vb, c.invMassB, n * (total - normalBefore));
-    c.normalImpulse = total;
+template <PhysicsWorld::BatchKind Kind>
+void PhysicsWorld::solveBatch(ContactBatch& k, glm::vec4* velocities) noexcept {
+    // Sequential impulses, four contacts at a time (see batchContacts()). A contact still
+    // apart may close its gap this step but no more (allowedApproach), which stops bodies at
+    // the surface without tunnelling; overlap is left to correctPositions() so that the
+    // solver never adds energy. Kinds other than Mixed push every lane's bodies they name
+    // (empty lanes push the scratch slot with zero terms), so they need no per-lane choice.
+    constexpr bool kMixed = Kind == BatchKind::Mixed;
+    constexpr bool kMovesB = Kind != BatchKind::OnStatic;
+    const Lanes zero{};
+    Columns a = gather(velocities, k.slotA);
+    Columns b = kMovesB ? gather(velocities, k.slotB) : Columns{zero, zero, zero};
+    const Lanes invMassA = row(k.invMassA);
+    const Lanes invMassB = row(k.invMassB);
+    const Mask pushA = invMassA > zero;
+    const Mask pushB = invMassB > zero;
+    const auto apply = [&](Lanes ix, Lanes iy, Lanes iz) {
+        if constexpr (kMixed) {
+            applyImpulsePairs(a, pushA, invMassA, b, pushB, invMassB, ix, iy, iz);
+        } else {
+            a.x -= ix * invMassA;
+            a.y -= iy * invMassA;
+            a.z -= iz * invMassA;
+            if constexpr (kMovesB) {
+                b.x += ix * invMassB;
+                b.y += iy * invMassB;
+                b.z += iz * invMassB;
+            }
+        }
+    };
+    const Lanes pairMass = row(k.pairMass);
+    const Lanes nx = row(k.normalX);
+    const Lanes ny = row(k.normalY);
+    const Lanes nz = row(k.normalZ);
+    const Lanes normalBefore = row(k.normalImpulse);
+    const Lanes vn = dot3(b.x - a.x, b.y - a.y, b.z - a.z, nx, ny, nz);
+    const Lanes sum = normalBefore + (row(k.allowedApproach) - vn) * pairMass;
+    const Lanes total = select(sum < zero, zero, sum);  // std::max(sum, 0.0f)
+    const Lanes dn = total - normalBefore;
+    apply(nx * dn, ny * dn, nz * dn);
+    setRow(k.normalImpulse, total);
 
-    const Lanes rel = vb - va;
-    const Lanes slide = rel - n * dot3(rel, n);
-    Lanes tangent = tangentBefore - slide * c.pairMass;
-    const float limit = c.friction * total;
-    const float length = std::sqrt(dot3(tangent, tangent));
-    if (length > limit) tangent *= limit / length;
-    applyImpulsePair(va, c.invMassA, vb, c.invMassB, tangent - tangentBefore);
-    store(slots.tangentImpulse, tangent);
-    store(*slots.a, va);
-    store(*slots.b, vb);
+    const Lanes rx = b.x - a.x;
+    const Lanes ry = b.y - a.y;
+    const Lanes rz = b.z - a.z;
+    const Lanes along = dot3(rx, ry, rz, nx, ny, nz);
+    const Lanes tbx = row(k.tangentX);
+    const Lanes tby = row(k.tangentY);
+    const Lanes tbz = row(k.tangentZ);
+    Lanes tx = tbx - (rx - nx * along) * pairMass;
+    Lanes ty = tby - (ry - ny * along) * pairMass;
+    Lanes tz = tbz - (rz - nz * along) * pairMass;
+    const Lanes limit = row(k.friction) * total;
+    const Lanes length = lanes::squareRoot(dot3(tx, ty, tz, tx, ty, tz));
+    const Mask clamp = length > limit;
+    const Lanes scale = limit / length;
+    tx = select(clamp, tx * scale, tx);
+    ty = select(clamp, ty * scale, ty);
+    tz = select(clamp, tz * scale, tz);
+    apply(tx - tbx, ty - tby, tz - tbz);
+    setRow(k.tangentX, tx);
+    setRow(k.tangentY, ty);
+    setRow(k.tangentZ, tz);
+    scatter(velocities, k.slotA, a);
+    if constexpr (kMovesB) scatter(velocities, k.slotB, b);
 }
 
-inline void PhysicsWorld::applyRestitution(Contact& c, ContactSlots& slots) noexcept {
+inline void PhysicsWorld::applyRestitution(Contact& c) noexcept {
     if (c.restitution <= 0.0f || c.approachSpeed > -kBounceThreshold || c.normalImpulse <= 0.0f)
         return;
-    Lanes va = load(*slots.a);
-    Lanes vb = load(*slots.b);
-    const Lanes n = load(slots.normal);
+    glm::vec4& slotA = solverVelocity(c.bodyA);
+    glm::vec4& slotB = solverVelocity(c.bodyB);
+    Lanes va = load(slotA);
+    Lanes vb = load(slotB);
+    const Lanes n = lanes::of(c.geometry.normal);
     const float vn = dot3(vb - va, n);
     const float target = -c.restitution * c.approachSpeed;
     const float total = std::max(c.normalImpulse + (target - vn) * c.pairMass, 0.0f);
-    applyImpulsePair(va, c.invMassA, vb, c.invMassB, n * (total - c.normalImpulse));
+    const Lanes impulse = n * (total - c.normalImpulse);
+    if (c.invMassA > 0.0f) va -= impulse * c.invMassA;
+    if (c.invMassB > 0.0f) vb += impulse * c.invMassB;
     c.normalImpulse = total;
-    store(*slots.a, va);
-    store(*slots.b, vb);
+    store(slotA, va);
+    store(slotB, vb);
 }
 
 void PhysicsWorld::integratePositions(float dt) noexcept {
@@ -718,7 +932,8 @@ void PhysicsWorld::collectEvents() {
     for (const BroadPhase::Pair& pair : triggerPairs_) {
         const Shape& a = shapes_[pair.moving];
         const Shape& b = shapes_[pair.other];
-        const auto found = collide(a.geometry, a.world, b.geometry, b.world, 0.0f);
+        const auto found =
+            collide(a.geometry, a.world, a.halfAxis, b.geometry, b.world, b.halfAxis, 0.0f);
         if (!found || found->separation >= 0.0f) continue;
         if (!touchingTriggers_.touchBegins(pairKey(pair.moving, pair.other))) continue;
         const bool aLeads = a.trigger && (!b.trigger || pair.moving < pair.other);

@@ -172,6 +172,7 @@ class PhysicsWorld {
         ShapeGeometry geometry;
         Pose local;  ///< Relative to the body, or the world pose when static.
         Pose world;
+        glm::vec3 halfAxis{0.0f};  ///< coreHalfAxis() of the world rotation.
         Aabb bounds;
         std::uint32_t body = kNone;
         bool trigger = false;
@@ -217,17 +218,40 @@ class PhysicsWorld {
     [[nodiscard]] bool wouldOverlap(const Shape& a, const glm::vec3& velocityA, const Shape& b,
                                     const glm::vec3& velocityB, float dt) const noexcept;
     void findContacts(float dt);
-    /// A contact's two solver velocities (the static slot for a static shape), and its
-    /// vectors in the solver's four-float layout (w stays zero).
-    struct ContactSlots {
-        glm::vec4* a = nullptr;
-        glm::vec4* b = nullptr;
-        glm::vec4 normal{0.0f};
-        glm::vec4 tangentImpulse{0.0f};
+    /// Which bodies the contacts of a batch push: the common kinds are solved without
+    /// per-lane choices.
+    enum class BatchKind : std::uint8_t {
+        OnStatic,  ///< Only A, against a static shape (zero velocity).
+        Both,      ///< A and B.
+        Mixed,     ///< Anything else, lane by lane.
+    };
+    /// Four contacts of one solver wave and kind, a lane each, in structure-of-arrays form
+    /// (x, y and z of a vector in three rows), so that each lane does exactly the arithmetic
+    /// of one contact. Empty lanes have zero terms and the scratch slot for their bodies.
+    struct ContactBatch {
+        alignas(16) float normalX[4];
+        alignas(16) float normalY[4];
+        alignas(16) float normalZ[4];
+        alignas(16) float tangentX[4];  ///< Friction impulse so far.
+        alignas(16) float tangentY[4];
+        alignas(16) float tangentZ[4];
+        alignas(16) float normalImpulse[4];
+        alignas(16) float allowedApproach[4];
+        alignas(16) float pairMass[4];
+        alignas(16) float invMassA[4];
+        alignas(16) float invMassB[4];
+        alignas(16) float friction[4];
+        std::uint32_t slotA[4];
+        std::uint32_t slotB[4];
+        std::uint32_t contact[4];  ///< Index in contacts_, or kNone for an empty lane.
+        BatchKind kind = BatchKind::Mixed;
     };
     void solveVelocities() noexcept;
-    void solveContact(Contact& c, ContactSlots& slots) noexcept;
-    void applyRestitution(Contact& c, ContactSlots& slots) noexcept;
+    void batchContacts();
+    void addBatchLane(ContactBatch& batch, int lane, std::uint32_t contact) const noexcept;
+    template <BatchKind Kind>
+    static void solveBatch(ContactBatch& batch, glm::vec4* velocities) noexcept;
+    void applyRestitution(Contact& c) noexcept;
     void integratePositions(float dt) noexcept;
     void correctPositions() noexcept;
     void refreshMovingShapes() noexcept;
@@ -264,8 +288,13 @@ class PhysicsWorld {
     std::vector<BroadPhase::Pair> pairs_;
     std::vector<BroadPhase::Pair> triggerPairs_;
     std::vector<Contact> contacts_;
-    std::vector<glm::vec4> velocities_;  ///< Solver copy of body velocities, plus a static slot.
-    std::vector<ContactSlots> contactSlots_;  ///< Parallel to contacts_, during the solve.
+    /// Solver copy of body velocities, then a zero slot for statics and a scratch slot.
+    std::vector<glm::vec4> velocities_;
+    std::vector<ContactBatch> batches_;        ///< The contacts by wave, during the solve.
+    std::vector<std::uint32_t> contactGroup_;  ///< Per contact: wave and kind, during batching.
+    std::vector<std::uint32_t> bodyWave_;      ///< Per body: one past its latest contact's wave.
+    std::vector<std::uint32_t> groupStarts_;   ///< Per group: its first batch lane.
+    std::vector<std::uint32_t> groupFill_;     ///< Per group: its next free batch lane.
     /// Pairs touching in the last steps, by (low shape << 32 | high shape) keys.
     PairTouches touchingContacts_;
     PairTouches touchingTriggers_;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 #include <glm/gtc/quaternion.hpp>
 
 #include "PhysicsTestScene.h"
@@ -121,6 +123,70 @@ TEST(PhysicsDynamics, KinematicPushesDynamicAndIsNeverPushed) {
     expectNear(world.position(pusher), {0, 0.5f, 4.0f}, 1e-4f);
     EXPECT_GE(world.position(crate).z - world.position(pusher).z, 1.0f - 0.01f);
     EXPECT_NEAR(world.position(crate).y, 0.5f, 0.01f);
+}
+
+// A crowd on its own floor: runners shoved into each other, a kinematic pusher driving into
+// them and a crate, so contacts against statics, between two dynamic bodies and with a
+// kinematic body all occur. Returns the bodies that are pushed.
+std::vector<BodyId> addCrowd(PhysicsWorld& world, float x, int runners) {
+    ShapeDef floor = ShapeDef::box({12.0f, 0.5f, 4.0f});
+    floor.position = {x, -0.5f, 0.0f};
+    (void)world.createStaticShape(floor);
+    std::vector<BodyId> pushed;
+    for (int i = 0; i < runners; ++i) {
+        const float along = x - 8.0f + 1.9f * static_cast<float>(i);
+        const float across = 0.3f * static_cast<float>(i % 3);
+        pushed.push_back(test::addRunner(world, {along, test::kRunnerStandY, across}).body);
+    }
+    const BodyId crate = addBody(world, {x + 9.0f, 0.5f, 0.0f});
+    (void)world.createShape(crate, ShapeDef::box({0.5f, 0.5f, 0.5f}));
+    pushed.push_back(crate);
+    const BodyId pusher = addBody(world, {x - 10.5f, 0.6f, 0.0f}, BodyType::Kinematic);
+    (void)world.createShape(pusher, ShapeDef::box({0.5f, 0.6f, 1.5f}));
+    (void)world.setVelocity(pusher, {3.0f, 0.0f, 0.0f});
+    return pushed;
+}
+
+void shove(PhysicsWorld& world, const std::vector<BodyId>& bodies, int step) {
+    for (std::size_t i = 0; i + 1 < bodies.size(); ++i) {
+        const float sign = (static_cast<int>(i) + step) % 2 == 0 ? 1.0f : -1.0f;
+        (void)world.applyImpulse(bodies[i], {60.0f * sign, 0.0f, 25.0f * sign});
+    }
+}
+
+bool sameBits(const glm::vec3& a, const glm::vec3& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The solver may take contacts that push no common body in any order, or side by side; each
+// body must still meet its own contacts in the same order with the same arithmetic. So a
+// crowd moves bit for bit the same whether or not another crowd, far away along the sweep
+// axis, is solved in the same step: one whose contacts come before the crowd's (shifting
+// where the crowd's contacts land among the solver's lanes) and one whose come after.
+TEST(PhysicsDynamics, ContactsOfUnrelatedBodiesDoNotChangeEachOther) {
+    PhysicsWorld alone;
+    const std::vector<BodyId> crowd = addCrowd(alone, 0.0f, 9);
+    PhysicsWorld together;
+    const std::vector<BodyId> first = addCrowd(together, 0.0f, 9);
+    const std::vector<BodyId> before = addCrowd(together, -1000.0f, 5);
+    const std::vector<BodyId> after = addCrowd(together, 1000.0f, 6);
+    std::size_t contactsAlone = 0;
+    for (int step = 0; step < 150; ++step) {
+        shove(alone, crowd, step);
+        shove(together, first, step);
+        shove(together, before, 3 * step + 1);  // not in step with the first crowd
+        shove(together, after, step + 1);
+        alone.step(kDt);
+        together.step(kDt);
+        contactsAlone = std::max(contactsAlone, alone.contactCount());
+        for (std::size_t i = 0; i < crowd.size(); ++i) {
+            ASSERT_TRUE(sameBits(alone.position(crowd[i]), together.position(first[i])))
+                << "body " << i << ", step " << step;
+            ASSERT_TRUE(sameBits(alone.velocity(crowd[i]), together.velocity(first[i])))
+                << "body " << i << ", step " << step;
+        }
+    }
+    EXPECT_GE(contactsAlone, crowd.size() + 4) << "the crowd should press together";
 }
 
 TEST(PhysicsDynamics, KinematicMovedToTargetsPushesAndLandsExactly) {
