@@ -433,7 +433,18 @@ void PhysicsWorld::refreshShape(Shape& shape) noexcept {
 void PhysicsWorld::markMoved(const Shape& shape) noexcept {
     if (shape.body == kNone) {
         staticsChanged_ = true;
-        staticTreeStale_ = true;
+        if (shape.rayPlace == Shape::RayPlace::Tree && shape.alive) {
+            // Moved: out of the tree, which is built once more without it.
+            shape.rayPlace = Shape::RayPlace::Restless;
+            try {
+                restlessStatics_.push_back(static_cast<std::uint32_t>(&shape - shapes_.data()));
+            } catch (...) {
+                shape.rayPlace = Shape::RayPlace::Unplaced;  // no room: back into the tree
+            }
+            staticTreeStale_ = true;
+        } else if (shape.rayPlace != Shape::RayPlace::Restless) {
+            staticTreeStale_ = true;  // made, or gone from the tree
+        }
     } else {
         movingTreeStale_ = true;
     }
@@ -966,22 +977,37 @@ std::optional<RayHit> PhysicsWorld::raycast(const glm::vec3& origin, const glm::
         }
         const auto hit = raycastShape(shape.geometry, shape.world, origin, dir, nearest);
         if (!hit) return nearest;
+        if (best && hit->distance == best->distance && !winsTie(index, best->shape.index))
+            return nearest;
         best = RayHit{shapeHandle(index), origin + dir * hit->distance, hit->normal, hit->distance};
         return hit->distance;
     };
     staticTree_.raycast(origin, dir, maxDistance, visit);
-    movingTree_.raycast(origin, dir, best ? best->distance : maxDistance, visit);
+    float nearest = best ? best->distance : maxDistance;
+    for (const std::uint32_t index : restlessStatics_) {
+        const Shape& shape = shapes_[index];
+        if (shape.alive && shape.body == kNone && shape.rayPlace == Shape::RayPlace::Restless)
+            nearest = visit(index, nearest);
+    }
+    movingTree_.raycast(origin, dir, nearest, visit);
     return best;
+}
+
+// Two shapes the ray meets at the very same distance: a shape on a body before a static
+// one, then the one made first (the lower index). The answer does not depend on the order
+// in which the trees and the restless list were searched.
+bool PhysicsWorld::winsTie(std::uint32_t shape, std::uint32_t holder) const noexcept {
+    const bool carried = shapes_[shape].body != kNone;
+    const bool holderCarried = shapes_[holder].body != kNone;
+    if (carried != holderCarried) return carried;
+    return shape < holder;
 }
 
 void PhysicsWorld::refreshRayTrees() const {
     std::vector<AabbTree::Item>& items = rayItems_;
     items.clear();
     if (staticTreeStale_) {
-        for (std::uint32_t i = 0; i < shapes_.size(); ++i) {
-            if (shapes_[i].alive && shapes_[i].body == kNone)
-                items.push_back({shapes_[i].bounds, i});
-        }
+        placeStatics(items);
         staticTree_.update(items);
         staticTreeStale_ = false;
         items.clear();
@@ -994,6 +1020,30 @@ void PhysicsWorld::refreshRayTrees() const {
         movingTree_.update(items);
         movingTreeStale_ = false;
     }
+}
+
+void PhysicsWorld::placeStatics(std::vector<AabbTree::Item>& items) const {
+    constexpr std::size_t kMaxRestless = 32;
+    restlessStatics_.clear();
+    for (std::uint32_t i = 0; i < shapes_.size(); ++i) {
+        const Shape& shape = shapes_[i];
+        if (!shape.alive || shape.body != kNone) continue;
+        if (shape.rayPlace == Shape::RayPlace::Restless) {
+            restlessStatics_.push_back(i);
+        } else {
+            shape.rayPlace = Shape::RayPlace::Tree;
+            items.push_back({shape.bounds, i});
+        }
+    }
+    if (restlessStatics_.size() <= kMaxRestless) return;
+    // More scenery moves than a list serves well: all of it into the tree again.
+    for (const std::uint32_t i : restlessStatics_) {
+        shapes_[i].rayPlace = Shape::RayPlace::Tree;
+        items.push_back({shapes_[i].bounds, i});
+    }
+    restlessStatics_.clear();
+    std::sort(items.begin(), items.end(),
+              [](const AabbTree::Item& a, const AabbTree::Item& b) { return a.id < b.id; });
 }
 
 }  // namespace engine::physics

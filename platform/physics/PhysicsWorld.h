@@ -181,6 +181,10 @@ class PhysicsWorld {
         std::uint64_t userId = 0;
         std::uint32_t generation = 0;
         bool alive = false;
+        /// Where rays find a static shape: not yet placed, in the static tree, or among the
+        /// restless ones (moved since it was placed), which rays test one by one.
+        enum class RayPlace : std::uint8_t { Unplaced, Tree, Restless };
+        mutable RayPlace rayPlace = RayPlace::Unplaced;
     };
 
     struct Contact {
@@ -209,6 +213,8 @@ class PhysicsWorld {
     void refreshShape(Shape& shape) noexcept;
     void markMoved(const Shape& shape) noexcept;
     void refreshRayTrees() const;
+    void placeStatics(std::vector<AabbTree::Item>& items) const;
+    [[nodiscard]] bool winsTie(std::uint32_t shape, std::uint32_t holder) const noexcept;
     void refreshBodyShapes(const Body& body) noexcept;
     void forgetTouches(std::uint32_t shape);
     static void cancelTarget(Body& body) noexcept;
@@ -274,8 +280,12 @@ class PhysicsWorld {
     std::size_t liveShapes_ = 0;
     bool staticsChanged_ = true;
     // Ray query trees, brought up to date by the first query after a change (moved in
-    // place when that gives the tree a build would, built again otherwise).
+    // place when that gives the tree a build would, built again otherwise). A static shape
+    // that moves (scenery driven by a script) leaves the static tree for the restless list
+    // instead, so that the tree is not rebuilt for it again and again; too many restless
+    // shapes go back into the tree at its next build.
     mutable AabbTree staticTree_;
+    mutable std::vector<std::uint32_t> restlessStatics_;
     mutable AabbTree movingTree_;
     mutable bool staticTreeStale_ = true;
     mutable bool movingTreeStale_ = true;

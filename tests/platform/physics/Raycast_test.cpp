@@ -6,6 +6,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "PhysicsTestScene.h"
 
@@ -121,16 +122,40 @@ TEST(PhysicsRaycast, SeesShapesWhereTheCallerJustMovedThem) {
     EXPECT_NEAR(world.raycast({0, 0, 0}, {0, 0, 1}, 10.0f)->distance, 5.5f, 1e-4f);
 }
 
+struct Placed {
+    ShapeId id;
+    ShapeGeometry geometry;
+    bool carried = false;
+};
+
+/// What a ray must meet, found by testing every shape: the nearest, and at the very same
+/// distance a shape on a body before a static one, then the lower index.
+std::optional<std::pair<ShapeId, float>> nearestByHand(const PhysicsWorld& world,
+                                                       const std::vector<Placed>& placed,
+                                                       const glm::vec3& origin,
+                                                       const glm::vec3& dir, float maxDistance) {
+    std::optional<std::pair<ShapeId, float>> nearest;
+    bool nearestCarried = false;
+    for (const Placed& p : placed) {
+        if (!world.isValid(p.id)) continue;
+        const auto hit = raycastShape(p.geometry, world.shapeWorldPose(p.id), origin, dir, maxDistance);
+        if (!hit) continue;
+        const bool wins = !nearest || hit->distance < nearest->second ||
+                          (hit->distance == nearest->second &&
+                           (p.carried != nearestCarried ? p.carried : p.id.index < nearest->first.index));
+        if (!wins) continue;
+        nearest = std::make_pair(p.id, hit->distance);
+        nearestCarried = p.carried;
+    }
+    return nearest;
+}
+
 TEST(PhysicsRaycast, AgreesWithTestingEveryShapeOnACrowdedScene) {
     PhysicsWorld world;
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> place(-20.0f, 20.0f);
     std::uniform_real_distribution<float> size(0.2f, 1.5f);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-    struct Placed {
-        ShapeId id;
-        ShapeGeometry geometry;
-    };
     std::vector<Placed> placed;
     for (int i = 0; i < 300; ++i) {
         ShapeDef def = i % 3 == 0 ? ShapeDef::box({size(rng), size(rng), size(rng)})
@@ -142,7 +167,7 @@ TEST(PhysicsRaycast, AgreesWithTestingEveryShapeOnACrowdedScene) {
             placed.push_back({world.createStaticShape(def), def.geometry()});
         } else {  // half of them on bodies, moved once so the moving tree is rebuilt
             const BodyId body = test::addBody(world, glm::vec3(0.0f));
-            placed.push_back({world.createShape(body, def), def.geometry()});
+            placed.push_back({world.createShape(body, def), def.geometry(), true});
             ASSERT_TRUE(world.setPosition(body, {0, 0, 1}));
         }
     }
@@ -157,24 +182,77 @@ TEST(PhysicsRaycast, AgreesWithTestingEveryShapeOnACrowdedScene) {
             ray < 300 ? glm::normalize(glm::vec3(unit(rng), unit(rng), unit(rng) + 0.01f))
                       : alongAxes[ray % 7];
         const float maxDistance = ray % 2 == 0 ? 15.0f : kInfinity;
-        std::optional<RayShapeHit> nearest;
-        ShapeId nearestShape;
-        for (const Placed& p : placed) {
-            const auto hit =
-                raycastShape(p.geometry, world.shapeWorldPose(p.id), origin, dir, maxDistance);
-            if (hit && (!nearest || hit->distance < nearest->distance)) {
-                nearest = hit;
-                nearestShape = p.id;
-            }
-        }
+        const auto nearest = nearestByHand(world, placed, origin, dir, maxDistance);
         const auto found = world.raycast(origin, dir, maxDistance);
         ASSERT_EQ(found.has_value(), nearest.has_value()) << "ray " << ray;
         if (!found) continue;
         ++hits;
-        EXPECT_EQ(found->shape, nearestShape) << "ray " << ray;
-        EXPECT_NEAR(found->distance, nearest->distance, 1e-4f * nearest->distance) << "ray " << ray;
+        EXPECT_EQ(found->shape, nearest->first) << "ray " << ray;
+        EXPECT_NEAR(found->distance, nearest->second, 1e-4f * nearest->second) << "ray " << ray;
     }
     EXPECT_GT(hits, 30) << "the scene should be crowded enough to test anything";
+}
+
+TEST(PhysicsRaycast, FollowsSceneryThatKeepsMovingAndBreaksTiesTheSameWayWhateverMoved) {
+    // A row of static boxes along +X, rays down onto each; some boxes are then moved step
+    // after step (a few, then more than the restless list keeps), destroyed and made anew.
+    PhysicsWorld world;
+    std::vector<Placed> placed;
+    const auto box = [&](glm::vec3 at) {
+        ShapeDef def = ShapeDef::box({0.4f, 0.5f, 0.4f});
+        def.position = at;
+        placed.push_back({world.createStaticShape(def), def.geometry()});
+        return placed.back().id;
+    };
+    for (int i = 0; i < 60; ++i) box({i * 1.0f, 0, 0});
+    const auto expectRaysAgree = [&](const std::string& when) {
+        for (int i = -1; i < 62; ++i) {
+            for (const float z : {-0.3f, 0.0f, 2.5f}) {
+                const glm::vec3 origin(i * 1.0f + 0.1f, 10, z);
+                const auto nearest = nearestByHand(world, placed, origin, {0, -1, 0}, 20.0f);
+                const auto found = world.raycast(origin, {0, -1, 0}, 20.0f);
+                ASSERT_EQ(found.has_value(), nearest.has_value()) << when << ", ray " << i;
+                if (!found) continue;
+                EXPECT_EQ(found->shape, nearest->first) << when << ", ray " << i;
+                EXPECT_EQ(found->distance, nearest->second) << when << ", ray " << i;
+            }
+        }
+    };
+    expectRaysAgree("placed");
+    const auto moveEvery = [&](int every, int step) {
+        for (std::size_t i = 0; i < placed.size(); i += static_cast<std::size_t>(every)) {
+            const float z = (step % 3 == 0) ? 0.0f : (step % 3 == 1 ? 2.5f : -0.3f);
+            ASSERT_TRUE(world.setShapeTransform(placed[i].id, {static_cast<float>(i), 0, z},
+                                                glm::identity<glm::quat>()));
+        }
+    };
+    for (int step = 0; step < 6; ++step) {
+        moveEvery(12, step);  // five boxes keep moving
+        expectRaysAgree("a few moving, step " + std::to_string(step));
+    }
+    for (int step = 0; step < 3; ++step) {
+        moveEvery(1, step);  // all sixty
+        expectRaysAgree("all moving, step " + std::to_string(step));
+    }
+    world.destroyShape(placed[12].id);
+    world.destroyShape(placed[24].id);
+    box({12, 0, 2.5f});  // takes a freed slot
+    expectRaysAgree("moved ones destroyed, one made");
+    // Ties: a copy of box 30 exactly where it stands, then a body's shape there too.
+    ASSERT_TRUE(world.setShapeTransform(placed[30].id, {30, 0, 0}, glm::identity<glm::quat>()));
+    const ShapeId copy = box({30, 0, 0});
+    const ShapeId lower = copy.index < placed[30].id.index ? copy : placed[30].id;
+    const ShapeId higher = lower == copy ? placed[30].id : copy;
+    const glm::vec3 above(30.1f, 10, 0);
+    EXPECT_EQ(world.raycast(above, {0, -1, 0}, 20.0f)->shape, lower) << "the lower index";
+    for (const ShapeId moved : {copy, higher, lower}) {
+        ASSERT_TRUE(world.setShapeTransform(moved, {30, 0, 0}, glm::identity<glm::quat>()));
+        EXPECT_EQ(world.raycast(above, {0, -1, 0}, 20.0f)->shape, lower) << "whichever moved";
+    }
+    const BodyId cart = test::addBody(world, {30, 0, 0});
+    ShapeDef onCart = ShapeDef::box({0.4f, 0.5f, 0.4f});
+    const ShapeId carried = world.createShape(cart, onCart);
+    EXPECT_EQ(world.raycast(above, {0, -1, 0}, 20.0f)->shape, carried) << "a body's shape first";
 }
 
 TEST(PhysicsRaycast, BadQueriesHitNothing) {
