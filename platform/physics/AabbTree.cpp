@@ -27,6 +27,7 @@ glm::vec3 upper(const glm::vec3& x, const glm::vec3& y) noexcept {
 }  // namespace
 
 void AabbTree::build(const std::vector<Item>& items) {
+    looseRefits_ = 0;
     entries_.clear();
     nodes_.clear();
     built_.clear();
@@ -49,7 +50,8 @@ void AabbTree::build(const std::vector<Item>& items) {
 }
 
 bool AabbTree::refit(const std::vector<Item>& items) {
-    if (items.size() != built_.size() || items.empty()) return false;
+    // After loose refits the tree is no longer the one a build made.
+    if (looseRefits_ > 0 || items.size() != built_.size() || items.empty()) return false;
     for (std::size_t i = 0; i < items.size(); ++i)
         if (items[i].id != built_[i]) return false;
     // Move the boxes, counting the moved entries so that a node can tell at once whether
@@ -104,6 +106,23 @@ void AabbTree::update(const std::vector<Item>& items) {
         buildsBeforeRefit_ = (1 << refitMisses_) - 1;
     }
     build(items);
+}
+
+void AabbTree::refitLoosely(const std::vector<Item>& items) {
+    // Runners move some way in a frame: past this many frames a tree built afresh lets
+    // their rays skip more than the refits save.
+    constexpr int kMostLooseRefits = 8;
+    bool same = looseRefits_ < kMostLooseRefits && !items.empty() && items.size() == built_.size();
+    for (std::size_t i = 0; same && i < items.size(); ++i) same = items[i].id == built_[i];
+    if (!same) {
+        build(items);
+        looseRefits_ = 0;
+        return;
+    }
+    for (Entry& e : entries_) e.box = items[e.source].box;
+    // Children come after their parents in the list.
+    for (std::uint32_t node = static_cast<std::uint32_t>(nodes_.size()); node-- > 0;) refitBox(node);
+    ++looseRefits_;
 }
 
 bool AabbTree::sameSplit(std::uint32_t node) const noexcept {

@@ -30,6 +30,11 @@ class AabbTree {
     /// that keep changing sides, as runners passing each other do) it builds at once for a
     /// while, doubling the while on each further failure, so that failing checks cost little.
     void update(const std::vector<Item>& items);
+    /// A tree for rays whose answer does not depend on the order of the visits: when the
+    /// items are the ones built from, in the same order, the boxes move and every node's box
+    /// is joined again from its children, with no check of the splits; a build follows after
+    /// a few such refits, before the boxes have spread too far apart for a ray to skip much.
+    void refitLoosely(const std::vector<Item>& items);
     [[nodiscard]] bool empty() const noexcept { return entries_.empty(); }
 
     /// Calls visit(id, maxDistance) for every item whose box the ray meets within maxDistance,
@@ -88,6 +93,7 @@ class AabbTree {
     std::vector<std::uint32_t> built_;      ///< The ids built from, in the items' order.
     std::vector<std::uint32_t> moved_;      ///< Refit: entries moved up to each entry.
     int refitMisses_ = 0;                   ///< Refits failed in a row (capped).
+    int looseRefits_ = 0;                   ///< refitLoosely() since the last build.
     int buildsBeforeRefit_ = 0;
 };
 

@@ -1017,7 +1017,9 @@ void PhysicsWorld::refreshRayTrees() const {
             if (!body.alive) continue;
             for (const std::uint32_t i : body.shapes) items.push_back({shapes_[i].bounds, i});
         }
-        movingTree_.update(items);
+        // Rays break ties by their own rule, not by the order of the visits: the moving
+        // tree need not be the one a build would make.
+        movingTree_.refitLoosely(items);
         movingTreeStale_ = false;
     }
 }

@@ -79,6 +79,45 @@ TEST(AabbTree, RefitGivesTheTreeABuildWouldMake) {
     EXPECT_GT(builds, 0);
 }
 
+// A loosely refitted tree visits in its own order, but the same boxes as a fresh build for
+// a ray that does not shorten: every box the ray enters, and no other. Then an exact refit
+// must refuse it, as it is no longer the tree a build made.
+TEST(AabbTree, LooseRefitsVisitTheBoxesABuildWouldVisit) {
+    std::mt19937 random(11);
+    std::vector<AabbTree::Item> items = scatter(random, 50);
+    AabbTree loose;
+    loose.build(items);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    const auto entered = [](const AabbTree& tree, glm::vec3 origin, glm::vec3 direction) {
+        std::vector<std::uint32_t> ids;
+        tree.raycast(origin, direction, 60.0f, [&](std::uint32_t id, float limit) {
+            ids.push_back(id);
+            return limit;
+        });
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    for (int step = 0; step < 60; ++step) {
+        for (AabbTree::Item& item : items) {  // everything runs along +Z, some far
+            const float reach = item.id % 7 == 0 ? 3.0f : 0.3f;
+            const glm::vec3 offset(unit(random) * 0.1f, 0.0f, reach * (1.0f + unit(random)));
+            item.box = {item.box.min + offset, item.box.max + offset};
+        }
+        if (step == 30) items.pop_back();  // another set: built again
+        loose.refitLoosely(items);
+        AabbTree built;
+        built.build(items);
+        for (int ray = 0; ray < 20; ++ray) {
+            const glm::vec3 origin(unit(random) * 25.0f, unit(random) * 3.0f, unit(random) * 25.0f - 10.0f);
+            const glm::vec3 direction =
+                glm::normalize(glm::vec3(unit(random) * 0.3f, unit(random) * 0.1f, 1.0f));
+            ASSERT_EQ(entered(loose, origin, direction), entered(built, origin, direction))
+                << "step " << step << ", ray " << ray;
+        }
+    }
+    EXPECT_FALSE(loose.refit(items));
+}
+
 TEST(AabbTree, RefitRefusesAnotherSetOfItems) {
     std::mt19937 random(3);
     std::vector<AabbTree::Item> items = scatter(random, 20);
