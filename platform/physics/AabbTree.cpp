@@ -168,7 +168,7 @@ void AabbTree::buildNode(std::uint32_t node, std::uint32_t begin, std::uint32_t 
         });
     }
     const auto mid = static_cast<std::uint32_t>(split - entries_.begin());
-    splits_[node] = {begin, mid, end, median};
+    splits_[node] = {begin, end, median};
     const auto left = static_cast<std::uint32_t>(nodes_.size());
     nodes_.emplace_back();
     nodes_.emplace_back();

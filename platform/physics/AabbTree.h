@@ -60,10 +60,9 @@ class AabbTree {
         std::uint32_t first = 0;  ///< Leaf: first item. Inner: left child (right is first + 1).
         std::uint32_t count = 0;  ///< Items in a leaf; 0 for an inner node.
     };
-    /// How an inner node split its entries: [begin, mid) went left, [mid, end) right.
+    /// Which entries an inner node split, [begin, end), and how.
     struct Split {
         std::uint32_t begin = 0;
-        std::uint32_t mid = 0;
         std::uint32_t end = 0;
         bool median = false;  ///< Split at the median: the order came from nth_element.
     };

@@ -986,7 +986,7 @@ std::optional<RayHit> PhysicsWorld::raycast(const glm::vec3& origin, const glm::
     float nearest = best ? best->distance : maxDistance;
     for (const std::uint32_t index : restlessStatics_) {
         const Shape& shape = shapes_[index];
-        if (shape.alive && shape.body == kNone && shape.rayPlace == Shape::RayPlace::Restless)
+        if (shape.alive && shape.rayPlace == Shape::RayPlace::Restless)  // else gone, or its slot reused
             nearest = visit(index, nearest);
     }
     movingTree_.raycast(origin, dir, nearest, visit);
