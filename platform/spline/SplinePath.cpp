@@ -369,27 +369,28 @@ double SplinePath::refine(std::size_t entry, const glm::dvec3& point) const noex
     const double last = static_cast<double>(samplePoints_.size() - 1);
     double lo = std::max(0.0, static_cast<double>(entry) - 1.0);
     double hi = std::min(last, static_cast<double>(entry) + 1.0);
+    const BracketSpan span = spanOf(lo, hi);
     // 65 evaluations a call: a lambda, so that each inlines.
-    const auto curveDistance = [this, &point](double sample) {
-        return glm::distance(evaluate(locateSample(sample)), point);
+    const auto curveDistance = [&span, &point](double sample) {
+        return glm::distance(span.evaluate(sample), point);
     };
     constexpr double kRatio = 0.6180339887498949;
     double x1 = hi - kRatio * (hi - lo), x2 = lo + kRatio * (hi - lo);
     double f1 = curveDistance(x1), f2 = curveDistance(x2);
+    // One evaluation site, the bracket's side picked by selects: the branch
+    // on f1 <= f2 goes either way at random.
     for (int step = 0; step < kRefineSteps; ++step) {
-        if (f1 <= f2) {
-            hi = x2;
-            x2 = x1;
-            f2 = f1;
-            x1 = hi - kRatio * (hi - lo);
-            f1 = curveDistance(x1);
-        } else {
-            lo = x1;
-            x1 = x2;
-            f1 = f2;
-            x2 = lo + kRatio * (hi - lo);
-            f2 = curveDistance(x2);
-        }
+        const bool low = f1 <= f2;  // the minimum lies in lo..x2
+        hi = low ? x2 : hi;
+        lo = low ? lo : x1;
+        const double inner = low ? x1 : x2;  // the probe that stays
+        const double kept = low ? f1 : f2;
+        const double probe = low ? hi - kRatio * (hi - lo) : lo + kRatio * (hi - lo);
+        const double value = curveDistance(probe);
+        x1 = low ? probe : inner;
+        f1 = low ? value : kept;
+        x2 = low ? inner : probe;
+        f2 = low ? kept : value;
     }
     // The bracket ends are candidates too: the minimum may sit on a course end.
     double bestSample = 0.5 * (lo + hi);
@@ -402,6 +403,18 @@ double SplinePath::refine(std::size_t entry, const glm::dvec3& point) const noex
         }
     }
     return bestSample;
+}
+
+// A bracket is two table intervals wide, an eighth of a segment, so it lies in
+// one segment or crosses into the next. locateSample() is monotonic, so every
+// sample of the bracket (the search never leaves it: each probe lies between
+// the current ends) takes the first segment below the second's start and the
+// second from there; the parameter comes out of the same arithmetic.
+SplinePath::BracketSpan SplinePath::spanOf(double lo, double hi) const noexcept {
+    const std::size_t first = locateSample(lo).segment;
+    const std::size_t second = locateSample(hi).segment;
+    return BracketSpan{&segments_[first], &segments_[second], static_cast<double>(first),
+                       static_cast<double>(second)};
 }
 
 double SplinePath::lowerBound(const SampleBlock& block, const glm::dvec3& point) noexcept {

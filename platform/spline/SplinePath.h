@@ -155,10 +155,26 @@ private:
     [[nodiscard]] double distanceAt(double t) const noexcept;
     [[nodiscard]] SplineFrame frameAt(Location at) const noexcept;
     [[nodiscard]] glm::dvec3 evaluate(Location at) const noexcept {
-        const Segment& s = segments_[at.segment];
-        const double u = at.u;
+        return pointOn(segments_[at.segment], at.u);
+    }
+    [[nodiscard]] static glm::dvec3 pointOn(const Segment& s, double u) noexcept {
         return s.a + u * (s.b + u * (s.c + u * s.d));
     }
+    /// The segments under a refinement's bracket: evaluate(locateSample(sample))
+    /// for any sample inside it, without the search for the segment.
+    struct BracketSpan {
+        const Segment* first;
+        const Segment* second;
+        double firstIndex, secondIndex;
+        [[nodiscard]] glm::dvec3 evaluate(double sample) const noexcept {
+            const double perSegment = sample / kSamplesPerSegment;
+            const bool inSecond = perSegment >= secondIndex;
+            const double index = inSecond ? secondIndex : firstIndex;
+            return pointOn(inSecond ? *second : *first,
+                           std::clamp(perSegment - index, 0.0, 1.0));
+        }
+    };
+    [[nodiscard]] BracketSpan spanOf(double lo, double hi) const noexcept;
     [[nodiscard]] glm::dvec3 direction(Location at) const noexcept;
     [[nodiscard]] static double intervalLength(const Segment& segment, double u0,
                                                double u1) noexcept;
