@@ -148,8 +148,10 @@ void SplinePath::buildSegments() {
         const glm::dvec3 m1 = (p1 - p0) / k01 - (p2 - p0) / (k01 + k12) + (p2 - p1) / k12;
         const glm::dvec3 m2 = (p2 - p1) / k12 - (p3 - p1) / (k12 + k23) + (p3 - p2) / k23;
         const glm::dvec3 t1 = m1 * k12, t2 = m2 * k12;
+        const double chord = glm::length(glm::dvec3(points_[s + 1]) - glm::dvec3(points_[s]));
         segments_.push_back(Segment{p1, t1, 3.0 * (p2 - p1) - 2.0 * t1 - t2,
-                                    2.0 * (p1 - p2) + t1 + t2, kDefaultHeading});
+                                    2.0 * (p1 - p2) + t1 + t2, kDefaultHeading,
+                                    kStationaryTolerance * chord});
     }
 }
 
@@ -538,9 +540,7 @@ double SplinePath::distanceAt(double t) const noexcept {
 glm::dvec3 SplinePath::direction(Location at) const noexcept {
     const Segment& s = segments_[at.segment];
     const double u = at.u;
-    const double scale = glm::length(glm::dvec3(points_[at.segment + 1]) -
-                                     glm::dvec3(points_[at.segment]));
-    const double tiny = kStationaryTolerance * scale;
+    const double tiny = s.stationary;
     const glm::dvec3 first = derivative(s, u);
     // glm::normalize(v) is v * (1 / length(v)): the length is taken once.
     if (const double speed = glm::length(first); speed > tiny) {

@@ -113,6 +113,9 @@ private:
         glm::dvec3 a, b, c, d;
         /// Horizontal unit heading that picks right's side where the course is steep.
         glm::dvec3 heading;
+        /// Below this speed |dc/du| the segment counts as stationary (a share
+        /// of its chord), kept so that a frame does not measure the chord.
+        double stationary;
     };
 
     /// A point on the curve by segment and local parameter.
