@@ -365,17 +365,62 @@ void SplinePath::remember(const glm::dvec3& point, std::size_t entry, NearestSee
     }
 }
 
+// glm::distance(evaluate(locateSample(sample)), point) for the samples of a
+// refinement's bracket, the same operations on the same values in the same
+// order, with x and y side by side in one register pair.
+//
+// A bracket is two table intervals wide, an eighth of a segment, so it lies in
+// one segment or crosses into the next. locateSample() is monotonic, so every
+// sample of the bracket (the search never leaves it: each probe lies between
+// the current ends) takes the first segment below the second's start and the
+// second from there. Its parameter, the sample's share of a segment less the
+// segment's index, then already lies in 0..1, where locateSample() clamps it.
+struct SplinePath::BracketSpan {
+    using Pair = double __attribute__((vector_size(16)));
+    struct Lanes {
+        Pair a, b, c, d;  // x and y of the segment's coefficients
+        double az, bz, cz, dz;
+        double index;
+    };
+    Lanes first, second;
+    Pair pointXY;
+    double pointZ;
+
+    static Lanes lanesOf(const Segment& s, std::size_t index) noexcept {
+        return Lanes{{s.a.x, s.a.y}, {s.b.x, s.b.y}, {s.c.x, s.c.y}, {s.d.x, s.d.y},
+                     s.a.z, s.b.z, s.c.z, s.d.z, static_cast<double>(index)};
+    }
+
+    [[nodiscard]] double distance(double sample) const noexcept {
+        const double perSegment = sample / kSamplesPerSegment;
+        const Lanes& s = perSegment >= second.index ? second : first;
+        const double u = perSegment - s.index;
+        const Pair uu = {u, u};
+        const Pair xy = s.a + uu * (s.b + uu * (s.c + uu * s.d));
+        const double z = s.az + u * (s.bz + u * (s.cz + u * s.dz));
+        const Pair dxy = xy - pointXY;
+        const double dz = z - pointZ;
+        const Pair square = dxy * dxy;
+        return std::sqrt(square[0] + square[1] + dz * dz);
+    }
+};
+
+SplinePath::BracketSpan SplinePath::spanOf(double lo, double hi, const glm::dvec3& point) const noexcept {
+    const std::size_t first = locateSample(lo).segment;
+    const std::size_t second = locateSample(hi).segment;
+    return BracketSpan{BracketSpan::lanesOf(segments_[first], first),
+                       BracketSpan::lanesOf(segments_[second], second), {point.x, point.y}, point.z};
+}
+
 // A golden-section search on the exact curve across the table intervals
 // either side of the closest entry.
 double SplinePath::refine(std::size_t entry, const glm::dvec3& point) const noexcept {
     const double last = static_cast<double>(samplePoints_.size() - 1);
     double lo = std::max(0.0, static_cast<double>(entry) - 1.0);
     double hi = std::min(last, static_cast<double>(entry) + 1.0);
-    const BracketSpan span = spanOf(lo, hi);
+    const BracketSpan span = spanOf(lo, hi, point);
     // 65 evaluations a call: a lambda, so that each inlines.
-    const auto curveDistance = [&span, &point](double sample) {
-        return glm::distance(span.evaluate(sample), point);
-    };
+    const auto curveDistance = [&span](double sample) { return span.distance(sample); };
     constexpr double kRatio = 0.6180339887498949;
     double x1 = hi - kRatio * (hi - lo), x2 = lo + kRatio * (hi - lo);
     double f1 = curveDistance(x1), f2 = curveDistance(x2);
@@ -405,18 +450,6 @@ double SplinePath::refine(std::size_t entry, const glm::dvec3& point) const noex
         }
     }
     return bestSample;
-}
-
-// A bracket is two table intervals wide, an eighth of a segment, so it lies in
-// one segment or crosses into the next. locateSample() is monotonic, so every
-// sample of the bracket (the search never leaves it: each probe lies between
-// the current ends) takes the first segment below the second's start and the
-// second from there; the parameter comes out of the same arithmetic.
-SplinePath::BracketSpan SplinePath::spanOf(double lo, double hi) const noexcept {
-    const std::size_t first = locateSample(lo).segment;
-    const std::size_t second = locateSample(hi).segment;
-    return BracketSpan{&segments_[first], &segments_[second], static_cast<double>(first),
-                       static_cast<double>(second)};
 }
 
 double SplinePath::lowerBound(const SampleBlock& block, const glm::dvec3& point) noexcept {

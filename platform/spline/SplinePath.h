@@ -163,21 +163,9 @@ private:
     [[nodiscard]] static glm::dvec3 pointOn(const Segment& s, double u) noexcept {
         return s.a + u * (s.b + u * (s.c + u * s.d));
     }
-    /// The segments under a refinement's bracket: evaluate(locateSample(sample))
-    /// for any sample inside it, without the search for the segment.
-    struct BracketSpan {
-        const Segment* first;
-        const Segment* second;
-        double firstIndex, secondIndex;
-        [[nodiscard]] glm::dvec3 evaluate(double sample) const noexcept {
-            const double perSegment = sample / kSamplesPerSegment;
-            const bool inSecond = perSegment >= secondIndex;
-            const double index = inSecond ? secondIndex : firstIndex;
-            return pointOn(inSecond ? *second : *first,
-                           std::clamp(perSegment - index, 0.0, 1.0));
-        }
-    };
-    [[nodiscard]] BracketSpan spanOf(double lo, double hi) const noexcept;
+    /// The segments under a refinement's bracket (SplinePath.cpp).
+    struct BracketSpan;
+    [[nodiscard]] BracketSpan spanOf(double lo, double hi, const glm::dvec3& point) const noexcept;
     [[nodiscard]] glm::dvec3 direction(Location at) const noexcept;
     [[nodiscard]] static double intervalLength(const Segment& segment, double u0,
                                                double u1) noexcept;
