@@ -37,6 +37,10 @@ constexpr std::array<double, 5> kGaussWeights{0.118463442528095, 0.2393143352496
                                               0.284444444444444, 0.239314335249683,
                                               0.118463442528095};
 
+/// Two doubles in one register (SSE2, WebAssembly SIMD), for the x and y of
+/// the nearest-point search; each lane rounds as a double of its own does.
+using DoublePair = double __attribute__((vector_size(16)));
+
 /// Golden-section steps in nearest(): shrinks a two-interval bracket by 0.618^60.
 constexpr int kRefineSteps = 60;
 
@@ -376,7 +380,7 @@ void SplinePath::remember(const glm::dvec3& point, std::size_t entry, NearestSee
 // second from there. Its parameter, the sample's share of a segment less the
 // segment's index, then already lies in 0..1, where locateSample() clamps it.
 struct SplinePath::BracketSpan {
-    using Pair = double __attribute__((vector_size(16)));
+    using Pair = DoublePair;
     struct Lanes {
         Pair a, b, c, d;  // x and y of the segment's coefficients
         double az, bz, cz, dz;
@@ -499,13 +503,26 @@ std::size_t SplinePath::closestFrom(std::size_t firstBlock, std::size_t best,
 void SplinePath::scanBlock(std::size_t block, const glm::dvec3& point, std::size_t& best,
                            double& bestDistance) const noexcept {
     const std::size_t end = std::min(samplePoints_.size(), (block + 1) * kBlockEntries);
+    // glm::distance(glm::dvec3(samplePoints_[i]), point), x and y side by
+    // side; the best so far in locals, which through the references every
+    // entry would reload.
+    const DoublePair atXY = {point.x, point.y};
+    const double atZ = point.z;
+    std::size_t closest = best;
+    double closestDistance = bestDistance;
     for (std::size_t i = block * kBlockEntries; i < end; ++i) {
-        const double d = glm::distance(glm::dvec3(samplePoints_[i]), point);
-        if (d < bestDistance || (d == bestDistance && i < best)) {
-            bestDistance = d;
-            best = i;
+        const glm::vec3& entry = samplePoints_[i];
+        const DoublePair xy = atXY - DoublePair{entry.x, entry.y};
+        const double z = atZ - static_cast<double>(entry.z);
+        const DoublePair square = xy * xy;
+        const double d = std::sqrt(square[0] + square[1] + z * z);
+        if (d < closestDistance || (d == closestDistance && i < closest)) {
+            closestDistance = d;
+            closest = i;
         }
     }
+    best = closest;
+    bestDistance = closestDistance;
 }
 
 // Inside one table interval the parametric speed is taken as linear in u, from
