@@ -332,8 +332,12 @@ std::optional<std::size_t> SplinePath::closestNear(const glm::dvec3& point,
     }
     std::size_t best = seed.entry;
     double bestDistance = glm::distance(glm::dvec3(samplePoints_[best]), point);
+    // A kept run whose sphere lies farther than the best so far holds no
+    // entry as near, by the test of closestFrom().
     for (std::size_t k = 0; k < seed.nearCount; ++k) {
-        scanBlock(seed.near[k], point, best, bestDistance);
+        if (lowerBound(sampleBlocks_[seed.near[k]], point) <= bestDistance) {
+            scanBlock(seed.near[k], point, best, bestDistance);
+        }
     }
     if (!std::isfinite(seed.clearance)) {
         return best;  // every run was kept
