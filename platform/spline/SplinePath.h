@@ -158,9 +158,8 @@ private:
     [[nodiscard]] double distanceAt(double t) const noexcept;
     [[nodiscard]] SplineFrame frameAt(Location at) const noexcept;
     [[nodiscard]] glm::dvec3 evaluate(Location at) const noexcept {
-        return pointOn(segments_[at.segment], at.u);
-    }
-    [[nodiscard]] static glm::dvec3 pointOn(const Segment& s, double u) noexcept {
+        const Segment& s = segments_[at.segment];
+        const double u = at.u;
         return s.a + u * (s.b + u * (s.c + u * s.d));
     }
     /// The segments under a refinement's bracket (SplinePath.cpp).
