@@ -14,6 +14,11 @@ namespace {
 // A body this close above the course counts as standing on it.
 constexpr float kLandingTolerance = 1e-3f;
 
+template <typename T>
+bool sameBits(const T& a, const T& b) noexcept {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
 // (std::bit_cast is missing from the web build's library.)
 std::uint64_t bitsOf(double value) noexcept {
     std::uint64_t bits = 0;
@@ -99,12 +104,28 @@ RigidBody* SplineFollower::dynamicBody() const {
     return body != nullptr && !body->isKinematic ? body : nullptr;
 }
 
-glm::quat SplineFollower::facing(glm::vec3 ahead) {
+void SplineFollower::face(glm::vec3 ahead) {
     if (std::memcmp(&ahead, &facingAhead_, sizeof ahead) != 0) {
         facing_ = lookRotation(ahead);
         facingAhead_ = ahead;
+        turned_ = false;
     }
-    return facing_;
+    // setRotation() makes the local rotation out of its argument and the
+    // parent's rotation alone, and keeps the one held when the bits agree.
+    // The runner mostly faces as it did last frame under a parent that has not
+    // turned: then the call would change nothing, and the test costs less.
+    Object& runner = object();
+    const Object* parent = runner.parent();
+    const glm::quat parentRotation = parent != nullptr ? parent->rotation() : glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+    const glm::quat held = runner.localRotation();
+    if (turned_ && parent == turnedParent_ && sameBits(parentRotation, turnedParentRotation_) &&
+        sameBits(held, turnedLocal_))
+        return;
+    runner.setRotation(facing_);
+    turned_ = true;
+    turnedParent_ = parent;
+    turnedParentRotation_ = parentRotation;
+    turnedLocal_ = runner.localRotation();
 }
 
 void SplineFollower::place(bool following) {
@@ -119,7 +140,7 @@ void SplineFollower::place(bool following) {
         if (applyYaw) {
             glm::vec3 ahead = frame.forward;  // the course's tangent
             ahead.y = 0.0f;
-            if (glm::dot(ahead, ahead) > 1e-8f) object().setRotation(facing(ahead));
+            if (glm::dot(ahead, ahead) > 1e-8f) face(ahead);
         }
     } else if (body != nullptr && at.y < base.y) {
         at.y = base.y;

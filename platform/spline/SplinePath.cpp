@@ -37,6 +37,10 @@ constexpr std::array<double, 5> kGaussWeights{0.118463442528095, 0.2393143352496
                                               0.284444444444444, 0.239314335249683,
                                               0.118463442528095};
 
+/// Two doubles in one register (SSE2, WebAssembly SIMD), for the x and y of
+/// the nearest-point search; each lane rounds as a double of its own does.
+using DoublePair = double __attribute__((vector_size(16)));
+
 /// Golden-section steps in nearest(): shrinks a two-interval bracket by 0.618^60.
 constexpr int kRefineSteps = 60;
 
@@ -148,8 +152,10 @@ void SplinePath::buildSegments() {
         const glm::dvec3 m1 = (p1 - p0) / k01 - (p2 - p0) / (k01 + k12) + (p2 - p1) / k12;
         const glm::dvec3 m2 = (p2 - p1) / k12 - (p3 - p1) / (k12 + k23) + (p3 - p2) / k23;
         const glm::dvec3 t1 = m1 * k12, t2 = m2 * k12;
+        const double chord = glm::length(glm::dvec3(points_[s + 1]) - glm::dvec3(points_[s]));
         segments_.push_back(Segment{p1, t1, 3.0 * (p2 - p1) - 2.0 * t1 - t2,
-                                    2.0 * (p1 - p2) + t1 + t2, kDefaultHeading});
+                                    2.0 * (p1 - p2) + t1 + t2, kDefaultHeading,
+                                    kStationaryTolerance * chord});
     }
 }
 
@@ -326,8 +332,12 @@ std::optional<std::size_t> SplinePath::closestNear(const glm::dvec3& point,
     }
     std::size_t best = seed.entry;
     double bestDistance = glm::distance(glm::dvec3(samplePoints_[best]), point);
+    // A kept run whose sphere lies farther than the best so far holds no
+    // entry as near, by the test of closestFrom().
     for (std::size_t k = 0; k < seed.nearCount; ++k) {
-        scanBlock(seed.near[k], point, best, bestDistance);
+        if (lowerBound(sampleBlocks_[seed.near[k]], point) <= bestDistance) {
+            scanBlock(seed.near[k], point, best, bestDistance);
+        }
     }
     if (!std::isfinite(seed.clearance)) {
         return best;  // every run was kept
@@ -363,33 +373,79 @@ void SplinePath::remember(const glm::dvec3& point, std::size_t entry, NearestSee
     }
 }
 
+// glm::distance(evaluate(locateSample(sample)), point) for the samples of a
+// refinement's bracket, the same operations on the same values in the same
+// order, with x and y side by side in one register pair.
+//
+// A bracket is two table intervals wide, an eighth of a segment, so it lies in
+// one segment or crosses into the next. locateSample() is monotonic, so every
+// sample of the bracket (the search never leaves it: each probe lies between
+// the current ends) takes the first segment below the second's start and the
+// second from there. Its parameter, the sample's share of a segment less the
+// segment's index, then already lies in 0..1, where locateSample() clamps it.
+struct SplinePath::BracketSpan {
+    using Pair = DoublePair;
+    struct Lanes {
+        Pair a, b, c, d;  // x and y of the segment's coefficients
+        double az, bz, cz, dz;
+        double index;
+    };
+    Lanes first, second;
+    Pair pointXY;
+    double pointZ;
+
+    static Lanes lanesOf(const Segment& s, std::size_t index) noexcept {
+        return Lanes{{s.a.x, s.a.y}, {s.b.x, s.b.y}, {s.c.x, s.c.y}, {s.d.x, s.d.y},
+                     s.a.z, s.b.z, s.c.z, s.d.z, static_cast<double>(index)};
+    }
+
+    [[nodiscard]] double distance(double sample) const noexcept {
+        const double perSegment = sample / kSamplesPerSegment;
+        const Lanes& s = perSegment >= second.index ? second : first;
+        const double u = perSegment - s.index;
+        const Pair uu = {u, u};
+        const Pair xy = s.a + uu * (s.b + uu * (s.c + uu * s.d));
+        const double z = s.az + u * (s.bz + u * (s.cz + u * s.dz));
+        const Pair dxy = xy - pointXY;
+        const double dz = z - pointZ;
+        const Pair square = dxy * dxy;
+        return std::sqrt(square[0] + square[1] + dz * dz);
+    }
+};
+
+SplinePath::BracketSpan SplinePath::spanOf(double lo, double hi, const glm::dvec3& point) const noexcept {
+    const std::size_t first = locateSample(lo).segment;
+    const std::size_t second = locateSample(hi).segment;
+    return BracketSpan{BracketSpan::lanesOf(segments_[first], first),
+                       BracketSpan::lanesOf(segments_[second], second), {point.x, point.y}, point.z};
+}
+
 // A golden-section search on the exact curve across the table intervals
 // either side of the closest entry.
 double SplinePath::refine(std::size_t entry, const glm::dvec3& point) const noexcept {
     const double last = static_cast<double>(samplePoints_.size() - 1);
     double lo = std::max(0.0, static_cast<double>(entry) - 1.0);
     double hi = std::min(last, static_cast<double>(entry) + 1.0);
+    const BracketSpan span = spanOf(lo, hi, point);
     // 65 evaluations a call: a lambda, so that each inlines.
-    const auto curveDistance = [this, &point](double sample) {
-        return glm::distance(evaluate(locateSample(sample)), point);
-    };
+    const auto curveDistance = [&span](double sample) { return span.distance(sample); };
     constexpr double kRatio = 0.6180339887498949;
     double x1 = hi - kRatio * (hi - lo), x2 = lo + kRatio * (hi - lo);
     double f1 = curveDistance(x1), f2 = curveDistance(x2);
+    // One evaluation site, the bracket's side picked by selects: the branch
+    // on f1 <= f2 goes either way at random.
     for (int step = 0; step < kRefineSteps; ++step) {
-        if (f1 <= f2) {
-            hi = x2;
-            x2 = x1;
-            f2 = f1;
-            x1 = hi - kRatio * (hi - lo);
-            f1 = curveDistance(x1);
-        } else {
-            lo = x1;
-            x1 = x2;
-            f1 = f2;
-            x2 = lo + kRatio * (hi - lo);
-            f2 = curveDistance(x2);
-        }
+        const bool low = f1 <= f2;  // the minimum lies in lo..x2
+        hi = low ? x2 : hi;
+        lo = low ? lo : x1;
+        const double inner = low ? x1 : x2;  // the probe that stays
+        const double kept = low ? f1 : f2;
+        const double probe = low ? hi - kRatio * (hi - lo) : lo + kRatio * (hi - lo);
+        const double value = curveDistance(probe);
+        x1 = low ? probe : inner;
+        f1 = low ? value : kept;
+        x2 = low ? inner : probe;
+        f2 = low ? kept : value;
     }
     // The bracket ends are candidates too: the minimum may sit on a course end.
     double bestSample = 0.5 * (lo + hi);
@@ -451,13 +507,26 @@ std::size_t SplinePath::closestFrom(std::size_t firstBlock, std::size_t best,
 void SplinePath::scanBlock(std::size_t block, const glm::dvec3& point, std::size_t& best,
                            double& bestDistance) const noexcept {
     const std::size_t end = std::min(samplePoints_.size(), (block + 1) * kBlockEntries);
+    // glm::distance(glm::dvec3(samplePoints_[i]), point), x and y side by
+    // side; the best so far in locals, which through the references every
+    // entry would reload.
+    const DoublePair atXY = {point.x, point.y};
+    const double atZ = point.z;
+    std::size_t closest = best;
+    double closestDistance = bestDistance;
     for (std::size_t i = block * kBlockEntries; i < end; ++i) {
-        const double d = glm::distance(glm::dvec3(samplePoints_[i]), point);
-        if (d < bestDistance || (d == bestDistance && i < best)) {
-            bestDistance = d;
-            best = i;
+        const glm::vec3& entry = samplePoints_[i];
+        const DoublePair xy = atXY - DoublePair{entry.x, entry.y};
+        const double z = atZ - static_cast<double>(entry.z);
+        const DoublePair square = xy * xy;
+        const double d = std::sqrt(square[0] + square[1] + z * z);
+        if (d < closestDistance || (d == closestDistance && i < closest)) {
+            closestDistance = d;
+            closest = i;
         }
     }
+    best = closest;
+    bestDistance = closestDistance;
 }
 
 // Inside one table interval the parametric speed is taken as linear in u, from
@@ -525,9 +594,7 @@ double SplinePath::distanceAt(double t) const noexcept {
 glm::dvec3 SplinePath::direction(Location at) const noexcept {
     const Segment& s = segments_[at.segment];
     const double u = at.u;
-    const double scale = glm::length(glm::dvec3(points_[at.segment + 1]) -
-                                     glm::dvec3(points_[at.segment]));
-    const double tiny = kStationaryTolerance * scale;
+    const double tiny = s.stationary;
     const glm::dvec3 first = derivative(s, u);
     // glm::normalize(v) is v * (1 / length(v)): the length is taken once.
     if (const double speed = glm::length(first); speed > tiny) {

@@ -113,6 +113,9 @@ private:
         glm::dvec3 a, b, c, d;
         /// Horizontal unit heading that picks right's side where the course is steep.
         glm::dvec3 heading;
+        /// Below this speed |dc/du| the segment counts as stationary (a share
+        /// of its chord), kept so that a frame does not measure the chord.
+        double stationary;
     };
 
     /// A point on the curve by segment and local parameter.
@@ -159,6 +162,9 @@ private:
         const double u = at.u;
         return s.a + u * (s.b + u * (s.c + u * s.d));
     }
+    /// The segments under a refinement's bracket (SplinePath.cpp).
+    struct BracketSpan;
+    [[nodiscard]] BracketSpan spanOf(double lo, double hi, const glm::dvec3& point) const noexcept;
     [[nodiscard]] glm::dvec3 direction(Location at) const noexcept;
     [[nodiscard]] static double intervalLength(const Segment& segment, double u0,
                                                double u1) noexcept;

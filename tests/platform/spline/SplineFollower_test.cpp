@@ -85,6 +85,40 @@ TEST_F(Following, FollowSpeedIsUnitsOfArcLengthPerSecondOnACurve) {
     EXPECT_DOUBLE_EQ(f.position(), 1.0);  // clamped at the end
 }
 
+// On a straight course the facing keeps its bits from frame to frame, and the
+// follower leaves the rotation alone while nothing has turned the runner: a
+// turn of the runner itself, of its parent or a move to another parent must
+// still be undone on the next frame.
+TEST_F(Following, YawComesBackAfterTheRunnerOrItsParentIsTurned) {
+    struct Case {
+        const char* name;
+        void (*disturb)(Object& runner, Object& other);
+    };
+    const Case cases[] = {
+        {"runner turned", [](Object& r, Object&) { r.setRotation(glm::angleAxis(1.0f, glm::vec3(0, 1, 0))); }},
+        {"parent turned",
+         [](Object& r, Object&) { r.parent()->setRotation(glm::angleAxis(-0.7f, glm::vec3(0, 1, 0))); }},
+        {"new parent", [](Object& r, Object& other) { r.setParent(&other, false); }},
+    };
+    for (const Case& c : cases) {
+        auto& course = world.createObject("straight").addComponent<SplineCourse>();
+        course.points = {{0, 0, 0}, {30, 0, 30}};
+        course.rebuild();
+        Object& holder = world.createObject("runners");
+        Object& other = world.createObject("other");
+        other.setRotation(glm::angleAxis(2.0f, glm::vec3(0, 1, 0)));
+        SplineFollower& f = runner(course);
+        f.object().setParent(&holder, false);
+        const glm::vec3 along = glm::normalize(glm::vec3(1, 0, 1));
+        run(0.2f);
+        ASSERT_NEAR(glm::dot(f.object().forward(), along), 1.0f, 1e-5f) << c.name;
+        c.disturb(f.object(), other);
+        ASSERT_LT(glm::dot(f.object().forward(), along), 0.99f) << c.name;
+        run(1.0f / 60.0f);
+        EXPECT_NEAR(glm::dot(f.object().forward(), along), 1.0f, 1e-5f) << c.name;
+    }
+}
+
 TEST_F(Following, EventsFireOnceAsPassedAndNotWhenThePositionIsSet) {
     SplineCourse& course = curvedCourse();
     Object& laser = world.createObject("7");
