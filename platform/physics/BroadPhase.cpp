@@ -1,7 +1,10 @@
 #include "platform/physics/BroadPhase.h"
 
 #include <algorithm>
+#include <cmath>
 #include <type_traits>
+
+#include "platform/core/Lanes.h"
 
 namespace engine::physics {
 
@@ -31,24 +34,37 @@ void withAxis(int axis, F&& f) {
 }  // namespace
 
 void BroadPhase::setStatics(const std::vector<Proxy>& statics) {
-    statics_.assign(statics.begin(), statics.end());
-    staticCenterSum_ = glm::vec3(0.0f);
-    staticCenterSquares_ = glm::vec3(0.0f);
-    for (const Proxy& p : statics_) {
-        const glm::vec3 c = center(p.box);
-        staticCenterSum_ += c;
-        staticCenterSquares_ += c * c;
+    staticInput_.assign(statics.begin(), statics.end());
+    staticsChanged();
+}
+
+void BroadPhase::swapStatics(std::vector<Proxy>& statics) {
+    staticInput_.swap(statics);
+    staticsChanged();
+}
+
+void BroadPhase::staticsChanged() noexcept {
+    // Lane-wise, each lane rounds as the glm::vec3 sums of center() did.
+    lanes::Lanes sum{};
+    lanes::Lanes squares{};
+    for (const Proxy& p : staticInput_) {
+        const lanes::Lanes c = 0.5f * (lanes::of(p.box.min) + lanes::of(p.box.max));
+        sum += c;
+        squares += c * c;
     }
+    staticCenterSum_ = lanes::vec3(sum);
+    staticCenterSquares_ = lanes::vec3(squares);
     staticsSorted_ = false;
 }
 
 void BroadPhase::findPairs(std::vector<Proxy>& moving, std::vector<Pair>& out) {
     chooseAxis(moving);
     if (!staticsSorted_) {
-        sortByAxis(statics_);
+        staticOrder_.sort(staticInput_, axis_, statics_);
         staticsSorted_ = true;
     }
-    sortByAxis(moving);
+    movingOrder_.sort(moving, axis_, movingSorted_);
+    moving.swap(movingSorted_);
     sweep(moving, out);
 }
 
@@ -60,7 +76,7 @@ void BroadPhase::chooseAxis(const std::vector<Proxy>& moving) {
         sum += c;
         squares += c * c;
     }
-    const float count = static_cast<float>(statics_.size() + moving.size());
+    const float count = static_cast<float>(staticInput_.size() + moving.size());
     if (count < 1.0f) return;
     const glm::vec3 mean = sum / count;
     const glm::vec3 variance = squares / count - mean * mean;
@@ -74,13 +90,104 @@ void BroadPhase::chooseAxis(const std::vector<Proxy>& moving) {
     }
 }
 
-void BroadPhase::sortByAxis(std::vector<Proxy>& proxies) const {
-    withAxis(axis_, [&proxies](auto axis) {
-        constexpr int kAxis = decltype(axis)::value;
-        std::sort(proxies.begin(), proxies.end(), [](const Proxy& a, const Proxy& b) {
-            return a.box.min[kAxis] < b.box.min[kAxis];
-        });
-    });
+void BroadPhase::AxisOrder::sort(const std::vector<Proxy>& input, int axis,
+                                 std::vector<Proxy>& sorted) {
+    withAxis(axis, [&](auto a) { sortAlong<decltype(a)::value>(input, sorted); });
+}
+
+template <int Axis>
+void BroadPhase::AxisOrder::sortAlong(const std::vector<Proxy>& input,
+                                      std::vector<Proxy>& sorted) {
+    if (reorder<Axis>(input, sorted)) return;
+    sortAfresh<Axis>(input);
+    place(input, sorted);
+}
+
+void BroadPhase::AxisOrder::place(const std::vector<Proxy>& input,
+                                  std::vector<Proxy>& sorted) const {
+    const std::size_t n = input.size();
+    sorted.resize(n);
+    const std::uint32_t* const order = order_.data();
+    for (std::size_t k = 0; k < n; ++k) sorted[k] = input[order[k]];
+}
+
+template <int Axis>
+bool BroadPhase::AxisOrder::reorder(const std::vector<Proxy>& input,
+                                    std::vector<Proxy>& sorted) {
+    const std::size_t n = input.size();
+    if (axis_ != Axis || n != shapes_.size()) return false;
+    // The input in the last order, checking on the way that it lists the same shapes.
+    sorted.resize(n);
+    moved_.resize(n);
+    Proxy* const out = sorted.data();
+    float* const moved = moved_.data();
+    std::uint32_t* const order = order_.data();
+    const std::uint32_t* const shapes = shapes_.data();
+    const Proxy* const in = input.data();
+    bool sameShapes = true;
+    for (std::size_t k = 0; k < n; ++k) {
+        const Proxy& p = in[order[k]];
+        sameShapes &= p.shape == shapes[order[k]];
+        out[k] = p;
+        moved[k] = p.box.min[Axis];
+    }
+    if (!sameShapes) return false;
+    // Every neighbour pair still strictly ordered where it was and equal where it was: the
+    // bounds compare as before, all of them, so std::sort would move them as before. (The
+    // kept bounds have no NaN; a NaN now fails the second test.)
+    const float* const was = bounds_.data();
+    bool same = true;
+    for (std::size_t k = 1; k < n; ++k) {
+        same &= (was[k - 1] < was[k]) == (moved[k - 1] < moved[k]);
+        same &= moved[k - 1] <= moved[k];
+    }
+    if (!same) {
+        // Some proxies passed others: an insertion sort from the last order, worth it while
+        // only a few did. Its order is std::sort's only if no two bounds are equal.
+        const std::size_t limit = 4 * n + 16;
+        std::size_t moves = 0;
+        for (std::size_t k = 1; k < n; ++k) {
+            const float bound = moved[k];
+            const std::uint32_t position = order[k];
+            std::size_t j = k;
+            for (; j > 0 && bound < moved[j - 1]; --j) {
+                if (++moves > limit) return false;
+                moved[j] = moved[j - 1];
+                order[j] = order[j - 1];
+            }
+            moved[j] = bound;
+            order[j] = position;
+        }
+        for (std::size_t k = 1; k < n; ++k) {
+            if (!(moved[k - 1] < moved[k])) return false;
+        }
+        place(input, sorted);
+    }
+    bounds_.swap(moved_);
+    return true;
+}
+
+template <int Axis>
+void BroadPhase::AxisOrder::sortAfresh(const std::vector<Proxy>& input) {
+    // Sorting (bound, position) pairs makes the comparisons, and so the moves, of sorting the
+    // proxies themselves: the same order, with less to move.
+    const std::size_t n = input.size();
+    keyed_.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        keyed_[i] = {input[i].box.min[Axis], static_cast<std::uint32_t>(i)};
+    std::sort(keyed_.begin(), keyed_.end(),
+              [](const Keyed& a, const Keyed& b) { return a.bound < b.bound; });
+    order_.resize(n);
+    bounds_.resize(n);
+    shapes_.resize(n);
+    bool comparable = true;
+    for (std::size_t k = 0; k < n; ++k) {
+        order_[k] = keyed_[k].position;
+        bounds_[k] = keyed_[k].bound;
+        comparable = comparable && !std::isnan(keyed_[k].bound);
+        shapes_[k] = input[k].shape;
+    }
+    axis_ = comparable ? Axis : -1;  // NaN bounds compare unlike numbers: sort them afresh
 }
 
 void BroadPhase::sweep(const std::vector<Proxy>& moving, std::vector<Pair>& out) {

@@ -493,13 +493,14 @@ void PhysicsWorld::integrateVelocities(float dt) noexcept {
 
 void PhysicsWorld::findPairs(float dt) {
     if (staticsChanged_) {
-        // Moving scenery (a swinging static obstacle) re-feeds this every step: keep its memory.
+        // Moving scenery (a swinging static obstacle) re-feeds this every step: keep the
+        // memory of the lists.
         staticProxies_.clear();
         for (std::uint32_t i = 0; i < shapes_.size(); ++i) {
             if (shapes_[i].alive && shapes_[i].body == kNone)
                 staticProxies_.push_back({shapes_[i].bounds, i});
         }
-        broadPhase_.setStatics(staticProxies_);
+        broadPhase_.swapStatics(staticProxies_);
         staticsChanged_ = false;
     }
     // Moving bounds grow by this step's motion, so the same pairs serve the end-of-step
