@@ -597,21 +597,27 @@ void PhysicsWorld::solveVelocities() noexcept {
     glm::vec4* const velocities = velocities_.data();
     const std::size_t count = batches_.size();
     const int iterations = velocityIterations_;
-    for (int iteration = 0; iteration < iterations; ++iteration) {
+    // A pass that leaves every impulse and velocity as it found them, bit for bit, would be
+    // repeated exactly by every pass after it: those are skipped.
+    bool changed = true;
+    int passes = 0;
+    for (; passes < iterations && changed; ++passes) {
+        changed = false;
         for (std::size_t k = 0; k < count; ++k) {
             switch (batches[k].kind) {
                 case BatchKind::OnStatic:
-                    solveBatch<BatchKind::OnStatic>(batches[k], velocities);
+                    changed |= solveBatch<BatchKind::OnStatic>(batches[k], velocities);
                     break;
                 case BatchKind::Both:
-                    solveBatch<BatchKind::Both>(batches[k], velocities);
+                    changed |= solveBatch<BatchKind::Both>(batches[k], velocities);
                     break;
                 case BatchKind::Mixed:
-                    solveBatch<BatchKind::Mixed>(batches[k], velocities);
+                    changed |= solveBatch<BatchKind::Mixed>(batches[k], velocities);
                     break;
             }
         }
     }
+    velocityPasses_ = passes;
     for (const ContactBatch& batch : batches_) {
         for (int lane = 0; lane < 4; ++lane) {
             if (batch.contact[lane] == kNone) continue;
@@ -785,6 +791,17 @@ inline void applyImpulsePairs(Columns& a, Mask pushA, Lanes invMassA, Columns& b
     b.z = select(pushB, b.z + iz * invMassB, b.z);
 }
 
+using Bits = std::int32_t __attribute__((vector_size(16)));
+
+/// Non-zero in the lanes whose bits differ (signed zeros and NaNs told apart).
+[[nodiscard]] inline Bits differ(Lanes a, Lanes b) noexcept {
+    Bits x;
+    Bits y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x ^ y;
+}
+
 /// x + y + z of the lane-wise products, in glm::dot's order.
 [[nodiscard]] inline Lanes dot3(Lanes ax, Lanes ay, Lanes az, Lanes bx, Lanes by,
                                 Lanes bz) noexcept {
@@ -794,7 +811,7 @@ inline void applyImpulsePairs(Columns& a, Mask pushA, Lanes invMassA, Columns& b
 }  // namespace
 
 template <PhysicsWorld::BatchKind Kind>
-void PhysicsWorld::solveBatch(ContactBatch& k, glm::vec4* velocities) noexcept {
+bool PhysicsWorld::solveBatch(ContactBatch& k, glm::vec4* velocities) noexcept {
     // Sequential impulses, four contacts at a time (see batchContacts()). A contact still
     // apart may close its gap this step but no more (allowedApproach), which stops bodies at
     // the surface without tunnelling; overlap is left to correctPositions() so that the
@@ -805,6 +822,8 @@ void PhysicsWorld::solveBatch(ContactBatch& k, glm::vec4* velocities) noexcept {
     const Lanes zero{};
     Columns a = gather(velocities, k.slotA);
     Columns b = kMovesB ? gather(velocities, k.slotB) : Columns{zero, zero, zero};
+    const Columns startA = a;
+    const Columns startB = b;
     const Lanes invMassA = row(k.invMassA);
     const Lanes invMassB = row(k.invMassB);
     const Mask pushA = invMassA > zero;
@@ -858,6 +877,12 @@ void PhysicsWorld::solveBatch(ContactBatch& k, glm::vec4* velocities) noexcept {
     setRow(k.tangentZ, tz);
     scatter(velocities, k.slotA, a);
     if constexpr (kMovesB) scatter(velocities, k.slotB, b);
+    Bits changed = differ(total, normalBefore) | differ(tx, tbx) | differ(ty, tby) |
+                   differ(tz, tbz) | differ(a.x, startA.x) | differ(a.y, startA.y) |
+                   differ(a.z, startA.z);
+    if constexpr (kMovesB)
+        changed |= differ(b.x, startB.x) | differ(b.y, startB.y) | differ(b.z, startB.z);
+    return (changed[0] | changed[1] | changed[2] | changed[3]) != 0;
 }
 
 inline void PhysicsWorld::applyRestitution(Contact& c) noexcept {

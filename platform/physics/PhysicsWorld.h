@@ -138,6 +138,9 @@ class PhysicsWorld {
     [[nodiscard]] std::size_t shapeCount() const noexcept { return liveShapes_; }
     /// Solid contacts the last step solved (touching or about to), for profiling.
     [[nodiscard]] std::size_t contactCount() const noexcept { return contacts_.size(); }
+    /// Contact velocity passes the last step ran: at most WorldDef::velocityIterations, fewer
+    /// once a pass changed nothing (every later one would repeat it exactly). For profiling.
+    [[nodiscard]] int velocityPasses() const noexcept { return velocityPasses_; }
     /// Why the last create call returned a null handle.
     [[nodiscard]] std::string_view lastError() const noexcept { return lastError_; }
 
@@ -256,7 +259,8 @@ class PhysicsWorld {
     void batchContacts();
     void addBatchLane(ContactBatch& batch, int lane, std::uint32_t contact) const noexcept;
     template <BatchKind Kind>
-    static void solveBatch(ContactBatch& batch, glm::vec4* velocities) noexcept;
+    /// True when it changed an impulse or a velocity.
+    static bool solveBatch(ContactBatch& batch, glm::vec4* velocities) noexcept;
     void applyRestitution(Contact& c) noexcept;
     void integratePositions(float dt) noexcept;
     void correctPositions() noexcept;
@@ -272,6 +276,7 @@ class PhysicsWorld {
     glm::vec3 gravity_;
     int velocityIterations_;
     int positionIterations_;
+    int velocityPasses_ = 0;
     std::vector<Body> bodies_;
     std::vector<std::uint32_t> freeBodies_;
     std::vector<Shape> shapes_;
