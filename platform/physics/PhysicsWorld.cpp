@@ -927,22 +927,53 @@ inline glm::vec3 PhysicsWorld::displacement(std::uint32_t body) const noexcept {
 }
 
 inline float PhysicsWorld::separationNow(const Contact& c) const noexcept {
-    return c.geometry.separation +
-           glm::dot(displacement(c.bodyB) - displacement(c.bodyA), c.geometry.normal);
+    // On the packed copy of the positions (see correctPositions()), in glm::dot's order.
+    const glm::vec4* const at = positions_.data();
+    const glm::vec4* const from = stepStarts_.data();
+    const std::uint32_t a = c.bodyA != kNone ? c.bodyA : statics();
+    const std::uint32_t b = c.bodyB != kNone ? c.bodyB : statics();
+    const Lanes moved = (load(at[b]) - load(from[b])) - (load(at[a]) - load(from[a]));
+    return c.geometry.separation + dot3(moved, lanes::of(c.geometry.normal));
 }
 
 void PhysicsWorld::correctPositions() noexcept {
+    // The passes work on a packed copy of the positions and of the step's start positions,
+    // with a zero slot for statics (which have not moved), and on the contacts' terms packed
+    // once for all passes (the mass sum is the one each pass would add up again).
+    const std::size_t count = bodies_.size();
+    positions_.resize(count + 1);
+    stepStarts_.resize(count + 1);
+    for (std::size_t i = 0; i < count; ++i) {
+        positions_[i] = glm::vec4(bodies_[i].position, 0.0f);
+        stepStarts_[i] = glm::vec4(bodies_[i].stepStart, 0.0f);
+    }
+    positions_[count] = glm::vec4(0.0f);
+    stepStarts_[count] = glm::vec4(0.0f);
+    overlaps_.resize(contacts_.size());
+    for (std::size_t k = 0; k < contacts_.size(); ++k) {
+        const Contact& c = contacts_[k];
+        overlaps_[k] = {glm::vec4(c.geometry.normal, 0.0f), c.geometry.separation, c.invMassA,
+                        c.invMassB, c.invMassA + c.invMassB,
+                        c.bodyA != kNone ? c.bodyA : statics(),
+                        c.bodyB != kNone ? c.bodyB : statics()};
+    }
+    glm::vec4* const at = positions_.data();
+    const glm::vec4* const from = stepStarts_.data();
+    const Overlap* const first = overlaps_.data();
+    const Overlap* const last = first + overlaps_.size();
     for (int iteration = 0; iteration < positionIterations_; ++iteration) {
-        for (const Contact& c : contacts_) {
-            const float overlap = -(separationNow(c) + kLinearSlop);
+        for (const Overlap* o = first; o != last; ++o) {
+            const Lanes n = load(o->normal);
+            const Lanes moved = (load(at[o->slotB]) - load(from[o->slotB])) -
+                                (load(at[o->slotA]) - load(from[o->slotA]));
+            const float overlap = -((o->separation + dot3(moved, n)) + kLinearSlop);
             if (overlap <= 0.0f) continue;
-            const float push =
-                std::min(kCorrectionFactor * overlap, kMaxCorrection) / (c.invMassA + c.invMassB);
-            const glm::vec3& n = c.geometry.normal;
-            if (c.invMassA > 0.0f) bodies_[c.bodyA].position -= n * (push * c.invMassA);
-            if (c.invMassB > 0.0f) bodies_[c.bodyB].position += n * (push * c.invMassB);
+            const float push = std::min(kCorrectionFactor * overlap, kMaxCorrection) / o->invMassSum;
+            if (o->invMassA > 0.0f) store(at[o->slotA], load(at[o->slotA]) - n * (push * o->invMassA));
+            if (o->invMassB > 0.0f) store(at[o->slotB], load(at[o->slotB]) + n * (push * o->invMassB));
         }
     }
+    for (std::size_t i = 0; i < count; ++i) bodies_[i].position = glm::vec3(positions_[i]);
 }
 
 void PhysicsWorld::refreshMovingShapes() noexcept {

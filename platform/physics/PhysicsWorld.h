@@ -263,13 +263,27 @@ class PhysicsWorld {
     static bool solveBatch(ContactBatch& batch, glm::vec4* velocities) noexcept;
     void applyRestitution(Contact& c) noexcept;
     void integratePositions(float dt) noexcept;
+    /// A contact as the position passes read it.
+    struct Overlap {
+        glm::vec4 normal;
+        float separation;
+        float invMassA;
+        float invMassB;
+        float invMassSum;
+        std::uint32_t slotA;  ///< In positions_.
+        std::uint32_t slotB;
+    };
     void correctPositions() noexcept;
     void refreshMovingShapes() noexcept;
     void collectEvents();
 
     [[nodiscard]] glm::vec3 bodyVelocity(std::uint32_t body) const noexcept;
     [[nodiscard]] glm::vec3 displacement(std::uint32_t body) const noexcept;
+    /// The contact's separation after the bodies' motion so far this step (positions_).
     [[nodiscard]] float separationNow(const Contact& c) const noexcept;
+    [[nodiscard]] std::uint32_t statics() const noexcept {
+        return static_cast<std::uint32_t>(bodies_.size());
+    }
     [[nodiscard]] glm::vec4& solverVelocity(std::uint32_t body) noexcept;
     [[nodiscard]] bool pairCollides(const Shape& a, const Shape& b) const noexcept;
 
@@ -306,6 +320,11 @@ class PhysicsWorld {
     /// Solver copy of body velocities, then a zero slot for statics and a scratch slot.
     std::vector<glm::vec4> velocities_;
     std::vector<ContactBatch> batches_;        ///< The contacts by wave, during the solve.
+    /// Copies of the body positions and of their step's start, then a zero slot for statics:
+    /// the position passes and the event collection read and move these.
+    std::vector<glm::vec4> positions_;
+    std::vector<glm::vec4> stepStarts_;
+    std::vector<Overlap> overlaps_;  ///< The contacts, during the position passes.
     std::vector<std::uint32_t> contactGroup_;  ///< Per contact: wave and kind, during batching.
     std::vector<std::uint32_t> bodyWave_;      ///< Per body: one past its latest contact's wave.
     std::vector<std::uint32_t> groupStarts_;   ///< Per group: its first batch lane.
