@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 #include "platform/core/Lanes.h"
@@ -34,12 +35,12 @@ void withAxis(int axis, F&& f) {
 }  // namespace
 
 void BroadPhase::setStatics(const std::vector<Proxy>& statics) {
-    staticInput_.assign(statics.begin(), statics.end());
+    statics_.assign(statics.begin(), statics.end());
     staticsChanged();
 }
 
 void BroadPhase::swapStatics(std::vector<Proxy>& statics) {
-    staticInput_.swap(statics);
+    statics_.swap(statics);
     staticsChanged();
 }
 
@@ -47,7 +48,7 @@ void BroadPhase::staticsChanged() noexcept {
     // Lane-wise, each lane rounds as the glm::vec3 sums of center() did.
     lanes::Lanes sum{};
     lanes::Lanes squares{};
-    for (const Proxy& p : staticInput_) {
+    for (const Proxy& p : statics_) {
         const lanes::Lanes c = 0.5f * (lanes::of(p.box.min) + lanes::of(p.box.max));
         sum += c;
         squares += c * c;
@@ -57,14 +58,13 @@ void BroadPhase::staticsChanged() noexcept {
     staticsSorted_ = false;
 }
 
-void BroadPhase::findPairs(std::vector<Proxy>& moving, std::vector<Pair>& out) {
+void BroadPhase::findPairs(const std::vector<Proxy>& moving, std::vector<Pair>& out) {
     chooseAxis(moving);
     if (!staticsSorted_) {
-        staticOrder_.sort(staticInput_, axis_, statics_);
+        staticOrder_.sort(statics_, axis_);
         staticsSorted_ = true;
     }
-    movingOrder_.sort(moving, axis_, movingSorted_);
-    moving.swap(movingSorted_);
+    movingOrder_.sort(moving, axis_);
     sweep(moving, out);
 }
 
@@ -76,7 +76,7 @@ void BroadPhase::chooseAxis(const std::vector<Proxy>& moving) {
         sum += c;
         squares += c * c;
     }
-    const float count = static_cast<float>(staticInput_.size() + moving.size());
+    const float count = static_cast<float>(statics_.size() + moving.size());
     if (count < 1.0f) return;
     const glm::vec3 mean = sum / count;
     const glm::vec3 variance = squares / count - mean * mean;
@@ -90,36 +90,50 @@ void BroadPhase::chooseAxis(const std::vector<Proxy>& moving) {
     }
 }
 
-void BroadPhase::AxisOrder::sort(const std::vector<Proxy>& input, int axis,
-                                 std::vector<Proxy>& sorted) {
-    withAxis(axis, [&](auto a) { sortAlong<decltype(a)::value>(input, sorted); });
+const std::vector<std::uint32_t>& BroadPhase::AxisOrder::sort(const std::vector<Proxy>& input,
+                                                              int axis) {
+    withAxis(axis, [&](auto a) {
+        constexpr int kAxis = decltype(a)::value;
+        if (!reorder<kAxis>(input)) sortAfresh<kAxis>(input);
+    });
+    return order_;
 }
+
+namespace {
+
+/// True when every neighbour pair of `now` is strictly ordered where that of `was` is and
+/// equal where it is equal (a NaN in `now` fails; `was` has none), four pairs at a time.
+[[nodiscard]] bool compareAsBefore(const float* was, const float* now, std::size_t n) noexcept {
+    using lanes::Lanes;
+    using Mask = decltype(Lanes{} < Lanes{});
+    const auto at = [](const float* p) {
+        Lanes l;
+        std::memcpy(&l, p, sizeof l);
+        return l;
+    };
+    Mask same = Lanes{} == Lanes{};
+    std::size_t k = 1;
+    for (; k + 4 <= n; k += 4) {
+        const Lanes before = at(now + k - 1);
+        const Lanes after = at(now + k);
+        const Mask wasLess = at(was + k - 1) < at(was + k);
+        same &= (wasLess & (before < after)) | (~wasLess & (before == after));
+    }
+    bool all = (same[0] & same[1] & same[2] & same[3]) != 0;
+    for (; k < n; ++k) {
+        all &= was[k - 1] < was[k] ? now[k - 1] < now[k] : now[k - 1] == now[k];
+    }
+    return all;
+}
+
+}  // namespace
 
 template <int Axis>
-void BroadPhase::AxisOrder::sortAlong(const std::vector<Proxy>& input,
-                                      std::vector<Proxy>& sorted) {
-    if (reorder<Axis>(input, sorted)) return;
-    sortAfresh<Axis>(input);
-    place(input, sorted);
-}
-
-void BroadPhase::AxisOrder::place(const std::vector<Proxy>& input,
-                                  std::vector<Proxy>& sorted) const {
-    const std::size_t n = input.size();
-    sorted.resize(n);
-    const std::uint32_t* const order = order_.data();
-    for (std::size_t k = 0; k < n; ++k) sorted[k] = input[order[k]];
-}
-
-template <int Axis>
-bool BroadPhase::AxisOrder::reorder(const std::vector<Proxy>& input,
-                                    std::vector<Proxy>& sorted) {
+bool BroadPhase::AxisOrder::reorder(const std::vector<Proxy>& input) {
     const std::size_t n = input.size();
     if (axis_ != Axis || n != shapes_.size()) return false;
-    // The input in the last order, checking on the way that it lists the same shapes.
-    sorted.resize(n);
+    // The input's bounds in the last order, checking on the way that it lists the same shapes.
     moved_.resize(n);
-    Proxy* const out = sorted.data();
     float* const moved = moved_.data();
     std::uint32_t* const order = order_.data();
     const std::uint32_t* const shapes = shapes_.data();
@@ -128,20 +142,13 @@ bool BroadPhase::AxisOrder::reorder(const std::vector<Proxy>& input,
     for (std::size_t k = 0; k < n; ++k) {
         const Proxy& p = in[order[k]];
         sameShapes &= p.shape == shapes[order[k]];
-        out[k] = p;
         moved[k] = p.box.min[Axis];
     }
     if (!sameShapes) return false;
     // Every neighbour pair still strictly ordered where it was and equal where it was: the
     // bounds compare as before, all of them, so std::sort would move them as before. (The
     // kept bounds have no NaN; a NaN now fails the second test.)
-    const float* const was = bounds_.data();
-    bool same = true;
-    for (std::size_t k = 1; k < n; ++k) {
-        same &= (was[k - 1] < was[k]) == (moved[k - 1] < moved[k]);
-        same &= moved[k - 1] <= moved[k];
-    }
-    if (!same) {
+    if (!compareAsBefore(bounds_.data(), moved, n)) {
         // Some proxies passed others: an insertion sort from the last order, worth it while
         // only a few did. Its order is std::sort's only if no two bounds are equal.
         const std::size_t limit = 4 * n + 16;
@@ -161,7 +168,6 @@ bool BroadPhase::AxisOrder::reorder(const std::vector<Proxy>& input,
         for (std::size_t k = 1; k < n; ++k) {
             if (!(moved[k - 1] < moved[k])) return false;
         }
-        place(input, sorted);
     }
     bounds_.swap(moved_);
     return true;
@@ -196,30 +202,34 @@ void BroadPhase::sweep(const std::vector<Proxy>& moving, std::vector<Pair>& out)
 
 template <int Axis>
 void BroadPhase::sweepAlong(const std::vector<Proxy>& moving, std::vector<Pair>& out) {
-    // Walks both sorted lists in order of their lower bounds. Each list keeps the proxies
-    // whose interval is still open; expired ones are dropped when next scanned.
+    // Walks both lists in order of their lower bounds. Each list keeps the proxies whose
+    // interval is still open; expired ones are dropped when next scanned.
     activeStatics_.clear();
     activeMoving_.clear();
+    const std::uint32_t* const staticAt = staticOrder_.order().data();
+    const float* const staticLow = staticOrder_.bounds().data();
+    const std::uint32_t* const movingAt = movingOrder_.order().data();
+    const float* const movingLow = movingOrder_.bounds().data();
+    const std::size_t statics = statics_.size();
     std::size_t s = 0;
     std::size_t m = 0;
-    while (m < moving.size() || (s < statics_.size() && !activeMoving_.empty())) {
-        if (s < statics_.size() &&
-            (m == moving.size() || statics_[s].box.min[Axis] < moving[m].box.min[Axis])) {
+    while (m < moving.size() || (s < statics && !activeMoving_.empty())) {
+        if (s < statics && (m == moving.size() || staticLow[s] < movingLow[m])) {
             if (activeMoving_.empty()) {
                 // Nothing moving is open (so a moving proxy is still to come): the statics
                 // up to it only join the open list.
-                const float next = moving[m].box.min[Axis];
+                const float next = movingLow[m];
                 do {
-                    activeStatics_.push_back(static_cast<std::uint32_t>(s++));
-                } while (s < statics_.size() && statics_[s].box.min[Axis] < next);
+                    activeStatics_.push_back(staticAt[s++]);
+                } while (s < statics && staticLow[s] < next);
                 continue;
             }
-            scan<Axis, false>(activeMoving_, moving, statics_[s], out);
-            activeStatics_.push_back(static_cast<std::uint32_t>(s++));
+            scan<Axis, false>(activeMoving_, moving, statics_[staticAt[s]], out);
+            activeStatics_.push_back(staticAt[s++]);
         } else {
-            scan<Axis, true>(activeStatics_, statics_, moving[m], out);
-            scan<Axis, true>(activeMoving_, moving, moving[m], out);
-            activeMoving_.push_back(static_cast<std::uint32_t>(m++));
+            scan<Axis, true>(activeStatics_, statics_, moving[movingAt[m]], out);
+            scan<Axis, true>(activeMoving_, moving, moving[movingAt[m]], out);
+            activeMoving_.push_back(movingAt[m++]);
         }
     }
 }

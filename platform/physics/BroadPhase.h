@@ -31,18 +31,18 @@ class BroadPhase {
     /// sort from the last order finds. Otherwise the list is sorted afresh.
     class AxisOrder {
       public:
-        /// `sorted` receives `input` in order along `axis` (0, 1 or 2).
-        void sort(const std::vector<Proxy>& input, int axis, std::vector<Proxy>& sorted);
+        /// The input positions of `input`'s proxies in order along `axis` (0, 1 or 2).
+        const std::vector<std::uint32_t>& sort(const std::vector<Proxy>& input, int axis);
+        /// The last sort's order, and the lower bounds in that order.
+        [[nodiscard]] const std::vector<std::uint32_t>& order() const noexcept { return order_; }
+        [[nodiscard]] const std::vector<float>& bounds() const noexcept { return bounds_; }
 
       private:
+        /// True when the kept order still holds for this input (and is now its order).
         template <int Axis>
-        void sortAlong(const std::vector<Proxy>& input, std::vector<Proxy>& sorted);
-        /// Fills `sorted` in the kept order, if that order still holds for this input.
-        template <int Axis>
-        [[nodiscard]] bool reorder(const std::vector<Proxy>& input, std::vector<Proxy>& sorted);
+        [[nodiscard]] bool reorder(const std::vector<Proxy>& input);
         template <int Axis>
         void sortAfresh(const std::vector<Proxy>& input);
-        void place(const std::vector<Proxy>& input, std::vector<Proxy>& sorted) const;
 
         std::vector<std::uint32_t> shapes_;  ///< The last input's shapes, in input order.
         std::vector<std::uint32_t> order_;   ///< Input position at each sorted position.
@@ -63,8 +63,7 @@ class BroadPhase {
     void swapStatics(std::vector<Proxy>& statics);
 
     /// Every overlapping (moving, moving) and (moving, static) pair, appended to out.
-    /// Sorts `moving` in place.
-    void findPairs(std::vector<Proxy>& moving, std::vector<Pair>& out);
+    void findPairs(const std::vector<Proxy>& moving, std::vector<Pair>& out);
 
   private:
     void staticsChanged() noexcept;
@@ -77,10 +76,8 @@ class BroadPhase {
     static void scan(std::vector<std::uint32_t>& active, const std::vector<Proxy>& list,
                      const Proxy& entering, std::vector<Pair>& out);
 
-    std::vector<Proxy> staticInput_;  ///< As handed to setStatics().
-    std::vector<Proxy> statics_;      ///< Sorted along the axis.
-    std::vector<Proxy> movingSorted_;
-    AxisOrder staticOrder_;
+    std::vector<Proxy> statics_;  ///< As handed to setStatics().
+    AxisOrder staticOrder_;       ///< Their order along the axis once staticsSorted_.
     AxisOrder movingOrder_;
     glm::vec3 staticCenterSum_{0.0f};
     glm::vec3 staticCenterSquares_{0.0f};

@@ -101,7 +101,6 @@ TEST(PhysicsBroadPhase, AxisOrderKeepsStdSortsOrderAsBoundsMove) {
         proxies.push_back({{low, low + 1.0f}, i});
     }
     BroadPhase::AxisOrder order;
-    std::vector<BroadPhase::Proxy> sorted;
     int axis = 2;
     for (int call = 0; call < 5000; ++call) {
         const int change = pick(rng);
@@ -117,9 +116,8 @@ TEST(PhysicsBroadPhase, AxisOrderKeepsStdSortsOrderAsBoundsMove) {
             else if (roll == 21 && std::isnan(bound)) bound = 0.0f;
             else if (roll == 22 && bound == 0.0f) bound = -0.0f;  // equal to +0, not less
         }
-        order.sort(proxies, axis, sorted);
         std::vector<std::uint32_t> shapes;
-        for (const auto& p : sorted) shapes.push_back(p.shape);
+        for (const std::uint32_t at : order.sort(proxies, axis)) shapes.push_back(proxies[at].shape);
         ASSERT_EQ(shapes, sortedShapes(proxies, axis)) << "call " << call;
     }
 }
