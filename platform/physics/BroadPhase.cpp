@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 
@@ -45,11 +46,25 @@ void BroadPhase::swapStatics(std::vector<Proxy>& statics) {
 }
 
 void BroadPhase::staticsChanged() noexcept {
-    // Lane-wise, each lane rounds as the glm::vec3 sums of center() did.
+    // Lane-wise, each lane rounds as the glm::vec3 sums of center() did. Each bound is read
+    // as four floats of the proxy, the one after it cleared.
+    constexpr std::size_t kMin = offsetof(Proxy, box) + offsetof(Aabb, min);
+    constexpr std::size_t kMax = offsetof(Proxy, box) + offsetof(Aabb, max);
+    static_assert(kMin + 16 <= sizeof(Proxy) && kMax + 16 <= sizeof(Proxy));
+    using Bits = std::int32_t __attribute__((vector_size(16)));
+    const Bits xyz{-1, -1, -1, 0};
+    const auto bound = [xyz](const Proxy& p, std::size_t offset) {
+        Bits bits;
+        std::memcpy(&bits, reinterpret_cast<const unsigned char*>(&p) + offset, sizeof bits);
+        bits &= xyz;
+        lanes::Lanes l;
+        std::memcpy(&l, &bits, sizeof l);
+        return l;
+    };
     lanes::Lanes sum{};
     lanes::Lanes squares{};
     for (const Proxy& p : statics_) {
-        const lanes::Lanes c = 0.5f * (lanes::of(p.box.min) + lanes::of(p.box.max));
+        const lanes::Lanes c = 0.5f * (bound(p, kMin) + bound(p, kMax));
         sum += c;
         squares += c * c;
     }
