@@ -599,23 +599,14 @@ void PhysicsWorld::solveVelocities() noexcept {
     const int iterations = velocityIterations_;
     // A pass that leaves every impulse and velocity as it found them, bit for bit, would be
     // repeated exactly by every pass after it: those are skipped.
+    // Until a batch of the pass changes something, each batch also reports whether it did.
     bool changed = true;
     int passes = 0;
     for (; passes < iterations && changed; ++passes) {
         changed = false;
-        for (std::size_t k = 0; k < count; ++k) {
-            switch (batches[k].kind) {
-                case BatchKind::OnStatic:
-                    changed |= solveBatch<BatchKind::OnStatic>(batches[k], velocities);
-                    break;
-                case BatchKind::Both:
-                    changed |= solveBatch<BatchKind::Both>(batches[k], velocities);
-                    break;
-                case BatchKind::Mixed:
-                    changed |= solveBatch<BatchKind::Mixed>(batches[k], velocities);
-                    break;
-            }
-        }
+        std::size_t k = 0;
+        for (; k < count && !changed; ++k) changed = solveAnyBatch<true>(batches[k], velocities);
+        for (; k < count; ++k) solveAnyBatch<false>(batches[k], velocities);
     }
     velocityPasses_ = passes;
     for (const ContactBatch& batch : batches_) {
@@ -810,7 +801,20 @@ using Bits = std::int32_t __attribute__((vector_size(16)));
 
 }  // namespace
 
-template <PhysicsWorld::BatchKind Kind>
+template <bool Watch>
+inline bool PhysicsWorld::solveAnyBatch(ContactBatch& batch, glm::vec4* velocities) noexcept {
+    switch (batch.kind) {
+        case BatchKind::OnStatic:
+            return solveBatch<BatchKind::OnStatic, Watch>(batch, velocities);
+        case BatchKind::Both:
+            return solveBatch<BatchKind::Both, Watch>(batch, velocities);
+        case BatchKind::Mixed:
+            break;
+    }
+    return solveBatch<BatchKind::Mixed, Watch>(batch, velocities);
+}
+
+template <PhysicsWorld::BatchKind Kind, bool Watch>
 bool PhysicsWorld::solveBatch(ContactBatch& k, glm::vec4* velocities) noexcept {
     // Sequential impulses, four contacts at a time (see batchContacts()). A contact still
     // apart may close its gap this step but no more (allowedApproach), which stops bodies at
@@ -877,6 +881,7 @@ bool PhysicsWorld::solveBatch(ContactBatch& k, glm::vec4* velocities) noexcept {
     setRow(k.tangentZ, tz);
     scatter(velocities, k.slotA, a);
     if constexpr (kMovesB) scatter(velocities, k.slotB, b);
+    if constexpr (!Watch) return false;
     Bits changed = differ(total, normalBefore) | differ(tx, tbx) | differ(ty, tby) |
                    differ(tz, tbz) | differ(a.x, startA.x) | differ(a.y, startA.y) |
                    differ(a.z, startA.z);

@@ -258,9 +258,12 @@ class PhysicsWorld {
     void solveVelocities() noexcept;
     void batchContacts();
     void addBatchLane(ContactBatch& batch, int lane, std::uint32_t contact) const noexcept;
-    template <BatchKind Kind>
-    /// True when it changed an impulse or a velocity.
+    /// Solves the batch; when watching, true if it changed an impulse or a velocity (else
+    /// false, unasked).
+    template <BatchKind Kind, bool Watch>
     static bool solveBatch(ContactBatch& batch, glm::vec4* velocities) noexcept;
+    template <bool Watch>
+    static bool solveAnyBatch(ContactBatch& batch, glm::vec4* velocities) noexcept;
     void applyRestitution(Contact& c) noexcept;
     void integratePositions(float dt) noexcept;
     /// A contact as the position passes read it.
