@@ -598,8 +598,8 @@ void PhysicsWorld::solveVelocities() noexcept {
     const std::size_t count = batches_.size();
     const int iterations = velocityIterations_;
     // A pass that leaves every impulse and velocity as it found them, bit for bit, would be
-    // repeated exactly by every pass after it: those are skipped.
-    // Until a batch of the pass changes something, each batch also reports whether it did.
+    // repeated exactly by every pass after it: those are skipped. Only the batches up to the
+    // first one that changes something have to tell.
     bool changed = true;
     int passes = 0;
     for (; passes < iterations && changed; ++passes) {
@@ -973,9 +973,12 @@ void PhysicsWorld::correctPositions() noexcept {
                                 (load(at[o->slotA]) - load(from[o->slotA]));
             const float overlap = -((o->separation + dot3(moved, n)) + kLinearSlop);
             if (overlap <= 0.0f) continue;
-            const float push = std::min(kCorrectionFactor * overlap, kMaxCorrection) / o->invMassSum;
-            if (o->invMassA > 0.0f) store(at[o->slotA], load(at[o->slotA]) - n * (push * o->invMassA));
-            if (o->invMassB > 0.0f) store(at[o->slotB], load(at[o->slotB]) + n * (push * o->invMassB));
+            const float push =
+                std::min(kCorrectionFactor * overlap, kMaxCorrection) / o->invMassSum;
+            if (o->invMassA > 0.0f)
+                store(at[o->slotA], load(at[o->slotA]) - n * (push * o->invMassA));
+            if (o->invMassB > 0.0f)
+                store(at[o->slotB], load(at[o->slotB]) + n * (push * o->invMassB));
         }
     }
     for (std::size_t i = 0; i < count; ++i) bodies_[i].position = glm::vec3(positions_[i]);

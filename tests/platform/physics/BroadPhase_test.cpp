@@ -106,7 +106,7 @@ TEST(PhysicsBroadPhase, AxisOrderKeepsStdSortsOrderAsBoundsMove) {
         const int change = pick(rng);
         if (change < 2) axis = pick(rng) % 3;
         if (change == 2) proxies.pop_back();
-        if (change == 3) proxies.push_back({{}, static_cast<std::uint32_t>(100 + call)});
+        if (change == 3) proxies.push_back({{}, static_cast<std::uint32_t>(1000 + call)});
         for (auto& p : proxies) {
             const int roll = fate(rng);
             float& bound = p.box.min[pick(rng) % 3];
@@ -117,7 +117,8 @@ TEST(PhysicsBroadPhase, AxisOrderKeepsStdSortsOrderAsBoundsMove) {
             else if (roll == 22 && bound == 0.0f) bound = -0.0f;  // equal to +0, not less
         }
         std::vector<std::uint32_t> shapes;
-        for (const std::uint32_t at : order.sort(proxies, axis)) shapes.push_back(proxies[at].shape);
+        for (const std::uint32_t at : order.sort(proxies, axis))
+            shapes.push_back(proxies[at].shape);
         ASSERT_EQ(shapes, sortedShapes(proxies, axis)) << "call " << call;
     }
 }
