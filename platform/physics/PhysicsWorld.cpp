@@ -493,13 +493,14 @@ void PhysicsWorld::integrateVelocities(float dt) noexcept {
 
 void PhysicsWorld::findPairs(float dt) {
     if (staticsChanged_) {
-        // Moving scenery (a swinging static obstacle) re-feeds this every step: keep its memory.
+        // Moving scenery (a swinging static obstacle) re-feeds this every step: keep the
+        // memory of the lists.
         staticProxies_.clear();
         for (std::uint32_t i = 0; i < shapes_.size(); ++i) {
             if (shapes_[i].alive && shapes_[i].body == kNone)
                 staticProxies_.push_back({shapes_[i].bounds, i});
         }
-        broadPhase_.setStatics(staticProxies_);
+        broadPhase_.swapStatics(staticProxies_);
         staticsChanged_ = false;
     }
     // Moving bounds grow by this step's motion, so the same pairs serve the end-of-step
@@ -596,21 +597,18 @@ void PhysicsWorld::solveVelocities() noexcept {
     glm::vec4* const velocities = velocities_.data();
     const std::size_t count = batches_.size();
     const int iterations = velocityIterations_;
-    for (int iteration = 0; iteration < iterations; ++iteration) {
-        for (std::size_t k = 0; k < count; ++k) {
-            switch (batches[k].kind) {
-                case BatchKind::OnStatic:
-                    solveBatch<BatchKind::OnStatic>(batches[k], velocities);
-                    break;
-                case BatchKind::Both:
-                    solveBatch<BatchKind::Both>(batches[k], velocities);
-                    break;
-                case BatchKind::Mixed:
-                    solveBatch<BatchKind::Mixed>(batches[k], velocities);
-                    break;
-            }
-        }
+    // A pass that leaves every impulse and velocity as it found them, bit for bit, would be
+    // repeated exactly by every pass after it: those are skipped. Only the batches up to the
+    // first one that changes something have to tell.
+    bool changed = true;
+    int passes = 0;
+    for (; passes < iterations && changed; ++passes) {
+        changed = false;
+        std::size_t k = 0;
+        for (; k < count && !changed; ++k) changed = solveAnyBatch<true>(batches[k], velocities);
+        for (; k < count; ++k) solveAnyBatch<false>(batches[k], velocities);
     }
+    velocityPasses_ = passes;
     for (const ContactBatch& batch : batches_) {
         for (int lane = 0; lane < 4; ++lane) {
             if (batch.contact[lane] == kNone) continue;
@@ -784,6 +782,17 @@ inline void applyImpulsePairs(Columns& a, Mask pushA, Lanes invMassA, Columns& b
     b.z = select(pushB, b.z + iz * invMassB, b.z);
 }
 
+using Bits = std::int32_t __attribute__((vector_size(16)));
+
+/// Non-zero in the lanes whose bits differ (signed zeros and NaNs told apart).
+[[nodiscard]] inline Bits differ(Lanes a, Lanes b) noexcept {
+    Bits x;
+    Bits y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x ^ y;
+}
+
 /// x + y + z of the lane-wise products, in glm::dot's order.
 [[nodiscard]] inline Lanes dot3(Lanes ax, Lanes ay, Lanes az, Lanes bx, Lanes by,
                                 Lanes bz) noexcept {
@@ -792,8 +801,21 @@ inline void applyImpulsePairs(Columns& a, Mask pushA, Lanes invMassA, Columns& b
 
 }  // namespace
 
-template <PhysicsWorld::BatchKind Kind>
-void PhysicsWorld::solveBatch(ContactBatch& k, glm::vec4* velocities) noexcept {
+template <bool Watch>
+inline bool PhysicsWorld::solveAnyBatch(ContactBatch& batch, glm::vec4* velocities) noexcept {
+    switch (batch.kind) {
+        case BatchKind::OnStatic:
+            return solveBatch<BatchKind::OnStatic, Watch>(batch, velocities);
+        case BatchKind::Both:
+            return solveBatch<BatchKind::Both, Watch>(batch, velocities);
+        case BatchKind::Mixed:
+            break;
+    }
+    return solveBatch<BatchKind::Mixed, Watch>(batch, velocities);
+}
+
+template <PhysicsWorld::BatchKind Kind, bool Watch>
+bool PhysicsWorld::solveBatch(ContactBatch& k, glm::vec4* velocities) noexcept {
     // Sequential impulses, four contacts at a time (see batchContacts()). A contact still
     // apart may close its gap this step but no more (allowedApproach), which stops bodies at
     // the surface without tunnelling; overlap is left to correctPositions() so that the
@@ -804,6 +826,8 @@ void PhysicsWorld::solveBatch(ContactBatch& k, glm::vec4* velocities) noexcept {
     const Lanes zero{};
     Columns a = gather(velocities, k.slotA);
     Columns b = kMovesB ? gather(velocities, k.slotB) : Columns{zero, zero, zero};
+    const Columns startA = a;
+    const Columns startB = b;
     const Lanes invMassA = row(k.invMassA);
     const Lanes invMassB = row(k.invMassB);
     const Mask pushA = invMassA > zero;
@@ -857,6 +881,13 @@ void PhysicsWorld::solveBatch(ContactBatch& k, glm::vec4* velocities) noexcept {
     setRow(k.tangentZ, tz);
     scatter(velocities, k.slotA, a);
     if constexpr (kMovesB) scatter(velocities, k.slotB, b);
+    if constexpr (!Watch) return false;
+    Bits changed = differ(total, normalBefore) | differ(tx, tbx) | differ(ty, tby) |
+                   differ(tz, tbz) | differ(a.x, startA.x) | differ(a.y, startA.y) |
+                   differ(a.z, startA.z);
+    if constexpr (kMovesB)
+        changed |= differ(b.x, startB.x) | differ(b.y, startB.y) | differ(b.z, startB.z);
+    return (changed[0] | changed[1] | changed[2] | changed[3]) != 0;
 }
 
 inline void PhysicsWorld::applyRestitution(Contact& c) noexcept {
@@ -901,22 +932,56 @@ inline glm::vec3 PhysicsWorld::displacement(std::uint32_t body) const noexcept {
 }
 
 inline float PhysicsWorld::separationNow(const Contact& c) const noexcept {
-    return c.geometry.separation +
-           glm::dot(displacement(c.bodyB) - displacement(c.bodyA), c.geometry.normal);
+    // On the packed copy of the positions (see correctPositions()), in glm::dot's order.
+    const glm::vec4* const at = positions_.data();
+    const glm::vec4* const from = stepStarts_.data();
+    const std::uint32_t a = c.bodyA != kNone ? c.bodyA : statics();
+    const std::uint32_t b = c.bodyB != kNone ? c.bodyB : statics();
+    const Lanes moved = (load(at[b]) - load(from[b])) - (load(at[a]) - load(from[a]));
+    return c.geometry.separation + dot3(moved, lanes::of(c.geometry.normal));
 }
 
 void PhysicsWorld::correctPositions() noexcept {
+    // The passes work on a packed copy of the positions and of the step's start positions,
+    // with a zero slot for statics (which have not moved), and on the contacts' terms packed
+    // once for all passes (the mass sum is the one each pass would add up again).
+    const std::size_t count = bodies_.size();
+    positions_.resize(count + 1);
+    stepStarts_.resize(count + 1);
+    for (std::size_t i = 0; i < count; ++i) {
+        positions_[i] = glm::vec4(bodies_[i].position, 0.0f);
+        stepStarts_[i] = glm::vec4(bodies_[i].stepStart, 0.0f);
+    }
+    positions_[count] = glm::vec4(0.0f);
+    stepStarts_[count] = glm::vec4(0.0f);
+    overlaps_.resize(contacts_.size());
+    for (std::size_t k = 0; k < contacts_.size(); ++k) {
+        const Contact& c = contacts_[k];
+        overlaps_[k] = {glm::vec4(c.geometry.normal, 0.0f), c.geometry.separation, c.invMassA,
+                        c.invMassB, c.invMassA + c.invMassB,
+                        c.bodyA != kNone ? c.bodyA : statics(),
+                        c.bodyB != kNone ? c.bodyB : statics()};
+    }
+    glm::vec4* const at = positions_.data();
+    const glm::vec4* const from = stepStarts_.data();
+    const Overlap* const first = overlaps_.data();
+    const Overlap* const last = first + overlaps_.size();
     for (int iteration = 0; iteration < positionIterations_; ++iteration) {
-        for (const Contact& c : contacts_) {
-            const float overlap = -(separationNow(c) + kLinearSlop);
+        for (const Overlap* o = first; o != last; ++o) {
+            const Lanes n = load(o->normal);
+            const Lanes moved = (load(at[o->slotB]) - load(from[o->slotB])) -
+                                (load(at[o->slotA]) - load(from[o->slotA]));
+            const float overlap = -((o->separation + dot3(moved, n)) + kLinearSlop);
             if (overlap <= 0.0f) continue;
             const float push =
-                std::min(kCorrectionFactor * overlap, kMaxCorrection) / (c.invMassA + c.invMassB);
-            const glm::vec3& n = c.geometry.normal;
-            if (c.invMassA > 0.0f) bodies_[c.bodyA].position -= n * (push * c.invMassA);
-            if (c.invMassB > 0.0f) bodies_[c.bodyB].position += n * (push * c.invMassB);
+                std::min(kCorrectionFactor * overlap, kMaxCorrection) / o->invMassSum;
+            if (o->invMassA > 0.0f)
+                store(at[o->slotA], load(at[o->slotA]) - n * (push * o->invMassA));
+            if (o->invMassB > 0.0f)
+                store(at[o->slotB], load(at[o->slotB]) + n * (push * o->invMassB));
         }
     }
+    for (std::size_t i = 0; i < count; ++i) bodies_[i].position = glm::vec3(positions_[i]);
 }
 
 void PhysicsWorld::refreshMovingShapes() noexcept {

@@ -138,6 +138,9 @@ class PhysicsWorld {
     [[nodiscard]] std::size_t shapeCount() const noexcept { return liveShapes_; }
     /// Solid contacts the last step solved (touching or about to), for profiling.
     [[nodiscard]] std::size_t contactCount() const noexcept { return contacts_.size(); }
+    /// Contact velocity passes the last step ran: at most WorldDef::velocityIterations, fewer
+    /// once a pass changed nothing (every later one would repeat it exactly). For profiling.
+    [[nodiscard]] int velocityPasses() const noexcept { return velocityPasses_; }
     /// Why the last create call returned a null handle.
     [[nodiscard]] std::string_view lastError() const noexcept { return lastError_; }
 
@@ -255,23 +258,42 @@ class PhysicsWorld {
     void solveVelocities() noexcept;
     void batchContacts();
     void addBatchLane(ContactBatch& batch, int lane, std::uint32_t contact) const noexcept;
-    template <BatchKind Kind>
-    static void solveBatch(ContactBatch& batch, glm::vec4* velocities) noexcept;
+    /// Solves the batch; when watching, true if it changed an impulse or a velocity (else
+    /// false, unasked).
+    template <BatchKind Kind, bool Watch>
+    static bool solveBatch(ContactBatch& batch, glm::vec4* velocities) noexcept;
+    template <bool Watch>
+    static bool solveAnyBatch(ContactBatch& batch, glm::vec4* velocities) noexcept;
     void applyRestitution(Contact& c) noexcept;
     void integratePositions(float dt) noexcept;
+    /// A contact as the position passes read it.
+    struct Overlap {
+        glm::vec4 normal;
+        float separation;
+        float invMassA;
+        float invMassB;
+        float invMassSum;
+        std::uint32_t slotA;  ///< In positions_.
+        std::uint32_t slotB;
+    };
     void correctPositions() noexcept;
     void refreshMovingShapes() noexcept;
     void collectEvents();
 
     [[nodiscard]] glm::vec3 bodyVelocity(std::uint32_t body) const noexcept;
     [[nodiscard]] glm::vec3 displacement(std::uint32_t body) const noexcept;
+    /// The contact's separation after the bodies' motion so far this step (positions_).
     [[nodiscard]] float separationNow(const Contact& c) const noexcept;
+    [[nodiscard]] std::uint32_t statics() const noexcept {
+        return static_cast<std::uint32_t>(bodies_.size());
+    }
     [[nodiscard]] glm::vec4& solverVelocity(std::uint32_t body) noexcept;
     [[nodiscard]] bool pairCollides(const Shape& a, const Shape& b) const noexcept;
 
     glm::vec3 gravity_;
     int velocityIterations_;
     int positionIterations_;
+    int velocityPasses_ = 0;
     std::vector<Body> bodies_;
     std::vector<std::uint32_t> freeBodies_;
     std::vector<Shape> shapes_;
@@ -301,6 +323,11 @@ class PhysicsWorld {
     /// Solver copy of body velocities, then a zero slot for statics and a scratch slot.
     std::vector<glm::vec4> velocities_;
     std::vector<ContactBatch> batches_;        ///< The contacts by wave, during the solve.
+    /// Copies of the body positions and of their step's start, then a zero slot for statics:
+    /// the position passes and the event collection read and move these.
+    std::vector<glm::vec4> positions_;
+    std::vector<glm::vec4> stepStarts_;
+    std::vector<Overlap> overlaps_;  ///< The contacts, during the position passes.
     std::vector<std::uint32_t> contactGroup_;  ///< Per contact: wave and kind, during batching.
     std::vector<std::uint32_t> bodyWave_;      ///< Per body: one past its latest contact's wave.
     std::vector<std::uint32_t> groupStarts_;   ///< Per group: its first batch lane.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <set>
 #include <utility>
@@ -74,6 +75,52 @@ TEST(PhysicsBroadPhase, NeverPairsStaticsWithEachOther) {
     std::size_t reported = 0;
     EXPECT_TRUE(sweep(broadPhase, {}, reported).empty());
     EXPECT_EQ(sweep(broadPhase, {{shared, 9}}, reported), (PairSet{{0, 9}, {1, 9}, {2, 9}}));
+}
+
+/// The shapes in the order std::sort puts the proxies in by their lower bound on the axis.
+std::vector<std::uint32_t> sortedShapes(std::vector<BroadPhase::Proxy> proxies, int axis) {
+    std::sort(proxies.begin(), proxies.end(), [axis](const auto& a, const auto& b) {
+        return a.box.min[axis] < b.box.min[axis];
+    });
+    std::vector<std::uint32_t> shapes;
+    for (const auto& p : proxies) shapes.push_back(p.shape);
+    return shapes;
+}
+
+TEST(PhysicsBroadPhase, AxisOrderKeepsStdSortsOrderAsBoundsMove) {
+    // Bounds on a coarse grid, so that many are equal (ties are where an order kept from the
+    // last call could differ from std::sort's), moving a little or jumping past others, now
+    // and then a NaN, a proxy more or fewer, or another axis.
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> grid(0, 40);
+    std::uniform_int_distribution<int> pick(0, 99);
+    std::uniform_int_distribution<int> fate(0, 999);  // most bounds keep still in a call
+    std::vector<BroadPhase::Proxy> proxies;
+    for (std::uint32_t i = 0; i < 200; ++i) {
+        const glm::vec3 low(grid(rng), grid(rng), grid(rng));
+        proxies.push_back({{low, low + 1.0f}, i});
+    }
+    BroadPhase::AxisOrder order;
+    int axis = 2;
+    for (int call = 0; call < 5000; ++call) {
+        const int change = pick(rng);
+        if (change < 2) axis = pick(rng) % 3;
+        if (change == 2) proxies.pop_back();
+        if (change == 3) proxies.push_back({{}, static_cast<std::uint32_t>(1000 + call)});
+        for (auto& p : proxies) {
+            const int roll = fate(rng);
+            float& bound = p.box.min[pick(rng) % 3];
+            if (roll < 3) bound = static_cast<float>(grid(rng));       // jumps, maybe onto another
+            else if (roll < 20) bound += (roll % 2 != 0 ? 0.25f : -0.25f);  // creeps
+            else if (roll == 20) bound = std::nanf("");
+            else if (roll == 21 && std::isnan(bound)) bound = 0.0f;
+            else if (roll == 22 && bound == 0.0f) bound = -0.0f;  // equal to +0, not less
+        }
+        std::vector<std::uint32_t> shapes;
+        for (const std::uint32_t at : order.sort(proxies, axis))
+            shapes.push_back(proxies[at].shape);
+        ASSERT_EQ(shapes, sortedShapes(proxies, axis)) << "call " << call;
+    }
 }
 
 }  // namespace

@@ -189,6 +189,46 @@ TEST(PhysicsDynamics, ContactsOfUnrelatedBodiesDoNotChangeEachOther) {
     EXPECT_GE(contactsAlone, crowd.size() + 4) << "the crowd should press together";
 }
 
+// Runners standing apart on a floor, whose contacts settle. Returns their bodies.
+std::vector<BodyId> addStandingRunners(PhysicsWorld& world) {
+    ShapeDef floor = ShapeDef::box({12.0f, 0.5f, 4.0f});
+    floor.position = {0.0f, -0.5f, 0.0f};
+    (void)world.createStaticShape(floor);
+    std::vector<BodyId> bodies;
+    for (int i = 0; i < 6; ++i) {
+        const glm::vec3 at(-6.0f + 1.2f * static_cast<float>(i), test::kRunnerStandY, 0.0f);
+        bodies.push_back(test::addRunner(world, at).body);
+    }
+    return bodies;
+}
+
+// The velocity passes of a step stop once one changes nothing, bit for bit, since every pass
+// after it would repeat it exactly. Runners at rest, whose passes stop early, must move bit for
+// bit as they do beside a crowd shoved every step, which keeps every pass going.
+TEST(PhysicsDynamics, VelocityPassesStopOnlyWhenAPassChangesNothing) {
+    PhysicsWorld alone;
+    const std::vector<BodyId> group = addStandingRunners(alone);
+    PhysicsWorld together;
+    const std::vector<BodyId> first = addStandingRunners(together);
+    const std::vector<BodyId> shoved = addCrowd(together, 1000.0f, 6);
+    const int allPasses = WorldDef{}.velocityIterations;
+    int contrasting = 0;  // steps where the runners alone stopped early and the others did not
+    for (int step = 0; step < 200; ++step) {
+        shove(together, shoved, step);
+        alone.step(kDt);
+        together.step(kDt);
+        if (alone.velocityPasses() < allPasses && together.velocityPasses() == allPasses)
+            ++contrasting;
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            ASSERT_TRUE(sameBits(alone.position(group[i]), together.position(first[i])))
+                << "body " << i << ", step " << step;
+            ASSERT_TRUE(sameBits(alone.velocity(group[i]), together.velocity(first[i])))
+                << "body " << i << ", step " << step;
+        }
+    }
+    EXPECT_GE(contrasting, 50) << "the runners alone should settle within the passes";
+}
+
 TEST(PhysicsDynamics, KinematicMovedToTargetsPushesAndLandsExactly) {
     PhysicsWorld world;
     test::addFloor(world);
