@@ -27,6 +27,117 @@ glm::mat4 product(const glm::mat4& a, const glm::mat4& b) noexcept {
     return result;
 }
 
+using SignBits = std::uint32_t __attribute__((vector_size(16)));
+constexpr std::uint32_t kSignBit = 0x80000000u;
+
+SignBits bitsOf(lanes::Lanes l) noexcept {
+    SignBits b;
+    std::memcpy(&b, &l, sizeof b);
+    return b;
+}
+
+lanes::Lanes lanesOf(SignBits b) noexcept {
+    lanes::Lanes l;
+    std::memcpy(&l, &b, sizeof l);
+    return l;
+}
+
+/// x, y, z and a zero.
+lanes::Lanes lanesOf(const glm::vec3& v) noexcept {
+    lanes::Lanes l{};
+    std::memcpy(&l, &v, sizeof v);
+    return l;
+}
+
+/// Whether any lane's sign bit is set.
+bool anySignBit(SignBits b) noexcept {
+    std::uint64_t halves[2];
+    std::memcpy(halves, &b, sizeof halves);
+    return ((halves[0] | halves[1]) & 0x8000000080000000u) != 0;
+}
+
+/// Lanes where a value is infinite or NaN get their sign bit set (an exponent
+/// of all ones carries into it).
+SignBits nonFinite(lanes::Lanes v) noexcept {
+    return (bitsOf(v) & 0x7f800000u) + 0x00800000u;
+}
+
+/// glm::mat3_cast(q)'s columns, lane 3 zero, with its arithmetic lane by lane.
+void rotationColumns(const glm::quat& q, lanes::Lanes (&column)[3]) noexcept {
+    using lanes::Lanes;
+    Lanes v;
+    std::memcpy(&v, &q, sizeof v);
+    const float w = v[3];
+    v[3] = 0.0f;
+    const Lanes squares = v * v;                                        // xx yy zz
+    const Lanes mixed = __builtin_shufflevector(v, v, 0, 0, 1, 3) *
+                        __builtin_shufflevector(v, v, 1, 2, 2, 3);      // xy xz yz
+    const Lanes byW = __builtin_shufflevector(v, v, 2, 1, 0, 3) * w;  // wz wy wx
+    const Lanes diagonal =
+        1.0f - 2.0f * (__builtin_shufflevector(squares, squares, 1, 0, 0, 3) +
+                       __builtin_shufflevector(squares, squares, 2, 2, 1, 3));
+    const Lanes plus = 2.0f * (mixed + byW);   // xy + wz, xz + wy, yz + wx
+    const Lanes minus = 2.0f * (mixed - byW);  // xy - wz, xz - wy, yz - wx
+    // Operand lanes: 0-3 from the first, 4-7 from the second. Lane 3 of
+    // plus and minus is +0 for any finite q.
+    const Lanes c0 = __builtin_shufflevector(diagonal, plus, 0, 4, 3, 3);
+    column[0] = __builtin_shufflevector(c0, minus, 0, 1, 5, 7);  // d0, p0, m1
+    const Lanes c1 = __builtin_shufflevector(minus, diagonal, 0, 5, 3, 3);
+    column[1] = __builtin_shufflevector(c1, plus, 0, 1, 6, 7);  // m0, d1, p2
+    const Lanes c2 = __builtin_shufflevector(plus, minus, 1, 6, 3, 3);
+    column[2] = __builtin_shufflevector(c2, diagonal, 0, 1, 6, 3);  // p1, m2, d2
+}
+
+/// translate(p) * mat4_cast(q) * scale(s) through product(), written out. In
+/// every lane of those two products one term at most is not a zero: the
+/// others multiply a finite value by a zero of the identity or scale matrix.
+/// Such a sum is that term when it is not a zero; otherwise a zero that is
+/// negative only when every term is (rounding to nearest). So each column is
+/// its one product plus a zero carrying that sign, which gives the products'
+/// bits, signed zeros included. Inputs with an infinity or a NaN go through
+/// the products.
+glm::mat4 localTransform(const glm::vec3& p, const glm::quat& q, const glm::vec3& s) noexcept {
+    using lanes::Lanes;
+    Lanes rotation[3];
+    rotationColumns(q, rotation);
+    const Lanes position = lanesOf(p) + 0.0f;  // translate() adds zeros: no negative zero left
+    const Lanes scale = lanesOf(s);
+    if (anySignBit(nonFinite(rotation[0]) | nonFinite(rotation[1]) | nonFinite(rotation[2]) |
+                   nonFinite(position) | nonFinite(scale))) {
+        return product(product(glm::translate(glm::mat4(1.0f), p), glm::mat4_cast(q)),
+                       glm::scale(glm::mat4(1.0f), s));
+    }
+    // translate(p) * rotation: column i is r[i] and, in lane k < 3, zeros of
+    // the signs of r[i]'s other entries and of p[k].
+    const SignBits positionSigns = bitsOf(position) & kSignBit;
+    const auto turn = [positionSigns](Lanes column) {
+        const SignBits b = bitsOf(column);  // every lane: the AND of x, y and z
+        const SignBits allNegative = b & __builtin_shufflevector(b, b, 1, 2, 0, 3) &
+                                     __builtin_shufflevector(b, b, 2, 0, 1, 3);
+        return column + lanesOf(positionSigns & allNegative);
+    };
+    const Lanes turned0 = turn(rotation[0]);
+    const Lanes turned1 = turn(rotation[1]);
+    const Lanes turned2 = turn(rotation[2]);
+    Lanes turned3 = position;
+    turned3[3] = 1.0f;
+    // (that) * scale(s): column j's lane k adds to turned[j][k] * s[j] the
+    // zeros turned[c][k] * (0 with s[j]'s sign) of the other columns c.
+    const SignBits allSigns =
+        bitsOf(turned0) & bitsOf(turned1) & bitsOf(turned2) & bitsOf(turned3) & kSignBit;
+    const SignBits noSign =
+        ~(bitsOf(turned0) | bitsOf(turned1) | bitsOf(turned2) | bitsOf(turned3)) & kSignBit;
+    const auto scaled = [&](Lanes column, float factor) {
+        return column * factor + lanesOf(std::signbit(factor) ? noSign : allSigns);
+    };
+    glm::mat4 m;
+    lanes::store(m[0], scaled(turned0, scale[0]));
+    lanes::store(m[1], scaled(turned1, scale[1]));
+    lanes::store(m[2], scaled(turned2, scale[2]));
+    lanes::store(m[3], turned3);
+    return m;
+}
+
 /// Bit equality: a write of the same bits leaves the object as it was.
 template <class T>
 bool sameBits(const T& a, const T& b) noexcept {
@@ -186,9 +297,7 @@ void Object::markPoseStale() noexcept {
 
 const glm::mat4& Object::localMatrix() const {
     if (stale_ & kLocalStale) {
-        localMatrix_ = product(product(glm::translate(glm::mat4(1.0f), localPosition_),
-                                       glm::mat4_cast(localRotation_)),
-                               glm::scale(glm::mat4(1.0f), localScale_));
+        localMatrix_ = localTransform(localPosition_, localRotation_, localScale_);
         stale_ &= ~kLocalStale;
     }
     return localMatrix_;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/TypeRegistry.h"
@@ -96,6 +98,84 @@ TEST_F(TransformCache, ReadPosesFollowEveryWriteOfTheObjectOrAnAncestor) {
     leaf.setParent(&root);
     EXPECT_LT(glm::distance(leaf.position(), at), 1e-4f);
     expectLeafMatchesChain("back under the root");
+}
+
+/// Entry by entry: the same bits, or NaN in both (which NaN a sum passes on
+/// depends on the order of its operands, and no NaN is meant).
+bool sameBitsOrBothNaN(const glm::mat4& a, const glm::mat4& b) {
+    for (int c = 0; c < 4; ++c) {
+        for (int r = 0; r < 4; ++r) {
+            if (std::isnan(a[c][r]) && std::isnan(b[c][r])) continue;
+            if (std::memcmp(&a[c][r], &b[c][r], sizeof(float)) != 0) return false;
+        }
+    }
+    return true;
+}
+
+// The local matrix is composed without its two matrix products; it must
+// still be their bits, zeros' signs included, whatever the signs of the
+// position, rotation and scale, and through underflow and overflow.
+TEST_F(TransformCache, LocalMatricesAreTheProductsBitForBitOnSignedZerosAndExtremes) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const glm::vec3 positions[] = {
+        {0.0f, 0.0f, 0.0f},      {-0.0f, -0.0f, -0.0f}, {-0.0f, 2.0f, -3.0f}, {-1.0f, -0.0f, -2.0f},
+        {-1.0f, -2.0f, -3.0f},   {1e-40f, -1e-40f, 0.0f}, {3e38f, -3e38f, 1.0f}, {inf, 0.0f, 1.0f},
+    };
+    const glm::quat rotations[] = {
+        {1.0f, 0.0f, 0.0f, 0.0f},
+        {1.0f, -0.0f, 0.0f, -0.0f},
+        {-1.0f, -0.0f, -0.0f, -0.0f},
+        {0.0f, 1.0f, 0.0f, 0.0f},     // half turns: whole columns of zeros and minus ones
+        {-0.0f, -0.0f, -1.0f, -0.0f},
+        {0.0f, 0.0f, 0.0f, -1.0f},
+        glm::angleAxis(glm::radians(90.0f), glm::vec3(0, -1, 0)),
+        glm::angleAxis(glm::radians(-90.0f), glm::vec3(1, 0, 0)),
+        glm::angleAxis(2.0f, glm::normalize(glm::vec3(-1, 2, -3))),
+        {nan, 0.0f, 0.0f, 0.0f},
+    };
+    const glm::vec3 scales[] = {
+        {1.0f, 1.0f, 1.0f},    {-1.0f, -1.0f, -1.0f}, {0.0f, -0.0f, 2.0f}, {-0.0f, -0.0f, -0.0f},
+        {-2.0f, 0.5f, -0.0f},  {1e-45f, -1e-45f, 1e-30f}, {3e38f, -3e38f, 2.0f}, {1.0f, nan, -inf},
+    };
+    Object& o = world.createObject("composed");
+    int mismatches = 0;
+    for (const glm::vec3& p : positions) {
+        for (const glm::quat& q : rotations) {
+            for (const glm::vec3& s : scales) {
+                o.setLocalPosition(p);
+                o.setLocalRotation(q);
+                o.setLocalScale(s);
+                const glm::mat4 composed = o.localToWorld();
+                const glm::mat4 products = chainMatrix(o);
+                if (!sameBitsOrBothNaN(composed, products) && ++mismatches <= 5) {
+                    ADD_FAILURE() << "position " << p.x << " " << p.y << " " << p.z << ", rotation "
+                                  << q.w << " " << q.x << " " << q.y << " " << q.z << ", scale " << s.x
+                                  << " " << s.y << " " << s.z;
+                }
+            }
+        }
+    }
+    // Turns of every kind, drawn from a fixed seed, and values whose signs vary.
+    std::uint32_t seed = 12345;
+    const auto draw = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / static_cast<float>(1u << 23) * 2.0f - 1.0f;
+    };
+    for (int i = 0; i < 2000; ++i) {
+        const glm::quat q(draw(), draw(), draw(), draw());
+        const glm::vec3 p(draw() * 100.0f, i % 3 == 0 ? -0.0f : draw(), draw() * 1e-3f);
+        const glm::vec3 s(draw() * 4.0f, i % 5 == 0 ? -0.0f : draw(), 1.0f);
+        o.setLocalPosition(p);
+        o.setLocalRotation(q);
+        o.setLocalScale(s);
+        const glm::mat4 composed = o.localToWorld();
+        const glm::mat4 products = chainMatrix(o);
+        if (!sameBitsOrBothNaN(composed, products) && ++mismatches <= 5) {
+            ADD_FAILURE() << "drawn case " << i;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST_F(TransformCache, PoseVersionsChangeWithWritesAboveAndNotWithReadsOrSiblings) {
