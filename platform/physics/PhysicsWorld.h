@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <glm/vec4.hpp>
@@ -60,6 +61,9 @@ class PhysicsWorld {
     [[nodiscard]] glm::quat rotation(BodyId id) const noexcept;
     /// Sets the orientation (normalised); teleports like setPosition.
     bool setRotation(BodyId id, const glm::quat& rotation) noexcept;
+    /// setPosition (when `position` is given) then setRotation (when `rotation` is), with the
+    /// shapes placed once. True when any of them was set.
+    bool setPose(BodyId id, const glm::vec3* position, const glm::quat* rotation) noexcept;
     [[nodiscard]] glm::vec3 velocity(BodyId id) const noexcept;
     bool setVelocity(BodyId id, const glm::vec3& velocity) noexcept;
     [[nodiscard]] glm::vec3 angularVelocity(BodyId id) const noexcept;
@@ -185,6 +189,11 @@ class PhysicsWorld {
         /// restless ones (moved since it was placed), which rays test one by one.
         enum class RayPlace : std::uint8_t { Unplaced, Tree, Restless };
         mutable RayPlace rayPlace = RayPlace::Unplaced;
+        /// The body's rotation that world.rotation, halfAxis and offset were worked out
+        /// from: while the body holds these bits, they stand (the local pose is set only
+        /// with a full refresh).
+        glm::quat turnedBy{0.0f, 0.0f, 0.0f, 0.0f};
+        glm::vec3 offset{0.0f};  ///< local.position turned by turnedBy.
     };
 
     struct Contact {
@@ -211,6 +220,7 @@ class PhysicsWorld {
     [[nodiscard]] ShapeId shapeHandle(std::uint32_t index) const noexcept;
     [[nodiscard]] ShapeId addShape(std::uint32_t body, const ShapeDef& def);
     void refreshShape(Shape& shape) noexcept;
+    void placeOnBody(Shape& shape, const Body& body, bool turned) noexcept;
     void markMoved(const Shape& shape) noexcept;
     void refreshRayTrees() const;
     void placeStatics(std::vector<AabbTree::Item>& items) const;
@@ -311,5 +321,35 @@ class PhysicsWorld {
     std::vector<TriggerBeginEvent> triggerEvents_;
     std::vector<CollisionBeginEvent> collisionEvents_;
 };
+
+// Inline: the scene's body sync asks several times per body and frame.
+inline const PhysicsWorld::Body* PhysicsWorld::findBody(BodyId id) const noexcept {
+    if (id.isNull() || id.index >= bodies_.size()) return nullptr;
+    const Body& body = bodies_[id.index];
+    return body.alive && body.generation == id.generation ? &body : nullptr;
+}
+
+inline PhysicsWorld::Body* PhysicsWorld::findBody(BodyId id) noexcept {
+    return const_cast<Body*>(std::as_const(*this).findBody(id));
+}
+
+inline bool PhysicsWorld::isValid(BodyId id) const noexcept {
+    return findBody(id) != nullptr;
+}
+
+inline BodyType PhysicsWorld::bodyType(BodyId id) const noexcept {
+    const Body* body = findBody(id);
+    return body != nullptr ? body->type : BodyType::Dynamic;
+}
+
+inline glm::vec3 PhysicsWorld::position(BodyId id) const noexcept {
+    const Body* body = findBody(id);
+    return body != nullptr ? body->position : glm::vec3(0.0f);
+}
+
+inline glm::quat PhysicsWorld::rotation(BodyId id) const noexcept {
+    const Body* body = findBody(id);
+    return body != nullptr ? body->rotation : glm::identity<glm::quat>();
+}
 
 }  // namespace engine::physics
