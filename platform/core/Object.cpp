@@ -192,7 +192,7 @@ void Object::setSiblingIndex(int index) {
 
 void Object::attachChild(Object* c, std::ptrdiff_t index) {
     c->parent_ = this;
-    c->markPoseStale();
+    c->markPoseStale(kAllStale);
     world_->hierarchyChanged();
     if (index < 0 || index > static_cast<std::ptrdiff_t>(children_.size())) {
         children_.push_back(c);
@@ -205,7 +205,7 @@ void Object::detachFromParent() {
     auto& siblings = parent_ ? parent_->children_ : world_->roots_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     parent_ = nullptr;
-    markPoseStale();
+    markPoseStale(kAllStale);
     world_->hierarchyChanged();
 }
 
@@ -220,7 +220,7 @@ void Object::setParent(Object* newParent, bool keepWorldPose) {
         detachFromParent();
     } else {
         parent_ = nullptr;
-        markPoseStale();
+        markPoseStale(kAllStale);
         world_->hierarchyChanged();
     }
     if (newParent != nullptr) {
@@ -286,10 +286,10 @@ std::string Object::path() const {
 
 // --- transform ------------------------------------------------------------------
 
-void Object::markPoseStale() noexcept {
+void Object::markPoseStale(std::uint8_t stale) noexcept {
     // A stale object's subtree is stale already (a child's pose is only ever
     // computed from its parent's), so the walk stops there.
-    stale_ |= kAllStale;
+    stale_ |= stale;
     ++poseVersion_;
     if (poseWatch_ != 0) world_->notePoseChange(poseWatch_);
     for (Object* c : children_) c->poseChanged();
@@ -347,12 +347,26 @@ glm::quat Object::rotation() const {
 }
 
 void Object::setRotation(glm::quat worldRotation) {
-    worldRotation = glm::normalize(worldRotation);
-    const glm::quat local = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * worldRotation)
-                                    : worldRotation;
-    if (sameBits(local, localRotation_)) return;  // as in setPosition
+    if (parent_ == nullptr) {
+        const glm::quat local = glm::normalize(worldRotation);
+        if (sameBits(local, localRotation_)) return;  // as in setPosition
+        localRotation_ = local;
+        localChanged(kTurned);
+        return;
+    }
+    const glm::quat parentRotation = parent_->rotation();
+    if (turnKnown_ && sameBits(worldRotation, turnAsked_) && sameBits(parentRotation, turnParent_) &&
+        sameBits(localRotation_, turnMade_))
+        return;
+    const glm::quat local =
+        glm::normalize(glm::inverse(parentRotation) * glm::normalize(worldRotation));
+    turnKnown_ = true;
+    turnAsked_ = worldRotation;
+    turnParent_ = parentRotation;
+    turnMade_ = local;
+    if (sameBits(local, localRotation_)) return;
     localRotation_ = local;
-    localChanged();
+    localChanged(kTurned);
 }
 
 glm::mat4 Object::matrixRelativeTo(const Object& ancestor) const {
@@ -378,7 +392,7 @@ glm::vec3 Object::lossyScale() const {
 glm::vec3 Object::localEulerAngles() const { return quatToEuler(localRotation_); }
 void Object::setLocalEulerAngles(glm::vec3 degrees) {
     localRotation_ = eulerToQuat(degrees);
-    localChanged();
+    localChanged(kTurned);
 }
 glm::vec3 Object::eulerAngles() const { return quatToEuler(rotation()); }
 void Object::setEulerAngles(glm::vec3 degrees) { setRotation(eulerToQuat(degrees)); }

@@ -83,6 +83,12 @@ TEST_F(TransformCache, ReadPosesFollowEveryWriteOfTheObjectOrAnAncestor) {
         {"mid turned about a point", [](TransformCache& t) { t.mid.rotateAround({1, 1, 1}, {0, 1, 0}, 45); }},
         {"root looking elsewhere", [](TransformCache& t) { t.root.lookAt({-10, 3, 0}); }},
         {"leaf on signed zeros", [](TransformCache& t) { t.leaf.setLocalPosition({-0.0f, 0.0f, -0.0f}); }},
+        {"leaf turned on its own",
+         [](TransformCache& t) { t.leaf.setLocalRotation(glm::angleAxis(0.3f, glm::vec3(0, 1, 0))); }},
+        {"leaf scaled on its own", [](TransformCache& t) { t.leaf.setLocalScale({2, 1, 0.5f}); }},
+        {"leaf turned in world space",
+         [](TransformCache& t) { t.leaf.setRotation(glm::angleAxis(-0.8f, glm::vec3(1, 0, 0))); }},
+        {"mid moved on its own", [](TransformCache& t) { t.mid.setLocalPosition({-2, 1, 0}); }},
         {"leaf moved in world space", [](TransformCache& t) { t.leaf.translate({0, -1, 2}); }},
         {"leaf re-parented keeping its pose", [](TransformCache& t) { t.leaf.setParent(&t.other); }},
         {"mid made a root as it stands", [](TransformCache& t) { t.mid.setParent(nullptr, false); }},
@@ -244,6 +250,8 @@ TEST_F(TransformCache, WritingTheSamePoseKeepsThePoseVersion) {
         {"a root turned", &root, [](Object& o) { o.setRotation(glm::angleAxis(0.5f, glm::vec3(0, 1, 0))); }, true},
         {"the same turn again", &root, [](Object& o) { o.setRotation(glm::angleAxis(0.5f, glm::vec3(0, 1, 0))); }, false},
         {"a child turned", &leaf, [](Object& o) { o.setRotation(glm::angleAxis(0.5f, glm::vec3(1, 0, 0))); }, true},
+        {"the same turn of the child again", &leaf,
+         [](Object& o) { o.setRotation(glm::angleAxis(0.5f, glm::vec3(1, 0, 0))); }, false},
     };
     for (const Case& c : cases) {
         (void)leaf.position();  // poses read: a change would now show
@@ -261,6 +269,42 @@ TEST_F(TransformCache, WritingTheSamePoseKeepsThePoseVersion) {
     EXPECT_NE(leaf.poseVersion(), moved) << "a child's old world position after its parent moved";
     EXPECT_LT(glm::distance(leaf.position(), leafAt), 1e-4f) << "the child went back to where it was";
     expectLeafMatchesChain("back where it was");
+}
+
+// A child placed in world space lands where it was asked to, whatever was
+// written just before: its parent's or grandparent's transform (the inverse
+// and rotation it goes through must be fresh), its own local one, or nothing
+// (the same world rotation asked again under an unchanged parent).
+TEST_F(TransformCache, WorldPlacementsUnderAParentLandWhereAskedWhateverChangedBefore) {
+    struct Case {
+        const char* what;
+        std::function<void(TransformCache&)> change;
+    };
+    const Case cases[] = {
+        {"nothing", [](TransformCache&) {}},
+        {"the parent moved", [](TransformCache& t) { t.mid.setLocalPosition({5, -1, 2}); }},
+        {"the parent turned",
+         [](TransformCache& t) { t.mid.setLocalRotation(glm::angleAxis(1.2f, glm::vec3(0, 0, 1))); }},
+        {"the parent scaled", [](TransformCache& t) { t.mid.setLocalScale({0.5f, 2, 1}); }},
+        {"the grandparent turned", [](TransformCache& t) { t.root.setEulerAngles({20, 70, 0}); }},
+        {"the child turned on its own",
+         [](TransformCache& t) { t.leaf.setLocalRotation(glm::angleAxis(2.0f, glm::vec3(0, 1, 0))); }},
+        {"the child moved on its own", [](TransformCache& t) { t.leaf.setLocalPosition({9, 9, 9}); }},
+        {"nothing again", [](TransformCache&) {}},
+    };
+    const glm::vec3 target(4, 5, 6);
+    const glm::quat facing = glm::angleAxis(0.9f, glm::normalize(glm::vec3(1, -2, 1)));
+    for (const Case& c : cases) {
+        (void)leaf.position();  // every cached pose fresh before the change
+        (void)leaf.rotation();
+        (void)mid.localToWorld();
+        c.change(*this);
+        leaf.setPosition(target);
+        leaf.setRotation(facing);
+        EXPECT_LT(glm::distance(leaf.position(), target), 1e-4f) << c.what;
+        EXPECT_GT(std::abs(glm::dot(leaf.rotation(), facing)), 1.0f - 1e-6f) << c.what;
+        expectLeafMatchesChain(c.what);
+    }
 }
 
 /// Components for typed lookups: a base class, a final subclass, another class.
