@@ -27,6 +27,13 @@ glm::mat4 product(const glm::mat4& a, const glm::mat4& b) noexcept {
     return result;
 }
 
+/// m * vec4(p, 1) with the arithmetic of glm's operator* ((m0 x + m1 y) +
+/// (m2 z + m3 1), no fused operations), four lanes at a time.
+glm::vec3 transformPoint(const glm::mat4& m, const glm::vec3& p) noexcept {
+    return lanes::vec3((lanes::load(m[0]) * p.x + lanes::load(m[1]) * p.y) +
+                       (lanes::load(m[2]) * p.z + lanes::load(m[3]) * 1.0f));
+}
+
 using SignBits = std::uint32_t __attribute__((vector_size(16)));
 constexpr std::uint32_t kSignBit = 0x80000000u;
 
@@ -321,8 +328,7 @@ const glm::mat4& Object::worldInverse() const {
 
 glm::vec3 Object::position() const {
     if (stale_ & kPositionStale) {
-        worldPosition_ = parent_ ? glm::vec3(parent_->worldMatrix() * glm::vec4(localPosition_, 1.0f))
-                                 : localPosition_;
+        worldPosition_ = parent_ ? transformPoint(parent_->worldMatrix(), localPosition_) : localPosition_;
         stale_ &= ~kPositionStale;
     }
     return worldPosition_;
@@ -333,8 +339,7 @@ glm::vec3 Object::position() const {
 // nothing an observer could read has changed.
 void Object::setPosition(glm::vec3 worldPosition) {
     const glm::vec3 local =
-        parent_ == nullptr ? worldPosition
-                           : glm::vec3(parent_->worldInverse() * glm::vec4(worldPosition, 1.0f));
+        parent_ == nullptr ? worldPosition : transformPoint(parent_->worldInverse(), worldPosition);
     if (!sameBits(local, localPosition_)) setLocalPosition(local);
 }
 

@@ -54,6 +54,12 @@ public:
         EXPECT_EQ(std::memcmp(&cached, &fresh, sizeof cached), 0)
             << what << ": off by " << matrixDistance(cached, fresh);
         EXPECT_LT(glm::distance(leaf.position(), glm::vec3(chainMatrix(leaf)[3])), 1e-4f) << what;
+        // The position is the parent's matrix applied to the local one, rounded as glm does it.
+        const glm::vec3 placed =
+            leaf.parent() ? glm::vec3(chainMatrix(*leaf.parent()) * glm::vec4(leaf.localPosition(), 1.0f))
+                          : leaf.localPosition();
+        const glm::vec3 position = leaf.position();
+        EXPECT_EQ(std::memcmp(&placed, &position, sizeof placed), 0) << what;
         EXPECT_GT(std::abs(glm::dot(leaf.rotation(), chainRotation(leaf))), 1.0f - 1e-6f) << what;
         EXPECT_LT(glm::distance(leaf.lossyScale(), chainScale(leaf)), 1e-5f) << what;
     }
@@ -301,6 +307,9 @@ TEST_F(TransformCache, WorldPlacementsUnderAParentLandWhereAskedWhateverChangedB
         c.change(*this);
         leaf.setPosition(target);
         leaf.setRotation(facing);
+        const glm::vec3 local = glm::inverse(chainMatrix(mid)) * glm::vec4(target, 1.0f);
+        const glm::vec3 held = leaf.localPosition();
+        EXPECT_EQ(std::memcmp(&local, &held, sizeof local), 0) << c.what << ": glm's rounding";
         EXPECT_LT(glm::distance(leaf.position(), target), 1e-4f) << c.what;
         EXPECT_GT(std::abs(glm::dot(leaf.rotation(), facing)), 1.0f - 1e-6f) << c.what;
         expectLeafMatchesChain(c.what);
