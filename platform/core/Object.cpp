@@ -27,6 +27,14 @@ glm::mat4 product(const glm::mat4& a, const glm::mat4& b) noexcept {
     return result;
 }
 
+/// Column i of product(a, b), worked out alone.
+glm::vec4 productColumn(const glm::mat4& a, const glm::vec4& w) noexcept {
+    glm::vec4 result;
+    lanes::store(result, lanes::load(a[0]) * w.x + lanes::load(a[1]) * w.y +
+                             lanes::load(a[2]) * w.z + lanes::load(a[3]) * w.w);
+    return result;
+}
+
 /// m * vec4(p, 1) with the arithmetic of glm's operator* ((m0 x + m1 y) +
 /// (m2 z + m3 1), no fused operations), four lanes at a time.
 glm::vec3 transformPoint(const glm::mat4& m, const glm::vec3& p) noexcept {
@@ -102,8 +110,8 @@ void rotationColumns(const glm::quat& q, lanes::Lanes (&column)[3]) noexcept {
 /// negative only when every term is (rounding to nearest). So each column is
 /// its one product plus a zero carrying that sign, which gives the products'
 /// bits, signed zeros included. Inputs with an infinity or a NaN go through
-/// the products.
-glm::mat4 localTransform(const glm::vec3& p, const glm::quat& q, const glm::vec3& s) noexcept {
+/// the products; the answer is whether they were composed.
+bool localTransform(glm::mat4& m, const glm::vec3& p, const glm::quat& q, const glm::vec3& s) noexcept {
     using lanes::Lanes;
     Lanes rotation[3];
     rotationColumns(q, rotation);
@@ -111,8 +119,9 @@ glm::mat4 localTransform(const glm::vec3& p, const glm::quat& q, const glm::vec3
     const Lanes scale = lanesOf(s);
     if (anySignBit(nonFinite(rotation[0]) | nonFinite(rotation[1]) | nonFinite(rotation[2]) |
                    nonFinite(position) | nonFinite(scale))) {
-        return product(product(glm::translate(glm::mat4(1.0f), p), glm::mat4_cast(q)),
-                       glm::scale(glm::mat4(1.0f), s));
+        m = product(product(glm::translate(glm::mat4(1.0f), p), glm::mat4_cast(q)),
+                    glm::scale(glm::mat4(1.0f), s));
+        return false;
     }
     // translate(p) * rotation: column i is r[i] and, in lane k < 3, zeros of
     // the signs of r[i]'s other entries and of p[k].
@@ -137,12 +146,24 @@ glm::mat4 localTransform(const glm::vec3& p, const glm::quat& q, const glm::vec3
     const auto scaled = [&](Lanes column, float factor) {
         return column * factor + lanesOf(std::signbit(factor) ? noSign : allSigns);
     };
-    glm::mat4 m;
     lanes::store(m[0], scaled(turned0, scale[0]));
     lanes::store(m[1], scaled(turned1, scale[1]));
     lanes::store(m[2], scaled(turned2, scale[2]));
     lanes::store(m[3], turned3);
-    return m;
+    return true;
+}
+
+/// Moves a composed local matrix to p when that leaves its first three
+/// columns as they are: they depend on the position only through its signs
+/// (after translate() turned -0 into +0), so p must be finite with the signs
+/// of the position in column 3. Returns whether it did.
+bool moveComposed(glm::mat4& m, const glm::vec3& p) noexcept {
+    lanes::Lanes position = lanesOf(p) + 0.0f;
+    const SignBits signsBefore = bitsOf(lanes::load(m[3])) & kSignBit;  // lane 3: the 1
+    if (anySignBit(nonFinite(position) | ((bitsOf(position) & kSignBit) ^ signsBefore))) return false;
+    position[3] = 1.0f;
+    lanes::store(m[3], position);
+    return true;
 }
 
 /// Bit equality: a write of the same bits leaves the object as it was.
@@ -296,24 +317,37 @@ std::string Object::path() const {
 void Object::markPoseStale(std::uint8_t stale) noexcept {
     // A stale object's subtree is stale already (a child's pose is only ever
     // computed from its parent's), so the walk stops there.
+    // A fully stale object is skipped by the walks of its ancestors' changes,
+    // so its world matrix is made whole again (see localChanged).
     stale_ |= stale;
+    if ((stale_ & kAllStale) == kAllStale) stale_ &= ~kMatrixMoved;
     ++poseVersion_;
     if (poseWatch_ != 0) world_->notePoseChange(poseWatch_);
     for (Object* c : children_) c->poseChanged();
 }
 
 const glm::mat4& Object::localMatrix() const {
-    if (stale_ & kLocalStale) {
-        localMatrix_ = localTransform(localPosition_, localRotation_, localScale_);
-        stale_ &= ~kLocalStale;
+    if (stale_ & (kLocalStale | kLocalMoved)) {
+        if ((stale_ & kLocalStale) || !localComposed_ || !moveComposed(localMatrix_, localPosition_)) {
+            localComposed_ = localTransform(localMatrix_, localPosition_, localRotation_, localScale_);
+            stale_ &= ~kMatrixMoved;  // more than column 3 may have changed
+        }
+        stale_ &= ~(kLocalStale | kLocalMoved);
     }
     return localMatrix_;
 }
 
 const glm::mat4& Object::worldMatrix() const {
     if (stale_ & kMatrixStale) {
-        worldMatrix_ = parent_ ? product(parent_->worldMatrix(), localMatrix()) : localMatrix();
-        stale_ &= ~kMatrixStale;
+        const glm::mat4& local = localMatrix();
+        if (stale_ & kMatrixMoved) {
+            // Only the local position changed since: each column of the product
+            // comes from the same column of the local matrix alone.
+            worldMatrix_[3] = parent_ ? productColumn(parent_->worldMatrix(), local[3]) : local[3];
+        } else {
+            worldMatrix_ = parent_ ? product(parent_->worldMatrix(), local) : local;
+        }
+        stale_ &= ~(kMatrixStale | kMatrixMoved);
     }
     return worldMatrix_;
 }

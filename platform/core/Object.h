@@ -167,7 +167,14 @@ private:
     }
     void localChanged(std::uint8_t stale = kAllStale) noexcept {
         ++localVersion_;
-        stale_ |= kLocalStale;
+        if (stale == kMoved) {
+            // A fresh world matrix that only this move changes needs its column 3
+            // made again; a turn or a scale remakes the local matrix whole, which
+            // drops that.
+            stale_ |= kLocalMoved | ((~stale_ & kMatrixStale) != 0 ? kMatrixMoved : 0);
+        } else {
+            stale_ |= kLocalStale;
+        }
         if ((stale_ & kAllStale) != kAllStale) markPoseStale(stale);
     }
     void markPoseStale(std::uint8_t stale) noexcept;
@@ -200,12 +207,17 @@ private:
         kInverseStale = 16,
         kAllStale = 31,       // every world value
         kLocalStale = 32,     // the local matrix, stale only when the local transform is written
+        // A move alone leaves the first three columns of the local matrix, and
+        // of the world matrix when that was fresh: column 3 is made again.
+        kLocalMoved = 64,     // only the local position written since the local matrix was made
+        kMatrixMoved = 128,   // only column 3 of the world matrix to make again
         // What a write of the local position, rotation or scale makes stale on the object.
         kMoved = kMatrixStale | kPositionStale | kInverseStale,
         kTurned = kMatrixStale | kRotationStale | kInverseStale,
         kScaled = kMatrixStale | kScaleStale | kInverseStale,
     };
     mutable std::uint8_t stale_ = kAllStale | kLocalStale;
+    mutable bool localComposed_ = false;  // the local matrix came from finite values
     std::uint64_t poseVersion_ = 0;
     std::uint64_t localVersion_ = 0;
     std::uint32_t poseWatch_ = 0;

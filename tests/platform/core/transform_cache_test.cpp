@@ -190,6 +190,72 @@ TEST_F(TransformCache, LocalMatricesAreTheProductsBitForBitOnSignedZerosAndExtre
     EXPECT_EQ(mismatches, 0);
 }
 
+// A move alone remakes only the last column of the local and world matrices
+// (while the position's signs stay); every other change, before the matrix is
+// read again, must still give the whole chain's bits. Only the matrices are
+// read here, so the other cached values stay stale in between.
+TEST_F(TransformCache, MatricesAfterMovesMatchTheChainWhateverCameBetween) {
+    Object& tip = world.createObject("tip", &leaf);
+    tip.setLocalPosition({0.5f, -0.0f, 2});
+    // A scale of -0 makes a column of zeros whose signs follow the position's.
+    leaf.setLocalRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    leaf.setLocalScale({-0.0f, 2, -1});
+    other.setLocalScale({-0.0f, 1, 1});  // a root: its world matrix is its local one
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        std::function<void(TransformCache&)> write;
+    };
+    const Case cases[] = {
+        {"moved", [](TransformCache& t) { t.leaf.setLocalPosition({1, 2, 3}); }},
+        {"moved to the other side", [](TransformCache& t) { t.leaf.setLocalPosition({-1, 2, -3}); }},
+        {"moved onto signed zeros", [](TransformCache& t) { t.leaf.setLocalPosition({-0.0f, 0.0f, -3}); }},
+        {"moved twice", [](TransformCache& t) {
+             t.leaf.setLocalPosition({4, 5, 6});
+             t.leaf.setLocalPosition({7, 5, 6});
+         }},
+        {"moved to infinity", [inf](TransformCache& t) { t.leaf.setLocalPosition({inf, 0, 1}); }},
+        {"back from infinity", [](TransformCache& t) { t.leaf.setLocalPosition({1, 1, 1}); }},
+        {"moved, then turned", [](TransformCache& t) {
+             t.leaf.setLocalPosition({2, 1, 1});
+             t.leaf.setLocalRotation(glm::angleAxis(0.5f, glm::vec3(0, 0, 1)));
+         }},
+        {"moved, then the parent moved", [](TransformCache& t) {
+             t.leaf.setLocalPosition({3, 1, 1});
+             t.mid.setLocalPosition({0, -4, 0});
+         }},
+        {"moved with its rotation read, then the parent moved", [](TransformCache& t) {
+             (void)t.leaf.rotation();
+             t.leaf.setLocalPosition({3, 1, 2});
+             t.mid.setLocalPosition({1, -4, 0});
+         }},
+        {"a root moved", [](TransformCache& t) { t.other.setLocalPosition({1, 1, 1}); }},
+        {"a root moved to the other side", [](TransformCache& t) { t.other.setLocalPosition({-1, 1, 1}); }},
+        {"moved, then the root turned", [](TransformCache& t) {
+             t.leaf.setLocalPosition({3, 2, 1});
+             t.root.setLocalRotation(glm::angleAxis(0.25f, glm::vec3(1, 0, 0)));
+         }},
+        {"the tip moved, then the leaf moved", [](TransformCache& t) {
+             t.leaf.find("tip")->setLocalPosition({1, 0, 0});
+             t.leaf.setLocalPosition({5, 2, 1});
+         }},
+        {"moved, then scaled", [](TransformCache& t) {
+             t.leaf.setLocalPosition({5, 2, 2});
+             t.leaf.setLocalScale({1, 1, -2});
+         }},
+    };
+    for (const Case& c : cases) {
+        (void)tip.localToWorld();  // matrices fresh, positions and rotations stale
+        (void)other.localToWorld();
+        (void)other.rotation();  // not all stale: its own move leaves the rotation
+        c.write(*this);
+        for (const Object* o : {&leaf, &tip, &other}) {
+            const glm::mat4 cached = o->localToWorld();
+            EXPECT_TRUE(sameBitsOrBothNaN(cached, chainMatrix(*o))) << c.what << ": " << o->name();
+        }
+    }
+}
+
 TEST_F(TransformCache, PoseVersionsChangeWithWritesAboveAndNotWithReadsOrSiblings) {
     (void)leaf.position();
     const auto version = leaf.poseVersion();
