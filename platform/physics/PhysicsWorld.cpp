@@ -64,24 +64,10 @@ PhysicsWorld::PhysicsWorld(const WorldDef& def)
       velocityIterations_(std::max(1, def.velocityIterations)),
       positionIterations_(std::max(0, def.positionIterations)) {}
 
-// --- Lookup ---------------------------------------------------------------------------
-
-const PhysicsWorld::Shape* PhysicsWorld::findShape(ShapeId id) const noexcept {
-    if (id.isNull() || id.index >= shapes_.size()) return nullptr;
-    const Shape& shape = shapes_[id.index];
-    return shape.alive && shape.generation == id.generation ? &shape : nullptr;
-}
-
-PhysicsWorld::Shape* PhysicsWorld::findShape(ShapeId id) noexcept {
-    return const_cast<Shape*>(std::as_const(*this).findShape(id));
-}
+// --- Lookup (findBody, findShape and isValid are inline, in the header) ----------------
 
 ShapeId PhysicsWorld::shapeHandle(std::uint32_t index) const noexcept {
     return {index, shapes_[index].generation};
-}
-
-bool PhysicsWorld::isValid(ShapeId id) const noexcept {
-    return findShape(id) != nullptr;
 }
 
 // --- Bodies -----------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -213,6 +214,9 @@ class PhysicsWorld {
         glm::vec3 tangentImpulse{0.0f};
     };
 
+    /// The live item of a handle in bodies_ or shapes_, or nullptr.
+    template <class Items, class Id>
+    [[nodiscard]] static auto* findLive(Items& items, Id id) noexcept;
     [[nodiscard]] const Body* findBody(BodyId id) const noexcept;
     [[nodiscard]] Body* findBody(BodyId id) noexcept;
     [[nodiscard]] const Shape* findShape(ShapeId id) const noexcept;
@@ -322,19 +326,37 @@ class PhysicsWorld {
     std::vector<CollisionBeginEvent> collisionEvents_;
 };
 
-// Inline: the scene's body sync asks several times per body and frame.
+// Inline: the scene's sync asks several times per body, shape and frame.
+template <class Items, class Id>
+inline auto* PhysicsWorld::findLive(Items& items, Id id) noexcept {
+    using Item = std::remove_reference_t<decltype(items[0])>;
+    if (id.isNull() || id.index >= items.size()) return static_cast<Item*>(nullptr);
+    Item& item = items[id.index];
+    return item.alive && item.generation == id.generation ? &item : nullptr;
+}
+
 inline const PhysicsWorld::Body* PhysicsWorld::findBody(BodyId id) const noexcept {
-    if (id.isNull() || id.index >= bodies_.size()) return nullptr;
-    const Body& body = bodies_[id.index];
-    return body.alive && body.generation == id.generation ? &body : nullptr;
+    return findLive(bodies_, id);
 }
 
 inline PhysicsWorld::Body* PhysicsWorld::findBody(BodyId id) noexcept {
-    return const_cast<Body*>(std::as_const(*this).findBody(id));
+    return findLive(bodies_, id);
+}
+
+inline const PhysicsWorld::Shape* PhysicsWorld::findShape(ShapeId id) const noexcept {
+    return findLive(shapes_, id);
+}
+
+inline PhysicsWorld::Shape* PhysicsWorld::findShape(ShapeId id) noexcept {
+    return findLive(shapes_, id);
 }
 
 inline bool PhysicsWorld::isValid(BodyId id) const noexcept {
     return findBody(id) != nullptr;
+}
+
+inline bool PhysicsWorld::isValid(ShapeId id) const noexcept {
+    return findShape(id) != nullptr;
 }
 
 inline BodyType PhysicsWorld::bodyType(BodyId id) const noexcept {

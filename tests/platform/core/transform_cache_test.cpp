@@ -72,11 +72,13 @@ public:
     Object& other = world.createObject("other");
 };
 
+/// A named change to the fixture's objects, for tables of cases.
+struct Case {
+    const char* what;
+    std::function<void(TransformCache&)> write;
+};
+
 TEST_F(TransformCache, ReadPosesFollowEveryWriteOfTheObjectOrAnAncestor) {
-    struct Case {
-        const char* what;
-        std::function<void(TransformCache&)> write;
-    };
     const Case cases[] = {
         {"root local position", [](TransformCache& t) { t.root.setLocalPosition({-5, 2, 7}); }},
         {"root local rotation",
@@ -202,10 +204,6 @@ TEST_F(TransformCache, MatricesAfterMovesMatchTheChainWhateverCameBetween) {
     leaf.setLocalScale({-0.0f, 2, -1});
     other.setLocalScale({-0.0f, 1, 1});  // a root: its world matrix is its local one
     const float inf = std::numeric_limits<float>::infinity();
-    struct Case {
-        const char* what;
-        std::function<void(TransformCache&)> write;
-    };
     const Case cases[] = {
         {"moved", [](TransformCache& t) { t.leaf.setLocalPosition({1, 2, 3}); }},
         {"moved to the other side", [](TransformCache& t) { t.leaf.setLocalPosition({-1, 2, -3}); }},
@@ -348,10 +346,6 @@ TEST_F(TransformCache, WritingTheSamePoseKeepsThePoseVersion) {
 // and rotation it goes through must be fresh), its own local one, or nothing
 // (the same world rotation asked again under an unchanged parent).
 TEST_F(TransformCache, WorldPlacementsUnderAParentLandWhereAskedWhateverChangedBefore) {
-    struct Case {
-        const char* what;
-        std::function<void(TransformCache&)> change;
-    };
     const Case cases[] = {
         {"nothing", [](TransformCache&) {}},
         {"the parent moved", [](TransformCache& t) { t.mid.setLocalPosition({5, -1, 2}); }},
@@ -370,7 +364,7 @@ TEST_F(TransformCache, WorldPlacementsUnderAParentLandWhereAskedWhateverChangedB
         (void)leaf.position();  // every cached pose fresh before the change
         (void)leaf.rotation();
         (void)mid.localToWorld();
-        c.change(*this);
+        c.write(*this);
         leaf.setPosition(target);
         leaf.setRotation(facing);
         const glm::vec3 local = glm::inverse(chainMatrix(mid)) * glm::vec4(target, 1.0f);
