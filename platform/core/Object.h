@@ -64,17 +64,17 @@ public:
     [[nodiscard]] glm::vec3 localPosition() const noexcept { return localPosition_; }
     void setLocalPosition(glm::vec3 p) noexcept {
         localPosition_ = p;
-        localChanged();
+        localChanged(kMoved);
     }
     [[nodiscard]] glm::quat localRotation() const noexcept { return localRotation_; }
     void setLocalRotation(glm::quat q) noexcept {
         localRotation_ = glm::normalize(q);
-        localChanged();
+        localChanged(kTurned);
     }
     [[nodiscard]] glm::vec3 localScale() const noexcept { return localScale_; }
     void setLocalScale(glm::vec3 s) noexcept {
         localScale_ = s;
-        localChanged();
+        localChanged(kScaled);
     }
     [[nodiscard]] glm::vec3 localEulerAngles() const;
     void setLocalEulerAngles(glm::vec3 degrees);
@@ -159,16 +159,25 @@ private:
     // cached pose, exactly as a walk up the chain would, and writing a local
     // transform marks the object and its subtree stale. The local matrix is
     // cached too, so that a child whose own transform stays put (a model
-    // under a moving runner) costs one product when its parent moves.
+    // under a moving runner) costs one product when its parent moves. On the
+    // object itself a write leaves what does not depend on it (its world
+    // rotation and scale when it moves, its world position when it turns).
     void poseChanged() noexcept {
-        if ((stale_ & kAllStale) != kAllStale) markPoseStale();
+        if ((stale_ & kAllStale) != kAllStale) markPoseStale(kAllStale);
     }
-    void localChanged() noexcept {
+    void localChanged(std::uint8_t stale = kAllStale) noexcept {
         ++localVersion_;
-        stale_ |= kLocalStale;
-        poseChanged();
+        if (stale == kMoved) {
+            // A fresh world matrix that only this move changes needs its column 3
+            // made again; a turn or a scale remakes the local matrix whole, which
+            // drops that.
+            stale_ |= kLocalMoved | ((~stale_ & kMatrixStale) != 0 ? kMatrixMoved : 0);
+        } else {
+            stale_ |= kLocalStale;
+        }
+        if ((stale_ & kAllStale) != kAllStale) markPoseStale(stale);
     }
-    void markPoseStale() noexcept;
+    void markPoseStale(std::uint8_t stale) noexcept;
     [[nodiscard]] const glm::mat4& worldMatrix() const;
     [[nodiscard]] const glm::mat4& localMatrix() const;
     /// The inverse of worldMatrix(), kept for children placed in world space.
@@ -198,8 +207,17 @@ private:
         kInverseStale = 16,
         kAllStale = 31,       // every world value
         kLocalStale = 32,     // the local matrix, stale only when the local transform is written
+        // A move alone leaves the first three columns of the local matrix, and
+        // of the world matrix when that was fresh: column 3 is made again.
+        kLocalMoved = 64,     // only the local position written since the local matrix was made
+        kMatrixMoved = 128,   // only column 3 of the world matrix to make again
+        // What a write of the local position, rotation or scale makes stale on the object.
+        kMoved = kMatrixStale | kPositionStale | kInverseStale,
+        kTurned = kMatrixStale | kRotationStale | kInverseStale,
+        kScaled = kMatrixStale | kScaleStale | kInverseStale,
     };
     mutable std::uint8_t stale_ = kAllStale | kLocalStale;
+    mutable bool localComposed_ = false;  // the local matrix came from finite values
     std::uint64_t poseVersion_ = 0;
     std::uint64_t localVersion_ = 0;
     std::uint32_t poseWatch_ = 0;
@@ -209,6 +227,14 @@ private:
     mutable glm::vec3 worldPosition_{0.0f};
     mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     mutable glm::vec3 worldScale_{1.0f};
+    // The last world rotation given to setRotation under a parent, the
+    // parent's rotation then and the local rotation it made: the same two
+    // again give the same local rotation, and the work is skipped when the
+    // object still holds it (bodies written back, a runner's facing kept).
+    bool turnKnown_ = false;
+    glm::quat turnAsked_{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::quat turnParent_{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::quat turnMade_{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
 /// Rotation from Euler angles in degrees, applied Z, then X, then Y.

@@ -137,8 +137,10 @@ void PhysicsSystem::syncBody(RigidBody& rb) {
     if (!rb.poseRead_ || rb.object().poseVersion() != rb.lastPoseVersion_) {
         const glm::vec3 position = rb.object().position();
         const glm::quat rotation = rb.object().rotation();
-        if (position != rb.lastPosition_) physics_.setPosition(rb.body_, position);
-        if (rotation != rb.lastRotation_) physics_.setRotation(rb.body_, rotation);
+        const bool moved = position != rb.lastPosition_;
+        const bool turned = rotation != rb.lastRotation_;
+        if (moved || turned)
+            physics_.setPose(rb.body_, moved ? &position : nullptr, turned ? &rotation : nullptr);
         rb.lastPosition_ = position;
         rb.lastRotation_ = rotation;
         rememberPose(rb);

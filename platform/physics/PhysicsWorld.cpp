@@ -64,37 +64,10 @@ PhysicsWorld::PhysicsWorld(const WorldDef& def)
       velocityIterations_(std::max(1, def.velocityIterations)),
       positionIterations_(std::max(0, def.positionIterations)) {}
 
-// --- Lookup ---------------------------------------------------------------------------
-
-const PhysicsWorld::Body* PhysicsWorld::findBody(BodyId id) const noexcept {
-    if (id.isNull() || id.index >= bodies_.size()) return nullptr;
-    const Body& body = bodies_[id.index];
-    return body.alive && body.generation == id.generation ? &body : nullptr;
-}
-
-PhysicsWorld::Body* PhysicsWorld::findBody(BodyId id) noexcept {
-    return const_cast<Body*>(std::as_const(*this).findBody(id));
-}
-
-const PhysicsWorld::Shape* PhysicsWorld::findShape(ShapeId id) const noexcept {
-    if (id.isNull() || id.index >= shapes_.size()) return nullptr;
-    const Shape& shape = shapes_[id.index];
-    return shape.alive && shape.generation == id.generation ? &shape : nullptr;
-}
-
-PhysicsWorld::Shape* PhysicsWorld::findShape(ShapeId id) noexcept {
-    return const_cast<Shape*>(std::as_const(*this).findShape(id));
-}
+// --- Lookup (findBody, findShape and isValid are inline, in the header) ----------------
 
 ShapeId PhysicsWorld::shapeHandle(std::uint32_t index) const noexcept {
     return {index, shapes_[index].generation};
-}
-
-bool PhysicsWorld::isValid(BodyId id) const noexcept {
-    return findBody(id) != nullptr;
-}
-bool PhysicsWorld::isValid(ShapeId id) const noexcept {
-    return findShape(id) != nullptr;
 }
 
 // --- Bodies -----------------------------------------------------------------------------
@@ -144,11 +117,6 @@ void PhysicsWorld::destroyBody(BodyId id) {
     --liveBodies_;
 }
 
-BodyType PhysicsWorld::bodyType(BodyId id) const noexcept {
-    const Body* body = findBody(id);
-    return body != nullptr ? body->type : BodyType::Dynamic;
-}
-
 bool PhysicsWorld::setBodyType(BodyId id, BodyType type) noexcept {
     Body* body = findBody(id);
     if (body == nullptr || (type != BodyType::Dynamic && type != BodyType::Kinematic)) return false;
@@ -157,11 +125,6 @@ bool PhysicsWorld::setBodyType(BodyId id, BodyType type) noexcept {
     body->invMass = type == BodyType::Dynamic ? 1.0f / body->mass : 0.0f;
     body->force = glm::vec3(0.0f);
     return true;
-}
-
-glm::vec3 PhysicsWorld::position(BodyId id) const noexcept {
-    const Body* body = findBody(id);
-    return body != nullptr ? body->position : glm::vec3(0.0f);
 }
 
 bool PhysicsWorld::setPosition(BodyId id, const glm::vec3& position) noexcept {
@@ -173,16 +136,25 @@ bool PhysicsWorld::setPosition(BodyId id, const glm::vec3& position) noexcept {
     return true;
 }
 
-glm::quat PhysicsWorld::rotation(BodyId id) const noexcept {
-    const Body* body = findBody(id);
-    return body != nullptr ? body->rotation : glm::identity<glm::quat>();
-}
-
 bool PhysicsWorld::setRotation(BodyId id, const glm::quat& rotation) noexcept {
     Body* body = findBody(id);
     if (body == nullptr || !isUsableRotation(rotation)) return false;
     cancelTarget(*body);
     body->rotation = glm::normalize(rotation);
+    refreshBodyShapes(*body);
+    return true;
+}
+
+bool PhysicsWorld::setPose(BodyId id, const glm::vec3* position,
+                           const glm::quat* rotation) noexcept {
+    Body* body = findBody(id);
+    if (body == nullptr) return false;
+    const bool moves = position != nullptr && isFinite(*position);
+    const bool turns = rotation != nullptr && isUsableRotation(*rotation);
+    if (!moves && !turns) return false;
+    cancelTarget(*body);
+    if (moves) body->position = *position;
+    if (turns) body->rotation = glm::normalize(*rotation);
     refreshBodyShapes(*body);
     return true;
 }
@@ -418,16 +390,28 @@ std::optional<Aabb> PhysicsWorld::shapeBounds(ShapeId id) const noexcept {
 }
 
 void PhysicsWorld::refreshShape(Shape& shape) noexcept {
-    if (shape.body == kNone) {
-        shape.world = shape.local;
-    } else {
-        const Body& body = bodies_[shape.body];
-        shape.world.position = body.position + lanes::rotate(body.rotation, shape.local.position);
-        shape.world.rotation = body.rotation * shape.local.rotation;
+    if (shape.body != kNone) {
+        placeOnBody(shape, bodies_[shape.body], true);
+        return;
     }
+    shape.world = shape.local;
     shape.halfAxis = coreHalfAxis(shape.geometry, shape.world.rotation);
     shape.bounds = computeAabb(shape.geometry, shape.world, shape.halfAxis);
     markMoved(shape);
+}
+
+// `turned`: the rotation is worked out again even if the body's is the one the shape
+// was last turned by (its local pose changed).
+void PhysicsWorld::placeOnBody(Shape& shape, const Body& body, bool turned) noexcept {
+    if (turned || std::memcmp(&body.rotation, &shape.turnedBy, sizeof body.rotation) != 0) {
+        shape.offset = lanes::rotate(body.rotation, shape.local.position);
+        shape.world.rotation = body.rotation * shape.local.rotation;
+        shape.halfAxis = coreHalfAxis(shape.geometry, shape.world.rotation);
+        shape.turnedBy = body.rotation;
+    }
+    shape.world.position = body.position + shape.offset;
+    shape.bounds = computeAabb(shape.geometry, shape.world, shape.halfAxis);
+    movingTreeStale_ = true;  // markMoved() of a shape on a body
 }
 
 void PhysicsWorld::markMoved(const Shape& shape) noexcept {
@@ -451,7 +435,7 @@ void PhysicsWorld::markMoved(const Shape& shape) noexcept {
 }
 
 void PhysicsWorld::refreshBodyShapes(const Body& body) noexcept {
-    for (const std::uint32_t shape : body.shapes) refreshShape(shapes_[shape]);
+    for (const std::uint32_t shape : body.shapes) placeOnBody(shapes_[shape], body, false);
 }
 
 bool PhysicsWorld::setGravity(const glm::vec3& gravity) noexcept {

@@ -5,6 +5,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <glm/vec4.hpp>
@@ -60,6 +62,9 @@ class PhysicsWorld {
     [[nodiscard]] glm::quat rotation(BodyId id) const noexcept;
     /// Sets the orientation (normalised); teleports like setPosition.
     bool setRotation(BodyId id, const glm::quat& rotation) noexcept;
+    /// setPosition (when `position` is given) then setRotation (when `rotation` is), with the
+    /// shapes placed once. True when any of them was set.
+    bool setPose(BodyId id, const glm::vec3* position, const glm::quat* rotation) noexcept;
     [[nodiscard]] glm::vec3 velocity(BodyId id) const noexcept;
     bool setVelocity(BodyId id, const glm::vec3& velocity) noexcept;
     [[nodiscard]] glm::vec3 angularVelocity(BodyId id) const noexcept;
@@ -188,6 +193,11 @@ class PhysicsWorld {
         /// restless ones (moved since it was placed), which rays test one by one.
         enum class RayPlace : std::uint8_t { Unplaced, Tree, Restless };
         mutable RayPlace rayPlace = RayPlace::Unplaced;
+        /// The body's rotation that world.rotation, halfAxis and offset were worked out
+        /// from: while the body holds these bits, they stand (the local pose is set only
+        /// with a full refresh).
+        glm::quat turnedBy{0.0f, 0.0f, 0.0f, 0.0f};
+        glm::vec3 offset{0.0f};  ///< local.position turned by turnedBy.
     };
 
     struct Contact {
@@ -207,6 +217,9 @@ class PhysicsWorld {
         glm::vec3 tangentImpulse{0.0f};
     };
 
+    /// The live item of a handle in bodies_ or shapes_, or nullptr.
+    template <class Items, class Id>
+    [[nodiscard]] static auto* findLive(Items& items, Id id) noexcept;
     [[nodiscard]] const Body* findBody(BodyId id) const noexcept;
     [[nodiscard]] Body* findBody(BodyId id) noexcept;
     [[nodiscard]] const Shape* findShape(ShapeId id) const noexcept;
@@ -214,6 +227,7 @@ class PhysicsWorld {
     [[nodiscard]] ShapeId shapeHandle(std::uint32_t index) const noexcept;
     [[nodiscard]] ShapeId addShape(std::uint32_t body, const ShapeDef& def);
     void refreshShape(Shape& shape) noexcept;
+    void placeOnBody(Shape& shape, const Body& body, bool turned) noexcept;
     void markMoved(const Shape& shape) noexcept;
     void refreshRayTrees() const;
     void placeStatics(std::vector<AabbTree::Item>& items) const;
@@ -338,5 +352,53 @@ class PhysicsWorld {
     std::vector<TriggerBeginEvent> triggerEvents_;
     std::vector<CollisionBeginEvent> collisionEvents_;
 };
+
+// Inline: the scene's sync asks several times per body, shape and frame.
+template <class Items, class Id>
+inline auto* PhysicsWorld::findLive(Items& items, Id id) noexcept {
+    using Item = std::remove_reference_t<decltype(items[0])>;
+    if (id.isNull() || id.index >= items.size()) return static_cast<Item*>(nullptr);
+    Item& item = items[id.index];
+    return item.alive && item.generation == id.generation ? &item : nullptr;
+}
+
+inline const PhysicsWorld::Body* PhysicsWorld::findBody(BodyId id) const noexcept {
+    return findLive(bodies_, id);
+}
+
+inline PhysicsWorld::Body* PhysicsWorld::findBody(BodyId id) noexcept {
+    return findLive(bodies_, id);
+}
+
+inline const PhysicsWorld::Shape* PhysicsWorld::findShape(ShapeId id) const noexcept {
+    return findLive(shapes_, id);
+}
+
+inline PhysicsWorld::Shape* PhysicsWorld::findShape(ShapeId id) noexcept {
+    return findLive(shapes_, id);
+}
+
+inline bool PhysicsWorld::isValid(BodyId id) const noexcept {
+    return findBody(id) != nullptr;
+}
+
+inline bool PhysicsWorld::isValid(ShapeId id) const noexcept {
+    return findShape(id) != nullptr;
+}
+
+inline BodyType PhysicsWorld::bodyType(BodyId id) const noexcept {
+    const Body* body = findBody(id);
+    return body != nullptr ? body->type : BodyType::Dynamic;
+}
+
+inline glm::vec3 PhysicsWorld::position(BodyId id) const noexcept {
+    const Body* body = findBody(id);
+    return body != nullptr ? body->position : glm::vec3(0.0f);
+}
+
+inline glm::quat PhysicsWorld::rotation(BodyId id) const noexcept {
+    const Body* body = findBody(id);
+    return body != nullptr ? body->rotation : glm::identity<glm::quat>();
+}
 
 }  // namespace engine::physics

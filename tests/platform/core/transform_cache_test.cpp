@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/TypeRegistry.h"
@@ -52,6 +54,12 @@ public:
         EXPECT_EQ(std::memcmp(&cached, &fresh, sizeof cached), 0)
             << what << ": off by " << matrixDistance(cached, fresh);
         EXPECT_LT(glm::distance(leaf.position(), glm::vec3(chainMatrix(leaf)[3])), 1e-4f) << what;
+        // The position is the parent's matrix applied to the local one, rounded as glm does it.
+        const glm::vec3 placed =
+            leaf.parent() ? glm::vec3(chainMatrix(*leaf.parent()) * glm::vec4(leaf.localPosition(), 1.0f))
+                          : leaf.localPosition();
+        const glm::vec3 position = leaf.position();
+        EXPECT_EQ(std::memcmp(&placed, &position, sizeof placed), 0) << what;
         EXPECT_GT(std::abs(glm::dot(leaf.rotation(), chainRotation(leaf))), 1.0f - 1e-6f) << what;
         EXPECT_LT(glm::distance(leaf.lossyScale(), chainScale(leaf)), 1e-5f) << what;
     }
@@ -64,11 +72,13 @@ public:
     Object& other = world.createObject("other");
 };
 
+/// A named change to the fixture's objects, for tables of cases.
+struct Case {
+    const char* what;
+    std::function<void(TransformCache&)> write;
+};
+
 TEST_F(TransformCache, ReadPosesFollowEveryWriteOfTheObjectOrAnAncestor) {
-    struct Case {
-        const char* what;
-        std::function<void(TransformCache&)> write;
-    };
     const Case cases[] = {
         {"root local position", [](TransformCache& t) { t.root.setLocalPosition({-5, 2, 7}); }},
         {"root local rotation",
@@ -81,6 +91,12 @@ TEST_F(TransformCache, ReadPosesFollowEveryWriteOfTheObjectOrAnAncestor) {
         {"mid turned about a point", [](TransformCache& t) { t.mid.rotateAround({1, 1, 1}, {0, 1, 0}, 45); }},
         {"root looking elsewhere", [](TransformCache& t) { t.root.lookAt({-10, 3, 0}); }},
         {"leaf on signed zeros", [](TransformCache& t) { t.leaf.setLocalPosition({-0.0f, 0.0f, -0.0f}); }},
+        {"leaf turned on its own",
+         [](TransformCache& t) { t.leaf.setLocalRotation(glm::angleAxis(0.3f, glm::vec3(0, 1, 0))); }},
+        {"leaf scaled on its own", [](TransformCache& t) { t.leaf.setLocalScale({2, 1, 0.5f}); }},
+        {"leaf turned in world space",
+         [](TransformCache& t) { t.leaf.setRotation(glm::angleAxis(-0.8f, glm::vec3(1, 0, 0))); }},
+        {"mid moved on its own", [](TransformCache& t) { t.mid.setLocalPosition({-2, 1, 0}); }},
         {"leaf moved in world space", [](TransformCache& t) { t.leaf.translate({0, -1, 2}); }},
         {"leaf re-parented keeping its pose", [](TransformCache& t) { t.leaf.setParent(&t.other); }},
         {"mid made a root as it stands", [](TransformCache& t) { t.mid.setParent(nullptr, false); }},
@@ -96,6 +112,146 @@ TEST_F(TransformCache, ReadPosesFollowEveryWriteOfTheObjectOrAnAncestor) {
     leaf.setParent(&root);
     EXPECT_LT(glm::distance(leaf.position(), at), 1e-4f);
     expectLeafMatchesChain("back under the root");
+}
+
+/// Entry by entry: the same bits, or NaN in both (which NaN a sum passes on
+/// depends on the order of its operands, and no NaN is meant).
+bool sameBitsOrBothNaN(const glm::mat4& a, const glm::mat4& b) {
+    for (int c = 0; c < 4; ++c) {
+        for (int r = 0; r < 4; ++r) {
+            if (std::isnan(a[c][r]) && std::isnan(b[c][r])) continue;
+            if (std::memcmp(&a[c][r], &b[c][r], sizeof(float)) != 0) return false;
+        }
+    }
+    return true;
+}
+
+// The local matrix is composed without its two matrix products; it must
+// still be their bits, zeros' signs included, whatever the signs of the
+// position, rotation and scale, and through underflow and overflow.
+TEST_F(TransformCache, LocalMatricesAreTheProductsBitForBitOnSignedZerosAndExtremes) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const glm::vec3 positions[] = {
+        {0.0f, 0.0f, 0.0f},      {-0.0f, -0.0f, -0.0f}, {-0.0f, 2.0f, -3.0f}, {-1.0f, -0.0f, -2.0f},
+        {-1.0f, -2.0f, -3.0f},   {1e-40f, -1e-40f, 0.0f}, {3e38f, -3e38f, 1.0f}, {inf, 0.0f, 1.0f},
+    };
+    const glm::quat rotations[] = {
+        {1.0f, 0.0f, 0.0f, 0.0f},
+        {1.0f, -0.0f, 0.0f, -0.0f},
+        {-1.0f, -0.0f, -0.0f, -0.0f},
+        {0.0f, 1.0f, 0.0f, 0.0f},     // half turns: whole columns of zeros and minus ones
+        {-0.0f, -0.0f, -1.0f, -0.0f},
+        {0.0f, 0.0f, 0.0f, -1.0f},
+        glm::angleAxis(glm::radians(90.0f), glm::vec3(0, -1, 0)),
+        glm::angleAxis(glm::radians(-90.0f), glm::vec3(1, 0, 0)),
+        glm::angleAxis(2.0f, glm::normalize(glm::vec3(-1, 2, -3))),
+        {nan, 0.0f, 0.0f, 0.0f},
+    };
+    const glm::vec3 scales[] = {
+        {1.0f, 1.0f, 1.0f},    {-1.0f, -1.0f, -1.0f}, {0.0f, -0.0f, 2.0f}, {-0.0f, -0.0f, -0.0f},
+        {-2.0f, 0.5f, -0.0f},  {1e-45f, -1e-45f, 1e-30f}, {3e38f, -3e38f, 2.0f}, {1.0f, nan, -inf},
+    };
+    Object& o = world.createObject("composed");
+    int mismatches = 0;
+    for (const glm::vec3& p : positions) {
+        for (const glm::quat& q : rotations) {
+            for (const glm::vec3& s : scales) {
+                o.setLocalPosition(p);
+                o.setLocalRotation(q);
+                o.setLocalScale(s);
+                const glm::mat4 composed = o.localToWorld();
+                const glm::mat4 products = chainMatrix(o);
+                if (!sameBitsOrBothNaN(composed, products) && ++mismatches <= 5) {
+                    ADD_FAILURE() << "position " << p.x << " " << p.y << " " << p.z << ", rotation "
+                                  << q.w << " " << q.x << " " << q.y << " " << q.z << ", scale " << s.x
+                                  << " " << s.y << " " << s.z;
+                }
+            }
+        }
+    }
+    // Turns of every kind, drawn from a fixed seed, and values whose signs vary.
+    std::uint32_t seed = 12345;
+    const auto draw = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / static_cast<float>(1u << 23) * 2.0f - 1.0f;
+    };
+    for (int i = 0; i < 2000; ++i) {
+        const glm::quat q(draw(), draw(), draw(), draw());
+        const glm::vec3 p(draw() * 100.0f, i % 3 == 0 ? -0.0f : draw(), draw() * 1e-3f);
+        const glm::vec3 s(draw() * 4.0f, i % 5 == 0 ? -0.0f : draw(), 1.0f);
+        o.setLocalPosition(p);
+        o.setLocalRotation(q);
+        o.setLocalScale(s);
+        const glm::mat4 composed = o.localToWorld();
+        const glm::mat4 products = chainMatrix(o);
+        if (!sameBitsOrBothNaN(composed, products) && ++mismatches <= 5) {
+            ADD_FAILURE() << "drawn case " << i;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+// A move alone remakes only the last column of the local and world matrices
+// (while the position's signs stay); every other change, before the matrix is
+// read again, must still give the whole chain's bits. Only the matrices are
+// read here, so the other cached values stay stale in between.
+TEST_F(TransformCache, MatricesAfterMovesMatchTheChainWhateverCameBetween) {
+    Object& tip = world.createObject("tip", &leaf);
+    tip.setLocalPosition({0.5f, -0.0f, 2});
+    // A scale of -0 makes a column of zeros whose signs follow the position's.
+    leaf.setLocalRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    leaf.setLocalScale({-0.0f, 2, -1});
+    other.setLocalScale({-0.0f, 1, 1});  // a root: its world matrix is its local one
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {"moved", [](TransformCache& t) { t.leaf.setLocalPosition({1, 2, 3}); }},
+        {"moved to the other side", [](TransformCache& t) { t.leaf.setLocalPosition({-1, 2, -3}); }},
+        {"moved onto signed zeros", [](TransformCache& t) { t.leaf.setLocalPosition({-0.0f, 0.0f, -3}); }},
+        {"moved twice", [](TransformCache& t) {
+             t.leaf.setLocalPosition({4, 5, 6});
+             t.leaf.setLocalPosition({7, 5, 6});
+         }},
+        {"moved to infinity", [inf](TransformCache& t) { t.leaf.setLocalPosition({inf, 0, 1}); }},
+        {"back from infinity", [](TransformCache& t) { t.leaf.setLocalPosition({1, 1, 1}); }},
+        {"moved, then turned", [](TransformCache& t) {
+             t.leaf.setLocalPosition({2, 1, 1});
+             t.leaf.setLocalRotation(glm::angleAxis(0.5f, glm::vec3(0, 0, 1)));
+         }},
+        {"moved, then the parent moved", [](TransformCache& t) {
+             t.leaf.setLocalPosition({3, 1, 1});
+             t.mid.setLocalPosition({0, -4, 0});
+         }},
+        {"moved with its rotation read, then the parent moved", [](TransformCache& t) {
+             (void)t.leaf.rotation();
+             t.leaf.setLocalPosition({3, 1, 2});
+             t.mid.setLocalPosition({1, -4, 0});
+         }},
+        {"a root moved", [](TransformCache& t) { t.other.setLocalPosition({1, 1, 1}); }},
+        {"a root moved to the other side", [](TransformCache& t) { t.other.setLocalPosition({-1, 1, 1}); }},
+        {"moved, then the root turned", [](TransformCache& t) {
+             t.leaf.setLocalPosition({3, 2, 1});
+             t.root.setLocalRotation(glm::angleAxis(0.25f, glm::vec3(1, 0, 0)));
+         }},
+        {"the tip moved, then the leaf moved", [](TransformCache& t) {
+             t.leaf.find("tip")->setLocalPosition({1, 0, 0});
+             t.leaf.setLocalPosition({5, 2, 1});
+         }},
+        {"moved, then scaled", [](TransformCache& t) {
+             t.leaf.setLocalPosition({5, 2, 2});
+             t.leaf.setLocalScale({1, 1, -2});
+         }},
+    };
+    for (const Case& c : cases) {
+        (void)tip.localToWorld();  // matrices fresh, positions and rotations stale
+        (void)other.localToWorld();
+        (void)other.rotation();  // not all stale: its own move leaves the rotation
+        c.write(*this);
+        for (const Object* o : {&leaf, &tip, &other}) {
+            const glm::mat4 cached = o->localToWorld();
+            EXPECT_TRUE(sameBitsOrBothNaN(cached, chainMatrix(*o))) << c.what << ": " << o->name();
+        }
+    }
 }
 
 TEST_F(TransformCache, PoseVersionsChangeWithWritesAboveAndNotWithReadsOrSiblings) {
@@ -164,6 +320,8 @@ TEST_F(TransformCache, WritingTheSamePoseKeepsThePoseVersion) {
         {"a root turned", &root, [](Object& o) { o.setRotation(glm::angleAxis(0.5f, glm::vec3(0, 1, 0))); }, true},
         {"the same turn again", &root, [](Object& o) { o.setRotation(glm::angleAxis(0.5f, glm::vec3(0, 1, 0))); }, false},
         {"a child turned", &leaf, [](Object& o) { o.setRotation(glm::angleAxis(0.5f, glm::vec3(1, 0, 0))); }, true},
+        {"the same turn of the child again", &leaf,
+         [](Object& o) { o.setRotation(glm::angleAxis(0.5f, glm::vec3(1, 0, 0))); }, false},
     };
     for (const Case& c : cases) {
         (void)leaf.position();  // poses read: a change would now show
@@ -181,6 +339,41 @@ TEST_F(TransformCache, WritingTheSamePoseKeepsThePoseVersion) {
     EXPECT_NE(leaf.poseVersion(), moved) << "a child's old world position after its parent moved";
     EXPECT_LT(glm::distance(leaf.position(), leafAt), 1e-4f) << "the child went back to where it was";
     expectLeafMatchesChain("back where it was");
+}
+
+// A child placed in world space lands where it was asked to, whatever was
+// written just before: its parent's or grandparent's transform (the inverse
+// and rotation it goes through must be fresh), its own local one, or nothing
+// (the same world rotation asked again under an unchanged parent).
+TEST_F(TransformCache, WorldPlacementsUnderAParentLandWhereAskedWhateverChangedBefore) {
+    const Case cases[] = {
+        {"nothing", [](TransformCache&) {}},
+        {"the parent moved", [](TransformCache& t) { t.mid.setLocalPosition({5, -1, 2}); }},
+        {"the parent turned",
+         [](TransformCache& t) { t.mid.setLocalRotation(glm::angleAxis(1.2f, glm::vec3(0, 0, 1))); }},
+        {"the parent scaled", [](TransformCache& t) { t.mid.setLocalScale({0.5f, 2, 1}); }},
+        {"the grandparent turned", [](TransformCache& t) { t.root.setEulerAngles({20, 70, 0}); }},
+        {"the child turned on its own",
+         [](TransformCache& t) { t.leaf.setLocalRotation(glm::angleAxis(2.0f, glm::vec3(0, 1, 0))); }},
+        {"the child moved on its own", [](TransformCache& t) { t.leaf.setLocalPosition({9, 9, 9}); }},
+        {"nothing again", [](TransformCache&) {}},
+    };
+    const glm::vec3 target(4, 5, 6);
+    const glm::quat facing = glm::angleAxis(0.9f, glm::normalize(glm::vec3(1, -2, 1)));
+    for (const Case& c : cases) {
+        (void)leaf.position();  // every cached pose fresh before the change
+        (void)leaf.rotation();
+        (void)mid.localToWorld();
+        c.write(*this);
+        leaf.setPosition(target);
+        leaf.setRotation(facing);
+        const glm::vec3 local = glm::inverse(chainMatrix(mid)) * glm::vec4(target, 1.0f);
+        const glm::vec3 held = leaf.localPosition();
+        EXPECT_EQ(std::memcmp(&local, &held, sizeof local), 0) << c.what << ": glm's rounding";
+        EXPECT_LT(glm::distance(leaf.position(), target), 1e-4f) << c.what;
+        EXPECT_GT(std::abs(glm::dot(leaf.rotation(), facing)), 1.0f - 1e-6f) << c.what;
+        expectLeafMatchesChain(c.what);
+    }
 }
 
 /// Components for typed lookups: a base class, a final subclass, another class.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <vector>
 #include <glm/gtc/quaternion.hpp>
 
@@ -324,6 +326,146 @@ TEST(PhysicsDynamics, SwitchingKinematicToDynamicAndBack) {
     ASSERT_TRUE(world.setPosition(runner.body, {0, 2, 0}));
     run(world, 25);
     EXPECT_FLOAT_EQ(world.position(runner.body).y, 2.0f);
+}
+
+}  // namespace
+}  // namespace engine::physics
+
+namespace engine::physics {
+namespace {
+
+template <class T>
+bool sameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// A shape on a body keeps what only the body's rotation decides until that rotation
+// changes: after any move it must stand, to the bit, where working it all out again puts
+// it, and near where the body and its local pose say.
+TEST(PhysicsDynamics, ShapesOnABodyStandWhereTheirWholePlacementPutsThemAfterEveryChange) {
+    PhysicsWorld world;
+    BodyDef def;
+    def.useGravity = false;
+    def.angularDrag = 0.0f;
+    const BodyId body = world.createBody(def);
+    // Local rotations whose normalisation gives their own bits back, so that setting them
+    // again works the placement out afresh from the same input.
+    ShapeDef capsule = ShapeDef::capsule(0.3f, 0.6f);
+    capsule.position = {0.2f, 0.9f, -0.1f};
+    capsule.rotation = glm::quat(0.5f, 0.5f, 0.5f, 0.5f);
+    ShapeDef box = ShapeDef::box({0.4f, 0.2f, 0.1f});
+    box.position = {-0.3f, 0.0f, 0.7f};
+    struct Carried {
+        ShapeId id;
+        Pose local;
+    };
+    std::vector<Carried> shapes{{world.createShape(body, capsule), {capsule.position, capsule.rotation}},
+                                {world.createShape(body, box), {box.position, box.rotation}}};
+    const auto expectPlacedAfresh = [&](const char* what) {
+        for (const Carried& s : shapes) {
+            const Pose kept = world.shapeWorldPose(s.id);
+            const Aabb keptBounds = *world.shapeBounds(s.id);
+            const glm::quat bodyRotation = world.rotation(body);
+            expectNear(kept.position, world.position(body) + bodyRotation * s.local.position, 1e-5f);
+            EXPECT_GT(std::abs(glm::dot(kept.rotation, bodyRotation * s.local.rotation)), 1.0f - 1e-6f)
+                << what;
+            ASSERT_TRUE(world.setShapeTransform(s.id, s.local.position, s.local.rotation));
+            const Aabb bounds = *world.shapeBounds(s.id);
+            EXPECT_TRUE(sameBits(kept.position, world.shapeWorldPose(s.id).position)) << what;
+            EXPECT_TRUE(sameBits(kept.rotation, world.shapeWorldPose(s.id).rotation)) << what;
+            EXPECT_TRUE(sameBits(keptBounds.min, bounds.min) && sameBits(keptBounds.max, bounds.max))
+                << what;
+        }
+    };
+    const glm::vec3 somewhere(1.0f, 2.0f, -3.0f);
+    const glm::quat turn = glm::angleAxis(0.7f, glm::normalize(glm::vec3(1, 2, 3)));
+    const glm::quat otherTurn = glm::angleAxis(-1.1f, glm::vec3(0, 1, 0));
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"moved", [&] { world.setPosition(body, somewhere); }},
+        {"turned", [&] { world.setRotation(body, turn); }},
+        {"moved while turned", [&] { world.setPosition(body, -somewhere); }},
+        {"moved and turned at once", [&] { world.setPose(body, &somewhere, &otherTurn); }},
+        {"turned back without moving", [&] { world.setPose(body, nullptr, &turn); }},
+        {"a step that spins it",
+         [&] {
+             world.setAngularVelocity(body, {0.0f, 2.0f, 1.0f});
+             world.step(kDt);
+         }},
+        {"a step that only moves it",
+         [&] {
+             world.setAngularVelocity(body, glm::vec3(0.0f));
+             world.setVelocity(body, {1.0f, 0.0f, 0.0f});
+             world.step(kDt);
+         }},
+        {"a shape's own turn set, then the body moved",
+         [&] {
+             shapes[1].local.rotation = glm::quat(0.0f, 0.0f, 1.0f, 0.0f);
+             world.setShapeTransform(shapes[1].id, shapes[1].local.position, shapes[1].local.rotation);
+             world.setPosition(body, somewhere);
+         }},
+    };
+    expectPlacedAfresh("made");
+    for (const Case& c : cases) {
+        c.change();
+        expectPlacedAfresh(c.what);
+    }
+}
+
+// setPose does what setPosition and then setRotation would, each part only when given and
+// usable, a pending target cancelled only when something was set.
+TEST(PhysicsDynamics, SettingAPoseAtOnceIsSettingItsPartsOneAfterTheOther) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const glm::vec3 to(2.0f, 1.0f, -1.0f);
+    const glm::vec3 nowhere(nan, 0.0f, 0.0f);
+    const glm::quat turn = glm::angleAxis(0.4f, glm::vec3(0, 0, 1));
+    const glm::quat noTurn(0.0f, 0.0f, 0.0f, 0.0f);
+    struct Case {
+        const char* what;
+        const glm::vec3* position;
+        const glm::quat* rotation;
+    };
+    const Case cases[] = {
+        {"both", &to, &turn},
+        {"position only", &to, nullptr},
+        {"rotation only", nullptr, &turn},
+        {"a bad position and a rotation", &nowhere, &turn},
+        {"a position and a bad rotation", &to, &noTurn},
+        {"both bad", &nowhere, &noTurn},
+        {"neither", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        PhysicsWorld together;
+        PhysicsWorld apart;
+        BodyId bodies[2];
+        ShapeId shapes[2];
+        PhysicsWorld* worlds[2] = {&together, &apart};
+        for (int i = 0; i < 2; ++i) {
+            bodies[i] = addBody(*worlds[i], {0.0f, 0.5f, 0.0f}, BodyType::Kinematic);
+            ShapeDef capsule = ShapeDef::capsule(0.3f, 0.6f);
+            capsule.position = {0.0f, 0.9f, 0.0f};
+            shapes[i] = worlds[i]->createShape(bodies[i], capsule);
+            ASSERT_TRUE(worlds[i]->setTargetTransform(bodies[i], {1.0f, 0.5f, 0.0f},
+                                                      glm::identity<glm::quat>(), kDt));
+        }
+        const bool setTogether = together.setPose(bodies[0], c.position, c.rotation);
+        bool setApart = false;
+        if (c.position != nullptr) setApart = apart.setPosition(bodies[1], *c.position);
+        if (c.rotation != nullptr) setApart = apart.setRotation(bodies[1], *c.rotation) || setApart;
+        EXPECT_EQ(setTogether, setApart) << c.what;
+        EXPECT_TRUE(sameBits(together.position(bodies[0]), apart.position(bodies[1]))) << c.what;
+        EXPECT_TRUE(sameBits(together.rotation(bodies[0]), apart.rotation(bodies[1]))) << c.what;
+        EXPECT_TRUE(sameBits(together.velocity(bodies[0]), apart.velocity(bodies[1])))
+            << c.what << ": the target cancelled alike";
+        EXPECT_TRUE(sameBits(together.shapeWorldPose(shapes[0]).position,
+                             apart.shapeWorldPose(shapes[1]).position))
+            << c.what;
+        EXPECT_TRUE(sameBits(*together.shapeBounds(shapes[0]), *apart.shapeBounds(shapes[1])))
+            << c.what;
+    }
 }
 
 }  // namespace
