@@ -44,10 +44,11 @@ class AabbTree {
     void raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
                  Visit&& visit) const;
 
-  private:
-    /// raycast for a ray parallel to the axes in Flat (see RaySlabs).
+    /// raycast for a ray made ready, parallel to the axes in Flat (its flatAxes()).
     template <unsigned Flat, typename Visit>
     void walk(const RaySlabs& ray, float maxDistance, Visit& visit) const;
+
+  private:
 
     struct Entry {
         Aabb box;
@@ -100,24 +101,7 @@ template <typename Visit>
 void AabbTree::raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
                        Visit&& visit) const {
     const RaySlabs ray(origin, direction);
-    switch (ray.flatAxes()) {
-        case 0:
-            return walk<0>(ray, maxDistance, visit);
-        case 1:
-            return walk<1>(ray, maxDistance, visit);
-        case 2:
-            return walk<2>(ray, maxDistance, visit);
-        case 3:
-            return walk<3>(ray, maxDistance, visit);
-        case 4:
-            return walk<4>(ray, maxDistance, visit);
-        case 5:
-            return walk<5>(ray, maxDistance, visit);
-        case 6:
-            return walk<6>(ray, maxDistance, visit);
-        default:
-            return walk<7>(ray, maxDistance, visit);
-    }
+    ray.withFlatAxes([&]<unsigned Flat>() { walk<Flat>(ray, maxDistance, visit); });
 }
 
 template <unsigned Flat, typename Visit>

@@ -39,6 +39,30 @@ class RaySlabs {
 
     [[nodiscard]] unsigned flatAxes() const noexcept { return flat_; }
 
+    /// Calls cast.template operator()<Flat>() with this ray's set of parallel axes, so that
+    /// a query choosing its box tests once uses them on all it searches.
+    template <typename Cast>
+    decltype(auto) withFlatAxes(Cast&& cast) const {
+        switch (flat_) {
+            case 0:
+                return cast.template operator()<0>();
+            case 1:
+                return cast.template operator()<1>();
+            case 2:
+                return cast.template operator()<2>();
+            case 3:
+                return cast.template operator()<3>();
+            case 4:
+                return cast.template operator()<4>();
+            case 5:
+                return cast.template operator()<5>();
+            case 6:
+                return cast.template operator()<6>();
+            default:
+                return cast.template operator()<7>();
+        }
+    }
+
     /// Distance at which the ray enters the box (0 when it starts inside) within
     /// maxDistance. Inline: the ray trees call it for every box they test.
     template <unsigned Flat>
