@@ -10,7 +10,9 @@ namespace engine::physics {
 
 /// A bounding-volume tree over a fixed set of boxes, built at once (middle splits, O(n log n))
 /// and queried by rays. The world keeps one for static shapes, rebuilt when they change, and
-/// one for moving shapes, rebuilt on the first query after a step.
+/// one for moving shapes, rebuilt on the first query after a step. The tree is built and
+/// refitted as a binary one; rays walk a copy laid out four children a node (each binary node
+/// stands for its grandchildren), whose boxes are tested four at a time.
 class AabbTree {
   public:
     struct Item {
@@ -49,6 +51,21 @@ class AabbTree {
     void walk(const RaySlabs& ray, float maxDistance, Visit& visit) const;
 
   private:
+    /// A node of the walked copy: up to four children's boxes, each child another such node or
+    /// a leaf (child ~i: leaves_[i]).
+    struct Wide {
+        FourBoxes boxes;
+        std::int32_t child[4];
+        std::uint32_t source[4];  ///< The binary node each child stands for.
+        unsigned lanes = 0;       ///< The lanes that hold a child.
+    };
+    /// A binary leaf's entries, a lane each.
+    struct Leaf {
+        FourBoxes boxes;
+        std::uint32_t id[4];
+        std::uint32_t first = 0;  ///< The first entry.
+        unsigned lanes = 0;
+    };
 
     struct Entry {
         Aabb box;
@@ -73,6 +90,10 @@ class AabbTree {
         float middle = 0.0f;  ///< Centres below it go left.
     };
 
+    /// Lays the walked copy out anew from the binary tree, or copies the boxes into it.
+    void layOut();
+    [[nodiscard]] std::int32_t layOutNode(std::uint32_t node);
+    void copyBoxes() noexcept;
     void buildNode(std::uint32_t node, std::uint32_t begin, std::uint32_t end, int depth);
     /// The middle of the widest spread of a node's centres.
     [[nodiscard]] static Plane splitPlane(const Aabb& centres) noexcept;
@@ -84,6 +105,8 @@ class AabbTree {
     [[nodiscard]] Aabb leafBox(std::uint32_t begin, std::uint32_t end) const noexcept;
     [[nodiscard]] Aabb innerBox(std::uint32_t left) const noexcept;
 
+    std::vector<Wide> wide_;  ///< The root first.
+    std::vector<Leaf> leaves_;
     std::vector<Node> nodes_;
     std::vector<Entry> entries_;
     std::vector<Split> splits_;             ///< By node; only inner nodes' are used.
@@ -106,32 +129,48 @@ void AabbTree::raycast(const glm::vec3& origin, const glm::vec3& direction, floa
 
 template <unsigned Flat, typename Visit>
 void AabbTree::walk(const RaySlabs& ray, float maxDistance, Visit& visit) const {
-    if (nodes_.empty() || !ray.enter<Flat>(nodes_[0].box, maxDistance)) return;
-    // The build keeps the depth below 64, and the stack never holds more than depth + 1.
-    std::uint32_t stack[64];
+    if (wide_.empty()) return;
+    // Children waiting, with the distance at which the ray enters them: one whose distance
+    // the ray no longer reaches (a hit shortened it) fails the box test now, and is dropped.
+    struct Waiting {
+        float enter;
+        std::int32_t child;
+    };
+    // The binary tree is less than 64 deep, so this one less than 32, and each node leaves at
+    // most three more children waiting than it takes.
+    Waiting stack[3 * 32 + 4];
     int top = 0;
-    stack[top++] = 0;
+    stack[top++] = {0.0f, 0};
     while (top > 0) {
-        const Node& node = nodes_[stack[--top]];
-        if (node.count > 0) {
-            for (std::uint32_t i = node.first; i < node.first + node.count; ++i) {
-                if (ray.enter<Flat>(entries_[i].box, maxDistance)) {
-                    maxDistance = visit(entries_[i].id, maxDistance);
+        const Waiting next = stack[--top];
+        if (next.enter > maxDistance) continue;
+        lanes::Lanes at;
+        if (next.child < 0) {
+            const Leaf& leaf = leaves_[static_cast<std::uint32_t>(~next.child)];
+            unsigned lanes = ray.enterFour<Flat>(leaf.boxes, maxDistance, at) & leaf.lanes;
+            while (lanes != 0) {  // nearest first
+                int lane = __builtin_ctz(lanes);
+                for (unsigned rest = lanes & (lanes - 1); rest != 0; rest &= rest - 1) {
+                    const int other = __builtin_ctz(rest);
+                    if (at[other] < at[lane]) lane = other;
                 }
+                if (at[lane] > maxDistance) break;
+                lanes &= ~(1u << lane);
+                maxDistance = visit(leaf.id[lane], maxDistance);
             }
             continue;
         }
-        const auto nearLeft = ray.enter<Flat>(nodes_[node.first].box, maxDistance);
-        const auto nearRight = ray.enter<Flat>(nodes_[node.first + 1].box, maxDistance);
-        // Push the farther child first so the nearer one is searched first.
-        if (nearLeft && nearRight) {
-            const bool leftFirst = *nearLeft <= *nearRight;
-            stack[top++] = leftFirst ? node.first + 1 : node.first;
-            stack[top++] = leftFirst ? node.first : node.first + 1;
-        } else if (nearLeft) {
-            stack[top++] = node.first;
-        } else if (nearRight) {
-            stack[top++] = node.first + 1;
+        const Wide& node = wide_[static_cast<std::uint32_t>(next.child)];
+        unsigned lanes = ray.enterFour<Flat>(node.boxes, maxDistance, at) & node.lanes;
+        // Farther children go on the stack first, so the nearest is searched first.
+        const int base = top;
+        for (; lanes != 0; lanes &= lanes - 1) {
+            const int lane = __builtin_ctz(lanes);
+            const Waiting child{at[lane], node.child[lane]};
+            int slot = top++;
+            for (; slot > base && stack[slot - 1].enter < child.enter; --slot)
+                stack[slot] = stack[slot - 1];
+            stack[slot] = child;
         }
     }
 }

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <utility>
 
+#include "platform/core/Lanes.h"
 #include "platform/physics/PhysicsTypes.h"
 
 // Ray tests against single shapes and bounds. Directions must be unit length.
@@ -25,6 +28,12 @@ struct RayShapeHit {
 
 /// A direction component smaller than this runs parallel to its slabs.
 inline constexpr float kRayParallel = 1e-9f;
+
+/// Four boxes in structure-of-arrays form: min[axis][box], max[axis][box].
+struct FourBoxes {
+    alignas(16) float min[3][4];
+    alignas(16) float max[3][4];
+};
 
 /// A ray made ready for many box tests: which axes it runs parallel to is found once, and
 /// box tests are compiled for that set (Flat: bit i set when parallel to axis i). Directions
@@ -80,7 +89,68 @@ class RaySlabs {
         return enter;
     }
 
+    /// enter() on four boxes at once: bit i of the result is set when the ray enters box i,
+    /// whose distance is then enters[i]. Each lane does enter()'s arithmetic, so it accepts
+    /// the same boxes at the same distances (the order of the misses' early outs does not
+    /// matter: enter only grows and leave only shrinks from axis to axis).
+    template <unsigned Flat>
+#if defined(__GNUC__)
+    [[gnu::always_inline]]
+#endif
+    [[nodiscard]] inline unsigned enterFour(const FourBoxes& boxes, float maxDistance,
+                                            lanes::Lanes& enters) const noexcept {
+        lanes::Lanes enter{0.0f, 0.0f, 0.0f, 0.0f};
+        lanes::Lanes leave{maxDistance, maxDistance, maxDistance, maxDistance};
+        Mask outside{0, 0, 0, 0};
+        slabFour<0, Flat>(boxes, enter, leave, outside);
+        slabFour<1, Flat>(boxes, enter, leave, outside);
+        slabFour<2, Flat>(boxes, enter, leave, outside);
+        enters = enter;
+        return bits(~(outside | (enter > leave)));
+    }
+
   private:
+    using Mask = std::int32_t __attribute__((vector_size(16)));
+
+    template <int Axis, unsigned Flat>
+#if defined(__GNUC__)
+    [[gnu::always_inline]]
+#endif
+    inline void slabFour(const FourBoxes& boxes, lanes::Lanes& enter, lanes::Lanes& leave,
+                         Mask& outside) const noexcept {
+        lanes::Lanes low;
+        lanes::Lanes high;
+        std::memcpy(&low, boxes.min[Axis], sizeof low);
+        std::memcpy(&high, boxes.max[Axis], sizeof high);
+        const float along = origin_[Axis];
+        const lanes::Lanes o{along, along, along, along};
+        if constexpr ((Flat >> Axis & 1u) != 0) {
+            outside |= (o < low) | (o > high);
+        } else {
+            const float step = direction_[Axis];
+            const lanes::Lanes d{step, step, step, step};
+            const lanes::Lanes t0 = (low - o) / d;
+            const lanes::Lanes t1 = (high - o) / d;
+            const Mask swap = t0 > t1;
+            const lanes::Lanes first = swap ? t1 : t0;
+            const lanes::Lanes second = swap ? t0 : t1;
+            enter = enter < first ? first : enter;  // std::max(enter, first)
+            leave = second < leave ? second : leave;  // std::min(leave, second)
+        }
+    }
+
+    /// Bit i set when lane i of the mask is.
+    [[nodiscard]] static unsigned bits(Mask mask) noexcept {
+#if defined(__SSE__)
+        return static_cast<unsigned>(__builtin_ia32_movmskps(reinterpret_cast<lanes::Lanes>(mask)));
+#elif defined(__wasm_simd128__)
+        return static_cast<unsigned>(__builtin_wasm_bitmask_i32x4(mask));
+#else
+        return (mask[0] != 0 ? 1u : 0u) | (mask[1] != 0 ? 2u : 0u) | (mask[2] != 0 ? 4u : 0u) |
+               (mask[3] != 0 ? 8u : 0u);
+#endif
+    }
+
     /// One axis of the slab test; false when the ray misses the box.
     template <int Axis, unsigned Flat>
 #if defined(__GNUC__)
