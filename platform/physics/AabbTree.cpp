@@ -128,10 +128,25 @@ void AabbTree::refitLoosely(const std::vector<Item>& items) {
         looseRefits_ = 0;
         return;
     }
-    for (Entry& e : entries_) e.box = items[e.source].box;
-    // Children come after their parents in the list.
-    for (std::uint32_t node = static_cast<std::uint32_t>(nodes_.size()); node-- > 0;) refitBox(node);
-    copyBoxes();
+    // Only the walked copy moves: the binary tree's boxes are not read again before the next
+    // build, since refit() refuses a tree refitted loosely. The leaves take the items' boxes,
+    // then each node's lanes the joins of its children's, children first (they come after
+    // their parents in the list).
+    for (Leaf& leaf : leaves_) {
+        for (unsigned lane = 0; (leaf.lanes >> lane & 1u) != 0; ++lane)
+            putBox(leaf.boxes, lane, items[entries_[leaf.first + lane].source].box);
+    }
+    for (std::size_t node = wide_.size(); node-- > 0;) {
+        Wide& w = wide_[node];
+        for (unsigned lane = 0; (w.lanes >> lane & 1u) != 0; ++lane) {
+            const std::int32_t child = w.child[lane];
+            putBox(w.boxes, lane,
+                   child < 0 ? joinLanes(leaves_[static_cast<std::uint32_t>(~child)].boxes,
+                                         leaves_[static_cast<std::uint32_t>(~child)].lanes)
+                             : joinLanes(wide_[static_cast<std::uint32_t>(child)].boxes,
+                                         wide_[static_cast<std::uint32_t>(child)].lanes));
+        }
+    }
     ++looseRefits_;
 }
 
@@ -183,22 +198,38 @@ std::int32_t AabbTree::layOutNode(std::uint32_t node) {
 
 void AabbTree::copyBoxes() noexcept {
     // Lanes without a child get an empty box (never tested: the lanes mask leaves them out).
-    const auto put = [](FourBoxes& boxes, unsigned lane, const Aabb& box) {
-        for (int axis = 0; axis < 3; ++axis) {
-            boxes.min[axis][lane] = box.min[axis];
-            boxes.max[axis][lane] = box.max[axis];
-        }
-    };
     for (Wide& w : wide_) {
         for (unsigned lane = 0; lane < 4; ++lane)
-            put(w.boxes, lane, (w.lanes >> lane & 1u) != 0 ? nodes_[w.source[lane]].box : Aabb{});
+            putBox(w.boxes, lane, (w.lanes >> lane & 1u) != 0 ? nodes_[w.source[lane]].box : Aabb{});
     }
     for (Leaf& leaf : leaves_) {
         for (unsigned lane = 0; lane < 4; ++lane) {
             const bool used = (leaf.lanes >> lane & 1u) != 0;
-            put(leaf.boxes, lane, used ? entries_[leaf.first + lane].box : Aabb{});
+            putBox(leaf.boxes, lane, used ? entries_[leaf.first + lane].box : Aabb{});
         }
     }
+}
+
+void AabbTree::putBox(FourBoxes& boxes, unsigned lane, const Aabb& box) noexcept {
+    for (int axis = 0; axis < 3; ++axis) {
+        boxes.min[axis][lane] = box.min[axis];
+        boxes.max[axis][lane] = box.max[axis];
+    }
+}
+
+Aabb AabbTree::joinLanes(const FourBoxes& boxes, unsigned lanes) noexcept {
+    Aabb box;
+    for (int axis = 0; axis < 3; ++axis) {
+        float low = boxes.min[axis][0];
+        float high = boxes.max[axis][0];
+        for (unsigned lane = 1; (lanes >> lane & 1u) != 0; ++lane) {
+            low = boxes.min[axis][lane] < low ? boxes.min[axis][lane] : low;
+            high = high < boxes.max[axis][lane] ? boxes.max[axis][lane] : high;
+        }
+        box.min[axis] = low;
+        box.max[axis] = high;
+    }
+    return box;
 }
 
 bool AabbTree::sameSplit(std::uint32_t node) const noexcept {

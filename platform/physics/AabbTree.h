@@ -36,6 +36,7 @@ class AabbTree {
     /// items are the ones built from, in the same order, the boxes move and every node's box
     /// is joined again from its children, with no check of the splits; a build follows after
     /// a few such refits, before the boxes have spread too far apart for a ray to skip much.
+    /// Afterwards refit() refuses the tree until it is built again.
     void refitLoosely(const std::vector<Item>& items);
     [[nodiscard]] bool empty() const noexcept { return entries_.empty(); }
 
@@ -94,6 +95,9 @@ class AabbTree {
     void layOut();
     [[nodiscard]] std::int32_t layOutNode(std::uint32_t node);
     void copyBoxes() noexcept;
+    static void putBox(FourBoxes& boxes, unsigned lane, const Aabb& box) noexcept;
+    /// The box around the lanes in use (always the first ones).
+    [[nodiscard]] static Aabb joinLanes(const FourBoxes& boxes, unsigned lanes) noexcept;
     void buildNode(std::uint32_t node, std::uint32_t begin, std::uint32_t end, int depth);
     /// The middle of the widest spread of a node's centres.
     [[nodiscard]] static Plane splitPlane(const Aabb& centres) noexcept;
