@@ -136,21 +136,18 @@ void AabbTree::walk(const RaySlabs& ray, float maxDistance, Visit& visit) const 
     if (wide_.empty()) return;
     // Children waiting, with the distance at which the ray enters them: one whose distance
     // the ray no longer reaches (a hit shortened it) fails the box test now, and is dropped.
-    struct Waiting {
-        float enter;
-        std::int32_t child;
-    };
     // The binary tree is less than 64 deep, so this one less than 32, and each node leaves at
-    // most three more children waiting than it takes.
-    Waiting stack[3 * 32 + 4];
+    // most three more children waiting than it takes. Distances and children are kept apart
+    // so that each is read back as it was written (a read across two writes waits for both).
+    constexpr int kMostWaiting = 3 * 32 + 4;
+    float waitingEnter[kMostWaiting];
+    std::int32_t waitingChild[kMostWaiting];
     int top = 0;
-    stack[top++] = {0.0f, 0};
-    while (top > 0) {
-        const Waiting next = stack[--top];
-        if (next.enter > maxDistance) continue;
+    std::int32_t next = 0;  // the nearest child entered goes on at once, the others wait
+    for (;;) {
         lanes::Lanes at;
-        if (next.child < 0) {
-            const Leaf& leaf = leaves_[static_cast<std::uint32_t>(~next.child)];
+        if (next < 0) {
+            const Leaf& leaf = leaves_[static_cast<std::uint32_t>(~next)];
             unsigned lanes = ray.enterFour<Flat>(leaf.boxes, maxDistance, at) & leaf.lanes;
             while (lanes != 0) {  // nearest first
                 int lane = __builtin_ctz(lanes);
@@ -162,20 +159,37 @@ void AabbTree::walk(const RaySlabs& ray, float maxDistance, Visit& visit) const 
                 lanes &= ~(1u << lane);
                 maxDistance = visit(leaf.id[lane], maxDistance);
             }
-            continue;
+        } else {
+            const Wide& node = wide_[static_cast<std::uint32_t>(next)];
+            const unsigned lanes = ray.enterFour<Flat>(node.boxes, maxDistance, at) & node.lanes;
+            if (lanes != 0) {
+                int nearest = __builtin_ctz(lanes);
+                for (unsigned rest = lanes & (lanes - 1); rest != 0; rest &= rest - 1) {
+                    const int other = __builtin_ctz(rest);
+                    if (at[other] < at[nearest]) nearest = other;
+                }
+                // The others wait, the farther deeper in the stack.
+                const int base = top;
+                for (unsigned rest = lanes & ~(1u << nearest); rest != 0; rest &= rest - 1) {
+                    const int lane = __builtin_ctz(rest);
+                    const float enter = at[lane];
+                    int slot = top++;
+                    for (; slot > base && waitingEnter[slot - 1] < enter; --slot) {
+                        waitingEnter[slot] = waitingEnter[slot - 1];
+                        waitingChild[slot] = waitingChild[slot - 1];
+                    }
+                    waitingEnter[slot] = enter;
+                    waitingChild[slot] = node.child[lane];
+                }
+                next = node.child[nearest];
+                continue;
+            }
         }
-        const Wide& node = wide_[static_cast<std::uint32_t>(next.child)];
-        unsigned lanes = ray.enterFour<Flat>(node.boxes, maxDistance, at) & node.lanes;
-        // Farther children go on the stack first, so the nearest is searched first.
-        const int base = top;
-        for (; lanes != 0; lanes &= lanes - 1) {
-            const int lane = __builtin_ctz(lanes);
-            const Waiting child{at[lane], node.child[lane]};
-            int slot = top++;
-            for (; slot > base && stack[slot - 1].enter < child.enter; --slot)
-                stack[slot] = stack[slot - 1];
-            stack[slot] = child;
-        }
+        do {
+            if (top == 0) return;
+            --top;
+        } while (waitingEnter[top] > maxDistance);
+        next = waitingChild[top];
     }
 }
 

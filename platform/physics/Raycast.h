@@ -37,7 +37,10 @@ struct FourBoxes {
 
 /// A ray made ready for many box tests: which axes it runs parallel to is found once, and
 /// box tests are compiled for that set (Flat: bit i set when parallel to axis i). Directions
-/// must be unit length.
+/// must be unit length. A ray along an axis whose step there is exactly 1 or -1 has bit 3 of
+/// Flat set too: the four-box test then multiplies by the step instead of dividing, which
+/// gives the same bits (x / 1 and x * 1 are x, x / -1 and x * -1 are -x) without waiting for
+/// a division.
 class RaySlabs {
   public:
     RaySlabs(const glm::vec3& origin, const glm::vec3& direction) noexcept
@@ -52,6 +55,17 @@ class RaySlabs {
     /// a query choosing its box tests once uses them on all it searches.
     template <typename Cast>
     decltype(auto) withFlatAxes(Cast&& cast) const {
+        const unsigned along = flat_ == 3 ? 2 : (flat_ == 5 ? 1 : (flat_ == 6 ? 0 : 3));
+        if (along < 3 && std::abs(direction_[along]) == 1.0f) {
+            switch (flat_) {
+                case 3:
+                    return cast.template operator()<kUnitStep | 3>();
+                case 5:
+                    return cast.template operator()<kUnitStep | 5>();
+                default:
+                    return cast.template operator()<kUnitStep | 6>();
+            }
+        }
         switch (flat_) {
             case 0:
                 return cast.template operator()<0>();
@@ -90,9 +104,11 @@ class RaySlabs {
     }
 
     /// enter() on four boxes at once: bit i of the result is set when the ray enters box i,
-    /// whose distance is then enters[i]. Each lane does enter()'s arithmetic, so it accepts
-    /// the same boxes at the same distances (the order of the misses' early outs does not
-    /// matter: enter only grows and leave only shrinks from axis to axis).
+    /// whose distance is then enters[i] (the others' are left unset). Each lane does enter()'s
+    /// arithmetic, so it accepts the same boxes at the same distances (the order of the axes
+    /// and of the early outs does not matter: enter only grows and leave only shrinks from
+    /// axis to axis). The axes the ray runs parallel to go first, as they need no division:
+    /// when they leave out all four boxes, the rest is skipped.
     template <unsigned Flat>
 #if defined(__GNUC__)
     [[gnu::always_inline]]
@@ -102,22 +118,31 @@ class RaySlabs {
         lanes::Lanes enter{0.0f, 0.0f, 0.0f, 0.0f};
         lanes::Lanes leave{maxDistance, maxDistance, maxDistance, maxDistance};
         Mask outside{0, 0, 0, 0};
-        slabFour<0, Flat>(boxes, enter, leave, outside);
-        slabFour<1, Flat>(boxes, enter, leave, outside);
-        slabFour<2, Flat>(boxes, enter, leave, outside);
+        if constexpr (Flat != 0) {
+            slabFour<0, Flat, true>(boxes, enter, leave, outside);
+            slabFour<1, Flat, true>(boxes, enter, leave, outside);
+            slabFour<2, Flat, true>(boxes, enter, leave, outside);
+            if (bits(outside) == 15u) return 0;
+        }
+        slabFour<0, Flat, false>(boxes, enter, leave, outside);
+        slabFour<1, Flat, false>(boxes, enter, leave, outside);
+        slabFour<2, Flat, false>(boxes, enter, leave, outside);
         enters = enter;
         return bits(~(outside | (enter > leave)));
     }
 
   private:
+    static constexpr unsigned kUnitStep = 8;
     using Mask = std::int32_t __attribute__((vector_size(16)));
 
-    template <int Axis, unsigned Flat>
+    /// One axis of enterFour, when Parallel says whether the ray runs parallel to it.
+    template <int Axis, unsigned Flat, bool Parallel>
 #if defined(__GNUC__)
     [[gnu::always_inline]]
 #endif
     inline void slabFour(const FourBoxes& boxes, lanes::Lanes& enter, lanes::Lanes& leave,
                          Mask& outside) const noexcept {
+        if constexpr (((Flat >> Axis & 1u) != 0) != Parallel) return;
         lanes::Lanes low;
         lanes::Lanes high;
         std::memcpy(&low, boxes.min[Axis], sizeof low);
@@ -129,8 +154,15 @@ class RaySlabs {
         } else {
             const float step = direction_[Axis];
             const lanes::Lanes d{step, step, step, step};
-            const lanes::Lanes t0 = (low - o) / d;
-            const lanes::Lanes t1 = (high - o) / d;
+            lanes::Lanes t0;
+            lanes::Lanes t1;
+            if constexpr ((Flat & kUnitStep) != 0) {
+                t0 = (low - o) * d;
+                t1 = (high - o) * d;
+            } else {
+                t0 = (low - o) / d;
+                t1 = (high - o) / d;
+            }
             const Mask swap = t0 > t1;
             const lanes::Lanes first = swap ? t1 : t0;
             const lanes::Lanes second = swap ? t0 : t1;
