@@ -24,6 +24,29 @@ glm::vec3 upper(const glm::vec3& x, const glm::vec3& y) noexcept {
     return {x.x < y.x ? y.x : x.x, x.y < y.y ? y.y : x.y, x.z < y.z ? y.z : x.z};
 }
 
+inline void putBox(FourBoxes& boxes, unsigned lane, const Aabb& box) noexcept {
+    for (int axis = 0; axis < 3; ++axis) {
+        boxes.min[axis][lane] = box.min[axis];
+        boxes.max[axis][lane] = box.max[axis];
+    }
+}
+
+/// The box around the lanes in use (always the first ones).
+inline Aabb joinLanes(const FourBoxes& boxes, unsigned lanes) noexcept {
+    Aabb box;
+    for (int axis = 0; axis < 3; ++axis) {
+        float low = boxes.min[axis][0];
+        float high = boxes.max[axis][0];
+        for (unsigned lane = 1; (lanes >> lane & 1u) != 0; ++lane) {
+            low = boxes.min[axis][lane] < low ? boxes.min[axis][lane] : low;
+            high = high < boxes.max[axis][lane] ? boxes.max[axis][lane] : high;
+        }
+        box.min[axis] = low;
+        box.max[axis] = high;
+    }
+    return box;
+}
+
 }  // namespace
 
 void AabbTree::build(const std::vector<Item>& items) {
@@ -199,8 +222,10 @@ std::int32_t AabbTree::layOutNode(std::uint32_t node) {
 void AabbTree::copyBoxes() noexcept {
     // Lanes without a child get an empty box (never tested: the lanes mask leaves them out).
     for (Wide& w : wide_) {
-        for (unsigned lane = 0; lane < 4; ++lane)
-            putBox(w.boxes, lane, (w.lanes >> lane & 1u) != 0 ? nodes_[w.source[lane]].box : Aabb{});
+        for (unsigned lane = 0; lane < 4; ++lane) {
+            const bool used = (w.lanes >> lane & 1u) != 0;
+            putBox(w.boxes, lane, used ? nodes_[w.source[lane]].box : Aabb{});
+        }
     }
     for (Leaf& leaf : leaves_) {
         for (unsigned lane = 0; lane < 4; ++lane) {
@@ -208,28 +233,6 @@ void AabbTree::copyBoxes() noexcept {
             putBox(leaf.boxes, lane, used ? entries_[leaf.first + lane].box : Aabb{});
         }
     }
-}
-
-void AabbTree::putBox(FourBoxes& boxes, unsigned lane, const Aabb& box) noexcept {
-    for (int axis = 0; axis < 3; ++axis) {
-        boxes.min[axis][lane] = box.min[axis];
-        boxes.max[axis][lane] = box.max[axis];
-    }
-}
-
-Aabb AabbTree::joinLanes(const FourBoxes& boxes, unsigned lanes) noexcept {
-    Aabb box;
-    for (int axis = 0; axis < 3; ++axis) {
-        float low = boxes.min[axis][0];
-        float high = boxes.max[axis][0];
-        for (unsigned lane = 1; (lanes >> lane & 1u) != 0; ++lane) {
-            low = boxes.min[axis][lane] < low ? boxes.min[axis][lane] : low;
-            high = high < boxes.max[axis][lane] ? boxes.max[axis][lane] : high;
-        }
-        box.min[axis] = low;
-        box.max[axis] = high;
-    }
-    return box;
 }
 
 bool AabbTree::sameSplit(std::uint32_t node) const noexcept {

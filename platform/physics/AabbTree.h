@@ -95,9 +95,6 @@ class AabbTree {
     void layOut();
     [[nodiscard]] std::int32_t layOutNode(std::uint32_t node);
     void copyBoxes() noexcept;
-    static void putBox(FourBoxes& boxes, unsigned lane, const Aabb& box) noexcept;
-    /// The box around the lanes in use (always the first ones).
-    [[nodiscard]] static Aabb joinLanes(const FourBoxes& boxes, unsigned lanes) noexcept;
     void buildNode(std::uint32_t node, std::uint32_t begin, std::uint32_t end, int depth);
     /// The middle of the widest spread of a node's centres.
     [[nodiscard]] static Plane splitPlane(const Aabb& centres) noexcept;

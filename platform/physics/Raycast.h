@@ -56,17 +56,8 @@ class RaySlabs {
     template <typename Cast>
     decltype(auto) withFlatAxes(Cast&& cast) const {
         const unsigned along = flat_ == 3 ? 2 : (flat_ == 5 ? 1 : (flat_ == 6 ? 0 : 3));
-        if (along < 3 && std::abs(direction_[along]) == 1.0f) {
-            switch (flat_) {
-                case 3:
-                    return cast.template operator()<kUnitStep | 3>();
-                case 5:
-                    return cast.template operator()<kUnitStep | 5>();
-                default:
-                    return cast.template operator()<kUnitStep | 6>();
-            }
-        }
-        switch (flat_) {
+        const bool unitStep = along < 3 && std::abs(direction_[along]) == 1.0f;
+        switch (flat_ | (unitStep ? kUnitStep : 0u)) {
             case 0:
                 return cast.template operator()<0>();
             case 1:
@@ -75,12 +66,18 @@ class RaySlabs {
                 return cast.template operator()<2>();
             case 3:
                 return cast.template operator()<3>();
+            case kUnitStep | 3:
+                return cast.template operator()<kUnitStep | 3>();
             case 4:
                 return cast.template operator()<4>();
             case 5:
                 return cast.template operator()<5>();
+            case kUnitStep | 5:
+                return cast.template operator()<kUnitStep | 5>();
             case 6:
                 return cast.template operator()<6>();
+            case kUnitStep | 6:
+                return cast.template operator()<kUnitStep | 6>();
             default:
                 return cast.template operator()<7>();
         }
