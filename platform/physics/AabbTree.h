@@ -47,7 +47,7 @@ class AabbTree {
     void raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
                  Visit&& visit) const;
 
-    /// raycast for a ray made ready, parallel to the axes in Flat (its flatAxes()).
+    /// raycast for a ray made ready, with the Flat that its withFlatAxes() passes on.
     template <unsigned Flat, typename Visit>
     void walk(const RaySlabs& ray, float maxDistance, Visit& visit) const;
 
