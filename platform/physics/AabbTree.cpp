@@ -24,6 +24,29 @@ glm::vec3 upper(const glm::vec3& x, const glm::vec3& y) noexcept {
     return {x.x < y.x ? y.x : x.x, x.y < y.y ? y.y : x.y, x.z < y.z ? y.z : x.z};
 }
 
+inline void putBox(FourBoxes& boxes, unsigned lane, const Aabb& box) noexcept {
+    for (int axis = 0; axis < 3; ++axis) {
+        boxes.min[axis][lane] = box.min[axis];
+        boxes.max[axis][lane] = box.max[axis];
+    }
+}
+
+/// The box around the lanes in use (always the first ones).
+inline Aabb joinLanes(const FourBoxes& boxes, unsigned lanes) noexcept {
+    Aabb box;
+    for (int axis = 0; axis < 3; ++axis) {
+        float low = boxes.min[axis][0];
+        float high = boxes.max[axis][0];
+        for (unsigned lane = 1; (lanes >> lane & 1u) != 0; ++lane) {
+            low = boxes.min[axis][lane] < low ? boxes.min[axis][lane] : low;
+            high = high < boxes.max[axis][lane] ? boxes.max[axis][lane] : high;
+        }
+        box.min[axis] = low;
+        box.max[axis] = high;
+    }
+    return box;
+}
+
 }  // namespace
 
 void AabbTree::build(const std::vector<Item>& items) {
@@ -31,6 +54,8 @@ void AabbTree::build(const std::vector<Item>& items) {
     entries_.clear();
     nodes_.clear();
     built_.clear();
+    wide_.clear();
+    leaves_.clear();
     if (items.empty()) return;
     entries_.reserve(items.size());
     built_.reserve(items.size());
@@ -47,6 +72,7 @@ void AabbTree::build(const std::vector<Item>& items) {
     const auto count = static_cast<std::uint32_t>(entries_.size());
     centres_[0] = centreBounds(0, count);
     buildNode(0, 0, count, 0);
+    layOut();
 }
 
 bool AabbTree::refit(const std::vector<Item>& items) {
@@ -73,6 +99,7 @@ bool AabbTree::refit(const std::vector<Item>& items) {
         moved_[k + 1] = moved_[k] + (moved ? 1 : 0);
     }
     if (moved_.back() == 0) return true;
+    bool same = true;
     // Children after their parents in the list: refit from the end, so that a node's
     // children are done when its split is checked.
     for (std::uint32_t node = static_cast<std::uint32_t>(nodes_.size()); node-- > 0;) {
@@ -89,9 +116,14 @@ bool AabbTree::refit(const std::vector<Item>& items) {
         const Aabb& left = centres_[n.first];
         const Aabb& right = centres_[n.first + 1];
         centres_[node] = {lower(left.min, right.min), upper(left.max, right.max)};
-        if (!sameSplit(node)) return false;
+        if (!sameSplit(node)) {
+            same = false;
+            break;
+        }
     }
-    return true;
+    // Even refused, the tree must keep walking as it stands (its caller builds it next).
+    copyBoxes();
+    return same;
 }
 
 void AabbTree::update(const std::vector<Item>& items) {
@@ -119,10 +151,88 @@ void AabbTree::refitLoosely(const std::vector<Item>& items) {
         looseRefits_ = 0;
         return;
     }
-    for (Entry& e : entries_) e.box = items[e.source].box;
-    // Children come after their parents in the list.
-    for (std::uint32_t node = static_cast<std::uint32_t>(nodes_.size()); node-- > 0;) refitBox(node);
+    // Only the walked copy moves: the binary tree's boxes are not read again before the next
+    // build, since refit() refuses a tree refitted loosely. The leaves take the items' boxes,
+    // then each node's lanes the joins of its children's, children first (they come after
+    // their parents in the list).
+    for (Leaf& leaf : leaves_) {
+        for (unsigned lane = 0; (leaf.lanes >> lane & 1u) != 0; ++lane)
+            putBox(leaf.boxes, lane, items[entries_[leaf.first + lane].source].box);
+    }
+    for (std::size_t node = wide_.size(); node-- > 0;) {
+        Wide& w = wide_[node];
+        for (unsigned lane = 0; (w.lanes >> lane & 1u) != 0; ++lane) {
+            const std::int32_t child = w.child[lane];
+            putBox(w.boxes, lane,
+                   child < 0 ? joinLanes(leaves_[static_cast<std::uint32_t>(~child)].boxes,
+                                         leaves_[static_cast<std::uint32_t>(~child)].lanes)
+                             : joinLanes(wide_[static_cast<std::uint32_t>(child)].boxes,
+                                         wide_[static_cast<std::uint32_t>(child)].lanes));
+        }
+    }
     ++looseRefits_;
+}
+
+void AabbTree::layOut() {
+    wide_.clear();
+    leaves_.clear();
+    if (nodes_[0].count > 0) {  // a single leaf: a root with one child
+        wide_.emplace_back();
+        wide_[0].child[0] = layOutNode(0);
+        wide_[0].source[0] = 0;
+        wide_[0].lanes = 1;
+    } else {
+        (void)layOutNode(0);
+    }
+    copyBoxes();
+}
+
+std::int32_t AabbTree::layOutNode(std::uint32_t node) {
+    const Node& n = nodes_[node];
+    if (n.count > 0) {
+        Leaf leaf;
+        leaf.first = n.first;
+        leaf.lanes = (1u << n.count) - 1u;
+        for (std::uint32_t i = 0; i < n.count; ++i) leaf.id[i] = entries_[n.first + i].id;
+        leaves_.push_back(leaf);
+        return ~static_cast<std::int32_t>(leaves_.size() - 1);
+    }
+    // The node's grandchildren, or a child itself where it is a leaf.
+    std::uint32_t slots[4];
+    unsigned count = 0;
+    for (const std::uint32_t child : {n.first, n.first + 1}) {
+        if (nodes_[child].count > 0) {
+            slots[count++] = child;
+        } else {
+            slots[count++] = nodes_[child].first;
+            slots[count++] = nodes_[child].first + 1;
+        }
+    }
+    const auto index = static_cast<std::int32_t>(wide_.size());
+    wide_.emplace_back();
+    wide_[index].lanes = (1u << count) - 1u;
+    for (unsigned lane = 0; lane < count; ++lane) {
+        const std::int32_t child = layOutNode(slots[lane]);  // may move wide_
+        wide_[index].child[lane] = child;
+        wide_[index].source[lane] = slots[lane];
+    }
+    return index;
+}
+
+void AabbTree::copyBoxes() noexcept {
+    // Lanes without a child get an empty box (never tested: the lanes mask leaves them out).
+    for (Wide& w : wide_) {
+        for (unsigned lane = 0; lane < 4; ++lane) {
+            const bool used = (w.lanes >> lane & 1u) != 0;
+            putBox(w.boxes, lane, used ? nodes_[w.source[lane]].box : Aabb{});
+        }
+    }
+    for (Leaf& leaf : leaves_) {
+        for (unsigned lane = 0; lane < 4; ++lane) {
+            const bool used = (leaf.lanes >> lane & 1u) != 0;
+            putBox(leaf.boxes, lane, used ? entries_[leaf.first + lane].box : Aabb{});
+        }
+    }
 }
 
 bool AabbTree::sameSplit(std::uint32_t node) const noexcept {

@@ -10,7 +10,9 @@ namespace engine::physics {
 
 /// A bounding-volume tree over a fixed set of boxes, built at once (middle splits, O(n log n))
 /// and queried by rays. The world keeps one for static shapes, rebuilt when they change, and
-/// one for moving shapes, rebuilt on the first query after a step.
+/// one for moving shapes, rebuilt on the first query after a step. The tree is built and
+/// refitted as a binary one; rays walk a copy laid out four children a node (each binary node
+/// stands for its grandchildren), whose boxes are tested four at a time.
 class AabbTree {
   public:
     struct Item {
@@ -34,6 +36,7 @@ class AabbTree {
     /// items are the ones built from, in the same order, the boxes move and every node's box
     /// is joined again from its children, with no check of the splits; a build follows after
     /// a few such refits, before the boxes have spread too far apart for a ray to skip much.
+    /// Afterwards refit() refuses the tree until it is built again.
     void refitLoosely(const std::vector<Item>& items);
     [[nodiscard]] bool empty() const noexcept { return entries_.empty(); }
 
@@ -44,10 +47,26 @@ class AabbTree {
     void raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
                  Visit&& visit) const;
 
-  private:
-    /// raycast for a ray parallel to the axes in Flat (see RaySlabs).
+    /// raycast for a ray made ready, with the Flat that its withFlatAxes() passes on.
     template <unsigned Flat, typename Visit>
     void walk(const RaySlabs& ray, float maxDistance, Visit& visit) const;
+
+  private:
+    /// A node of the walked copy: up to four children's boxes, each child another such node or
+    /// a leaf (child ~i: leaves_[i]).
+    struct Wide {
+        FourBoxes boxes;
+        std::int32_t child[4];
+        std::uint32_t source[4];  ///< The binary node each child stands for.
+        unsigned lanes = 0;       ///< The lanes that hold a child.
+    };
+    /// A binary leaf's entries, a lane each.
+    struct Leaf {
+        FourBoxes boxes;
+        std::uint32_t id[4];
+        std::uint32_t first = 0;  ///< The first entry.
+        unsigned lanes = 0;
+    };
 
     struct Entry {
         Aabb box;
@@ -72,6 +91,10 @@ class AabbTree {
         float middle = 0.0f;  ///< Centres below it go left.
     };
 
+    /// Lays the walked copy out anew from the binary tree, or copies the boxes into it.
+    void layOut();
+    [[nodiscard]] std::int32_t layOutNode(std::uint32_t node);
+    void copyBoxes() noexcept;
     void buildNode(std::uint32_t node, std::uint32_t begin, std::uint32_t end, int depth);
     /// The middle of the widest spread of a node's centres.
     [[nodiscard]] static Plane splitPlane(const Aabb& centres) noexcept;
@@ -83,6 +106,8 @@ class AabbTree {
     [[nodiscard]] Aabb leafBox(std::uint32_t begin, std::uint32_t end) const noexcept;
     [[nodiscard]] Aabb innerBox(std::uint32_t left) const noexcept;
 
+    std::vector<Wide> wide_;  ///< The root first.
+    std::vector<Leaf> leaves_;
     std::vector<Node> nodes_;
     std::vector<Entry> entries_;
     std::vector<Split> splits_;             ///< By node; only inner nodes' are used.
@@ -100,55 +125,68 @@ template <typename Visit>
 void AabbTree::raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
                        Visit&& visit) const {
     const RaySlabs ray(origin, direction);
-    switch (ray.flatAxes()) {
-        case 0:
-            return walk<0>(ray, maxDistance, visit);
-        case 1:
-            return walk<1>(ray, maxDistance, visit);
-        case 2:
-            return walk<2>(ray, maxDistance, visit);
-        case 3:
-            return walk<3>(ray, maxDistance, visit);
-        case 4:
-            return walk<4>(ray, maxDistance, visit);
-        case 5:
-            return walk<5>(ray, maxDistance, visit);
-        case 6:
-            return walk<6>(ray, maxDistance, visit);
-        default:
-            return walk<7>(ray, maxDistance, visit);
-    }
+    ray.withFlatAxes([&]<unsigned Flat>() { walk<Flat>(ray, maxDistance, visit); });
 }
 
 template <unsigned Flat, typename Visit>
 void AabbTree::walk(const RaySlabs& ray, float maxDistance, Visit& visit) const {
-    if (nodes_.empty() || !ray.enter<Flat>(nodes_[0].box, maxDistance)) return;
-    // The build keeps the depth below 64, and the stack never holds more than depth + 1.
-    std::uint32_t stack[64];
+    if (wide_.empty()) return;
+    // Children waiting, with the distance at which the ray enters them: one whose distance
+    // the ray no longer reaches (a hit shortened it) fails the box test now, and is dropped.
+    // The binary tree is less than 64 deep, so this one less than 32, and each node leaves at
+    // most three more children waiting than it takes. Distances and children are kept apart
+    // so that each is read back as it was written (a read across two writes waits for both).
+    constexpr int kMostWaiting = 3 * 32 + 4;
+    float waitingEnter[kMostWaiting];
+    std::int32_t waitingChild[kMostWaiting];
     int top = 0;
-    stack[top++] = 0;
-    while (top > 0) {
-        const Node& node = nodes_[stack[--top]];
-        if (node.count > 0) {
-            for (std::uint32_t i = node.first; i < node.first + node.count; ++i) {
-                if (ray.enter<Flat>(entries_[i].box, maxDistance)) {
-                    maxDistance = visit(entries_[i].id, maxDistance);
+    std::int32_t next = 0;  // the nearest child entered goes on at once, the others wait
+    for (;;) {
+        lanes::Lanes at;
+        if (next < 0) {
+            const Leaf& leaf = leaves_[static_cast<std::uint32_t>(~next)];
+            unsigned lanes = ray.enterFour<Flat>(leaf.boxes, maxDistance, at) & leaf.lanes;
+            while (lanes != 0) {  // nearest first
+                int lane = __builtin_ctz(lanes);
+                for (unsigned rest = lanes & (lanes - 1); rest != 0; rest &= rest - 1) {
+                    const int other = __builtin_ctz(rest);
+                    if (at[other] < at[lane]) lane = other;
                 }
+                if (at[lane] > maxDistance) break;
+                lanes &= ~(1u << lane);
+                maxDistance = visit(leaf.id[lane], maxDistance);
             }
-            continue;
+        } else {
+            const Wide& node = wide_[static_cast<std::uint32_t>(next)];
+            const unsigned lanes = ray.enterFour<Flat>(node.boxes, maxDistance, at) & node.lanes;
+            if (lanes != 0) {
+                int nearest = __builtin_ctz(lanes);
+                for (unsigned rest = lanes & (lanes - 1); rest != 0; rest &= rest - 1) {
+                    const int other = __builtin_ctz(rest);
+                    if (at[other] < at[nearest]) nearest = other;
+                }
+                // The others wait, the farther deeper in the stack.
+                const int base = top;
+                for (unsigned rest = lanes & ~(1u << nearest); rest != 0; rest &= rest - 1) {
+                    const int lane = __builtin_ctz(rest);
+                    const float enter = at[lane];
+                    int slot = top++;
+                    for (; slot > base && waitingEnter[slot - 1] < enter; --slot) {
+                        waitingEnter[slot] = waitingEnter[slot - 1];
+                        waitingChild[slot] = waitingChild[slot - 1];
+                    }
+                    waitingEnter[slot] = enter;
+                    waitingChild[slot] = node.child[lane];
+                }
+                next = node.child[nearest];
+                continue;
+            }
         }
-        const auto nearLeft = ray.enter<Flat>(nodes_[node.first].box, maxDistance);
-        const auto nearRight = ray.enter<Flat>(nodes_[node.first + 1].box, maxDistance);
-        // Push the farther child first so the nearer one is searched first.
-        if (nearLeft && nearRight) {
-            const bool leftFirst = *nearLeft <= *nearRight;
-            stack[top++] = leftFirst ? node.first + 1 : node.first;
-            stack[top++] = leftFirst ? node.first : node.first + 1;
-        } else if (nearLeft) {
-            stack[top++] = node.first;
-        } else if (nearRight) {
-            stack[top++] = node.first + 1;
-        }
+        do {
+            if (top == 0) return;
+            --top;
+        } while (waitingEnter[top] > maxDistance);
+        next = waitingChild[top];
     }
 }
 

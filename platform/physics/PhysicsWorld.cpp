@@ -1031,14 +1031,20 @@ std::optional<RayHit> PhysicsWorld::raycast(const glm::vec3& origin, const glm::
         best = RayHit{shapeHandle(index), origin + dir * hit->distance, hit->normal, hit->distance};
         return hit->distance;
     };
-    staticTree_.raycast(origin, dir, maxDistance, visit);
-    float nearest = best ? best->distance : maxDistance;
-    for (const std::uint32_t index : restlessStatics_) {
-        const Shape& shape = shapes_[index];
-        if (shape.alive && shape.rayPlace == Shape::RayPlace::Restless)  // else gone, or its slot reused
-            nearest = visit(index, nearest);
-    }
-    movingTree_.raycast(origin, dir, nearest, visit);
+    const RaySlabs ray(origin, dir);
+    ray.withFlatAxes([&]<unsigned Flat>() {
+        staticTree_.walk<Flat>(ray, maxDistance, visit);
+        float nearest = best ? best->distance : maxDistance;
+        // Restless shapes take the box test the trees give theirs, so a shape's answer does
+        // not depend on where it is filed. A dead one, or a slot reused, is not restless.
+        for (const std::uint32_t index : restlessStatics_) {
+            const Shape& shape = shapes_[index];
+            if (shape.alive && shape.rayPlace == Shape::RayPlace::Restless &&
+                ray.enter<Flat>(shape.bounds, nearest))
+                nearest = visit(index, nearest);
+        }
+        movingTree_.walk<Flat>(ray, nearest, visit);
+    });
     return best;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <glm/gtc/quaternion.hpp>
 #include <limits>
 #include <random>
@@ -265,6 +266,56 @@ TEST(PhysicsRaycast, BadQueriesHitNothing) {
     EXPECT_FALSE(world.raycast({0, 0, 0}, {0, 0, 1}, -1.0f));
     EXPECT_FALSE(world.raycast({0, 0, 0}, {0, 0, 1}, nan));
     EXPECT_TRUE(world.raycast({0, 0, 0}, {0, 0, 1}, 10.0f));
+}
+
+// The trees test four boxes at once: that must accept exactly the boxes the one-box test
+// accepts, at the same distances to the bit, for every set of axes a ray runs parallel to.
+// Whole-number corners put origins on faces and edges; boxes are flat or behind the origin
+// as often as not; rays are short or unlimited.
+TEST(RaySlabs, FourBoxesAtOnceAgreeWithOneAtATime) {
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> cell(-3, 3);
+    std::uniform_int_distribution<int> extent(0, 5);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    int entered[7] = {};  // by set of parallel axes
+    for (int ray = 0; ray < 3000; ++ray) {
+        const unsigned flat = static_cast<unsigned>(ray % 7);  // all three: no direction
+        glm::vec3 direction(unit(rng), unit(rng), unit(rng) + 0.01f);
+        for (int axis = 0; axis < 3; ++axis)
+            if ((flat >> axis & 1u) != 0) direction[axis] = 0.0f;
+        direction = glm::normalize(direction);
+        glm::vec3 origin(cell(rng), cell(rng), cell(rng));
+        if (ray % 3 == 0) origin += glm::vec3(unit(rng), unit(rng), unit(rng));
+        const float maxDistance = ray % 2 == 0 ? 3.0f : kInfinity;
+        FourBoxes four;
+        Aabb boxes[4];
+        for (int lane = 0; lane < 4; ++lane) {
+            const glm::vec3 low = glm::vec3(cell(rng), cell(rng), cell(rng)) - 2.0f;
+            boxes[lane] = {low, low + glm::vec3(extent(rng), extent(rng), extent(rng))};
+            for (int axis = 0; axis < 3; ++axis) {
+                four.min[axis][lane] = boxes[lane].min[axis];
+                four.max[axis][lane] = boxes[lane].max[axis];
+            }
+        }
+        const RaySlabs slabs(origin, direction);
+        ASSERT_EQ(slabs.flatAxes(), flat);
+        slabs.withFlatAxes([&]<unsigned Flat>() {
+            lanes::Lanes at;
+            const unsigned hits = slabs.enterFour<Flat>(four, maxDistance, at);
+            for (int lane = 0; lane < 4; ++lane) {
+                const auto one = slabs.enter<Flat>(boxes[lane], maxDistance);
+                ASSERT_EQ((hits >> lane & 1u) != 0, one.has_value())
+                    << "ray " << ray << ", box " << lane;
+                if (!one) continue;
+                ++entered[flat];
+                const float four = at[lane];
+                EXPECT_EQ(std::memcmp(&four, &*one, sizeof four), 0)
+                    << "ray " << ray << ", box " << lane << ": " << four << " against " << *one;
+            }
+        });
+    }
+    for (unsigned flat = 0; flat < 7; ++flat)
+        EXPECT_GT(entered[flat], 100) << "too few boxes entered to compare, parallel axes " << flat;
 }
 
 }  // namespace
