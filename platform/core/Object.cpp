@@ -7,6 +7,7 @@
 
 #include "platform/core/Lanes.h"
 #include "platform/core/OperationArg.h"
+#include "platform/core/SameBits.h"
 #include "platform/core/World.h"
 
 namespace engine {
@@ -164,12 +165,6 @@ bool moveComposed(glm::mat4& m, const glm::vec3& p) noexcept {
     position[3] = 1.0f;
     lanes::store(m[3], position);
     return true;
-}
-
-/// Bit equality: a write of the same bits leaves the object as it was.
-template <class T>
-bool sameBits(const T& a, const T& b) noexcept {
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "platform/core/Lanes.h"
+#include "platform/core/SameBits.h"
 
 namespace engine::physics {
 
@@ -87,7 +87,7 @@ bool AabbTree::refit(const std::vector<Item>& items) {
     for (std::size_t k = 0; k < entries_.size(); ++k) {
         Entry& e = entries_[k];
         const Aabb& box = items[e.source].box;
-        const bool moved = std::memcmp(&box, &e.box, sizeof box) != 0;
+        const bool moved = !sameBits(box, e.box);
         if (moved) {
             e.box = box;
             e.center = 0.5f * (box.min + box.max);

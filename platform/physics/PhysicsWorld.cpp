@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/core/Lanes.h"
+#include "platform/core/SameBits.h"
 #include "platform/physics/Raycast.h"
 #include "platform/physics/Validation.h"
 
@@ -403,7 +404,7 @@ void PhysicsWorld::refreshShape(Shape& shape) noexcept {
 // `turned`: the rotation is worked out again even if the body's is the one the shape
 // was last turned by (its local pose changed).
 void PhysicsWorld::placeOnBody(Shape& shape, const Body& body, bool turned) noexcept {
-    if (turned || std::memcmp(&body.rotation, &shape.turnedBy, sizeof body.rotation) != 0) {
+    if (turned || !sameBits(body.rotation, shape.turnedBy)) {
         shape.offset = lanes::rotate(body.rotation, shape.local.position);
         shape.world.rotation = body.rotation * shape.local.rotation;
         shape.halfAxis = coreHalfAxis(shape.geometry, shape.world.rotation);

@@ -6,6 +6,7 @@
 
 #include "platform/core/Object.h"
 #include "platform/core/OperationArg.h"
+#include "platform/core/SameBits.h"
 #include "platform/physics/RigidBody.h"
 
 namespace engine {
@@ -13,11 +14,6 @@ namespace engine {
 namespace {
 // A body this close above the course counts as standing on it.
 constexpr float kLandingTolerance = 1e-3f;
-
-template <typename T>
-bool sameBits(const T& a, const T& b) noexcept {
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
 
 // (std::bit_cast is missing from the web build's library.)
 std::uint64_t bitsOf(double value) noexcept {
@@ -105,7 +101,7 @@ RigidBody* SplineFollower::dynamicBody() const {
 }
 
 void SplineFollower::face(glm::vec3 ahead) {
-    if (std::memcmp(&ahead, &facingAhead_, sizeof ahead) != 0) {
+    if (!sameBits(ahead, facingAhead_)) {
         facing_ = lookRotation(ahead);
         facingAhead_ = ahead;
         turned_ = false;
