@@ -100,28 +100,15 @@ RigidBody* SplineFollower::dynamicBody() const {
     return body != nullptr && !body->isKinematic ? body : nullptr;
 }
 
+// Object::setRotation skips the work when asked for the rotation it made last
+// under a parent that has not turned, which is what a runner facing the same
+// way frame after frame asks for.
 void SplineFollower::face(glm::vec3 ahead) {
     if (!sameBits(ahead, facingAhead_)) {
         facing_ = lookRotation(ahead);
         facingAhead_ = ahead;
-        turned_ = false;
     }
-    // setRotation() makes the local rotation out of its argument and the
-    // parent's rotation alone, and keeps the one held when the bits agree.
-    // The runner mostly faces as it did last frame under a parent that has not
-    // turned: then the call would change nothing, and the test costs less.
-    Object& runner = object();
-    const Object* parent = runner.parent();
-    const glm::quat parentRotation = parent != nullptr ? parent->rotation() : glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
-    const glm::quat held = runner.localRotation();
-    if (turned_ && parent == turnedParent_ && sameBits(parentRotation, turnedParentRotation_) &&
-        sameBits(held, turnedLocal_))
-        return;
-    runner.setRotation(facing_);
-    turned_ = true;
-    turnedParent_ = parent;
-    turnedParentRotation_ = parentRotation;
-    turnedLocal_ = runner.localRotation();
+    object().setRotation(facing_);
 }
 
 void SplineFollower::place(bool following) {

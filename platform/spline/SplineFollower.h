@@ -64,12 +64,6 @@ private:
     double position_ = 0.0;
     glm::vec3 facingAhead_{0.0f};  // 0: none yet (a zero heading is never looked along)
     glm::quat facing_{1.0f, 0.0f, 0.0f, 0.0f};  // lookRotation(facingAhead_)
-    // What the last turn to facing_ met and left: the runner's parent, its
-    // rotation and the runner's local rotation after the turn.
-    bool turned_ = false;
-    const Object* turnedParent_ = nullptr;
-    glm::quat turnedParentRotation_{1.0f, 0.0f, 0.0f, 0.0f};
-    glm::quat turnedLocal_{1.0f, 0.0f, 0.0f, 0.0f};
     mutable std::uint64_t framePath_ = 0;  // id of the curve of frame_; 0: none
     mutable double frameAt_ = 0.0;
     mutable std::size_t frameInterval_ = 0;  // where frame_ sits in the curve's table
