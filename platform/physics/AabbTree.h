@@ -95,6 +95,7 @@ class AabbTree {
     void layOut();
     [[nodiscard]] std::int32_t layOutNode(std::uint32_t node);
     void copyBoxes() noexcept;
+    [[nodiscard]] static int nearestLane(unsigned lanes, const lanes::Lanes& at) noexcept;
     void buildNode(std::uint32_t node, std::uint32_t begin, std::uint32_t end, int depth);
     /// The middle of the widest spread of a node's centres.
     [[nodiscard]] static Plane splitPlane(const Aabb& centres) noexcept;
@@ -128,6 +129,16 @@ void AabbTree::raycast(const glm::vec3& origin, const glm::vec3& direction, floa
     ray.withFlatAxes([&]<unsigned Flat>() { walk<Flat>(ray, maxDistance, visit); });
 }
 
+/// The lane of `lanes` (not empty) the ray enters first; the lowest such lane on a tie.
+inline int AabbTree::nearestLane(unsigned lanes, const lanes::Lanes& at) noexcept {
+    int nearest = __builtin_ctz(lanes);
+    for (unsigned rest = lanes & (lanes - 1); rest != 0; rest &= rest - 1) {
+        const int other = __builtin_ctz(rest);
+        if (at[other] < at[nearest]) nearest = other;
+    }
+    return nearest;
+}
+
 template <unsigned Flat, typename Visit>
 void AabbTree::walk(const RaySlabs& ray, float maxDistance, Visit& visit) const {
     if (wide_.empty()) return;
@@ -147,11 +158,7 @@ void AabbTree::walk(const RaySlabs& ray, float maxDistance, Visit& visit) const 
             const Leaf& leaf = leaves_[static_cast<std::uint32_t>(~next)];
             unsigned lanes = ray.enterFour<Flat>(leaf.boxes, maxDistance, at) & leaf.lanes;
             while (lanes != 0) {  // nearest first
-                int lane = __builtin_ctz(lanes);
-                for (unsigned rest = lanes & (lanes - 1); rest != 0; rest &= rest - 1) {
-                    const int other = __builtin_ctz(rest);
-                    if (at[other] < at[lane]) lane = other;
-                }
+                const int lane = nearestLane(lanes, at);
                 if (at[lane] > maxDistance) break;
                 lanes &= ~(1u << lane);
                 maxDistance = visit(leaf.id[lane], maxDistance);
@@ -160,11 +167,7 @@ void AabbTree::walk(const RaySlabs& ray, float maxDistance, Visit& visit) const 
             const Wide& node = wide_[static_cast<std::uint32_t>(next)];
             const unsigned lanes = ray.enterFour<Flat>(node.boxes, maxDistance, at) & node.lanes;
             if (lanes != 0) {
-                int nearest = __builtin_ctz(lanes);
-                for (unsigned rest = lanes & (lanes - 1); rest != 0; rest &= rest - 1) {
-                    const int other = __builtin_ctz(rest);
-                    if (at[other] < at[nearest]) nearest = other;
-                }
+                const int nearest = nearestLane(lanes, at);
                 // The others wait, the farther deeper in the stack.
                 const int base = top;
                 for (unsigned rest = lanes & ~(1u << nearest); rest != 0; rest &= rest - 1) {

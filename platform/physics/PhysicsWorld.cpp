@@ -129,21 +129,11 @@ bool PhysicsWorld::setBodyType(BodyId id, BodyType type) noexcept {
 }
 
 bool PhysicsWorld::setPosition(BodyId id, const glm::vec3& position) noexcept {
-    Body* body = findBody(id);
-    if (body == nullptr || !isFinite(position)) return false;
-    cancelTarget(*body);
-    body->position = position;
-    refreshBodyShapes(*body);
-    return true;
+    return setPose(id, &position, nullptr);
 }
 
 bool PhysicsWorld::setRotation(BodyId id, const glm::quat& rotation) noexcept {
-    Body* body = findBody(id);
-    if (body == nullptr || !isUsableRotation(rotation)) return false;
-    cancelTarget(*body);
-    body->rotation = glm::normalize(rotation);
-    refreshBodyShapes(*body);
-    return true;
+    return setPose(id, nullptr, &rotation);
 }
 
 bool PhysicsWorld::setPose(BodyId id, const glm::vec3* position,
