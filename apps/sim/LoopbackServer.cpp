@@ -132,8 +132,9 @@ public:
 
     /// Whether a write failed or ran out of time: the connection is done.
     [[nodiscard]] bool failed() const noexcept { return failed_; }
-    /// Whether the answer said "Connection: close" in its head.
-    [[nodiscard]] bool saidClose() const noexcept { return saidClose_; }
+    /// Whether the answer ends the connection: it says "Connection: close"
+    /// in its head, or it is an error.
+    [[nodiscard]] bool ends() const noexcept { return ends_; }
 
 private:
     template <typename Name>
@@ -155,14 +156,17 @@ private:
     const std::atomic<bool>& stopping_;
     Clock::time_point answerDeadline_;
     bool failed_ = false;
-    bool saidClose_ = false;
+    bool ends_ = false;
 };
 
 ssize_t AnswerStream::write(const char* bytes, std::size_t size) {
     // The library writes an answer's status line and headers in one piece
-    // (after a "100 Continue" when the request expects one). A body that
-    // holds the same line only ends the connection sooner.
-    saidClose_ = saidClose_ || std::string_view(bytes, size).find("\r\nConnection: close\r\n") != std::string_view::npos;
+    // (after a "100 Continue" when the request expects one). An error ends
+    // the connection too: what follows a request that was not understood
+    // may be anything. A body that looks the same only ends it sooner.
+    const std::string_view written(bytes, size);
+    ends_ = ends_ || written.find("\r\nConnection: close\r\n") != std::string_view::npos ||
+            written.starts_with("HTTP/1.1 4") || written.starts_with("HTTP/1.1 5");
     std::size_t sent = 0;
     auto stallDeadline = Clock::now() + std::chrono::seconds(LoopbackServer::kStallSeconds);
     while (sent < size) {
@@ -292,25 +296,23 @@ void LoopbackServer::accept(std::vector<Arrival>& arriving, Clock::time_point no
     for (int i = 0; i < 256; ++i) {
         const int connection = ::accept4(svr_sock_, nullptr, nullptr, SOCK_CLOEXEC);
         if (connection < 0) return;  // none left (or out of descriptors: the next round tries again)
-        if (arriving.size() >= kArrivingLimit) {
-            drop(arriving.front().connection);
-            arriving.erase(arriving.begin());
-        }
-        arriving.push_back(Arrival{connection, now + std::chrono::seconds(kHeadSeconds), 0, true});
+        admit(arriving, Arrival{connection, now + std::chrono::seconds(kHeadSeconds), 0, true});
     }
+}
+
+void LoopbackServer::admit(std::vector<Arrival>& arriving, Arrival arrival) {
+    if (arriving.size() >= kArrivingLimit) {
+        drop(arriving.front().connection);
+        arriving.erase(arriving.begin());
+    }
+    arriving.push_back(arrival);
 }
 
 void LoopbackServer::takeReturned(std::vector<Arrival>& arriving) {
     std::uint64_t count = 0;
     (void)!::read(wakeFd_, &count, sizeof count);
     std::lock_guard lock(returnedMutex_);
-    for (const auto& arrival : returned_) {
-        if (arriving.size() >= kArrivingLimit) {
-            drop(arriving.front().connection);
-            arriving.erase(arriving.begin());
-        }
-        arriving.push_back(arrival);
-    }
+    for (const auto& arrival : returned_) admit(arriving, arrival);
     returned_.clear();
 }
 
@@ -344,7 +346,7 @@ void LoopbackServer::answer(Arrival arrival, std::size_t headLength) {
         request.headers.erase("Accept-Encoding");
         request.headers.emplace("Accept-Encoding", normalisedAcceptEncoding(accepted));
     });
-    if (!answered || last || clientCloses || stream.failed() || stream.saidClose() || stopping_)
+    if (!answered || last || clientCloses || stream.failed() || stream.ends() || stopping_)
         return drop(arrival.connection);
     giveBack(Arrival{arrival.connection, Clock::now() + std::chrono::seconds(kIdleSeconds), arrival.answered + 1,
                      false});

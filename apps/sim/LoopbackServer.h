@@ -29,7 +29,7 @@ namespace race_app {
 ///   - keeps a connection open after an answer (at most kRequestsPerConnection
 ///     answers): it goes back to the accepting thread, which waits
 ///     kIdleSeconds for its next head (and kHeadSeconds once it has begun);
-///     an answer that says "Connection: close" (every refusal) ends it;
+///     an error answer or one that says "Connection: close" ends it;
 ///   - never splits an answer into byte ranges itself (the requested ranges
 ///     are cleared before routing: a handler that serves ranges reads the
 ///     Range header), so no answer is built in memory from many ranges;
@@ -83,6 +83,9 @@ private:
     struct Arrival;
     void accept(std::vector<Arrival>& arriving, std::chrono::steady_clock::time_point now) const;
     void takeReturned(std::vector<Arrival>& arriving);
+    /// Adds a connection to those whose head is awaited, dropping the one
+    /// waiting longest when there are kArrivingLimit.
+    static void admit(std::vector<Arrival>& arriving, Arrival arrival);
     void answer(Arrival arrival, std::size_t headLength);
     void giveBack(Arrival arrival);
     void wake() const;

@@ -72,16 +72,18 @@ enum class RangeAsked { whole, one, unsatisfiable };
 /// browser accepts (chooseEncoding), with its Content-Encoding; every answer
 /// has `Vary: Accept-Encoding`. Content-hashed files are cached for a year
 /// as immutable, every other file is `no-cache` (a rebuilt page is taken at
-/// the next load) and is revalidated by its ETag (made of the sent file's
-/// size and time of change, and its coding): a request whose If-None-Match
-/// names it gets 304 with no body. A plain (not precompressed) file serves
-/// one byte range (askedRange) as 206, or 416 when it is past the end; If-Range
-/// other than the ETag, or a precompressed copy, gets the whole body. Files
-/// are sent from disk a piece at a time, never held whole in memory. Every
-/// path that resolveSitePath refuses gets a 404. The site answers every path, so
-/// routes of their own (the remote document) must be registered on the
-/// server before it. Returns an error message when the folder cannot be
-/// served (missing, not a folder).
+/// the next load) and is revalidated by its ETag: every answer carries one,
+/// made of the sent file's size, time of change and coding, and a request
+/// whose If-None-Match names it gets 304 with no body. A plain (not
+/// precompressed) file serves one byte range (askedRange) as 206, or 416
+/// when it is past the end; an If-Range other than the ETag, or a
+/// precompressed copy, gets the whole body. Files are sent from disk a piece
+/// at a time, never held whole in memory. Every path that resolveSitePath
+/// refuses gets a 404. The site answers every path, so routes of their own
+/// (the remote document) must be registered on the server before it. The
+/// server clears the ranges it parsed before routing (LoopbackServer), so
+/// that this handler's range is the only one applied. Returns an error
+/// message when the folder cannot be served (missing, not a folder).
 [[nodiscard]] std::optional<std::string> mountStaticSite(LoopbackServer& server, const std::string& folder);
 
 }  // namespace race_app

@@ -251,11 +251,15 @@ TEST_F(LoopbackServerTest, KeepsAConnectionForItsNextRequestsThenDropsItWhenIdle
     // Idle past its time (the receive timeout, 10 s, is longer), it is closed.
     EXPECT_TRUE(connection.closedByServer());
 
-    // A client that says it closes is not kept.
+    // A client that says it closes is not kept, nor one given an error.
     RawConnection closing(server_.port());
     ASSERT_TRUE(closing.send(request("/", "Connection: close\r\n")));
     EXPECT_TRUE(closing.answer().ends_with("hello"));
     EXPECT_TRUE(closing.closedByServer());
+    RawConnection lost(server_.port());
+    ASSERT_TRUE(lost.send(request("/nothing-here") + request("/")));
+    EXPECT_EQ(lost.status(), 404);
+    EXPECT_EQ(lost.rest().find("hello"), std::string::npos);
 }
 
 TEST_F(LoopbackServerTest, NeverTakesARefusedBodyForTheNextRequest) {
