@@ -106,15 +106,17 @@ using Clock = std::chrono::steady_clock;
 
 /// One request's head, read whole from its connection, and the answer
 /// written back with deadlines: kStallSeconds for each write to make
-/// progress, kAnswerSeconds for the whole answer, and none at all once the
-/// server stops. Reads end with the head: a request here carries no body,
+/// progress (kBusyStallSeconds while other requests wait for a worker),
+/// kAnswerSeconds for the whole answer, and none at all once the server
+/// stops. Reads end with the head: a request here carries no body,
 /// and the next request of the connection stays in the socket.
 class AnswerStream final : public httplib::Stream {
 public:
-    AnswerStream(int connection, std::string head, const std::atomic<bool>& stopping)
+    AnswerStream(int connection, std::string head, const std::atomic<bool>& stopping, const std::atomic<int>& waiting)
         : connection_(connection),
           head_(std::move(head)),
           stopping_(stopping),
+          waiting_(waiting),
           answerDeadline_(Clock::now() + std::chrono::seconds(LoopbackServer::kAnswerSeconds)) {}
 
     bool is_readable() const override { return read_ < head_.size(); }
@@ -154,6 +156,7 @@ private:
     std::string head_;
     std::size_t read_ = 0;
     const std::atomic<bool>& stopping_;
+    const std::atomic<int>& waiting_;
     Clock::time_point answerDeadline_;
     bool failed_ = false;
     bool ends_ = false;
@@ -168,10 +171,12 @@ ssize_t AnswerStream::write(const char* bytes, std::size_t size) {
     ends_ = ends_ || written.find("\r\nConnection: close\r\n") != std::string_view::npos ||
             written.starts_with("HTTP/1.1 4") || written.starts_with("HTTP/1.1 5");
     std::size_t sent = 0;
-    auto stallDeadline = Clock::now() + std::chrono::seconds(LoopbackServer::kStallSeconds);
+    auto progressed = Clock::now();
     while (sent < size) {
         const auto now = Clock::now();
-        const auto deadline = std::min(stallDeadline, answerDeadline_);
+        const auto stall = std::chrono::seconds(waiting_ > 0 ? LoopbackServer::kBusyStallSeconds
+                                                             : LoopbackServer::kStallSeconds);
+        const auto deadline = std::min(progressed + stall, answerDeadline_);
         if (failed_ || stopping_ || now >= deadline) return fail();
         // Short waits, so that stop() is seen at once.
         const auto wait = std::min<Clock::duration>(deadline - now, std::chrono::milliseconds(100));
@@ -182,7 +187,7 @@ ssize_t AnswerStream::write(const char* bytes, std::size_t size) {
         const ssize_t wrote = ::send(connection_, bytes + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (wrote > 0) {
             sent += static_cast<std::size_t>(wrote);
-            stallDeadline = Clock::now() + std::chrono::seconds(LoopbackServer::kStallSeconds);
+            progressed = Clock::now();
         } else if (wrote < 0 && errno != EAGAIN && errno != EINTR) {
             return fail();
         }
@@ -271,6 +276,7 @@ bool LoopbackServer::run() {
                 arrival.deadline = std::min(arrival.deadline, now + std::chrono::seconds(kHeadSeconds));
             }
             if (state == HeadState::complete) {
+                ++waiting_;
                 workers.enqueue([this, arrival, length] { answer(arrival, length); });
             } else if (state == HeadState::refused || now >= arrival.deadline) {
                 drop(arrival.connection);
@@ -327,12 +333,13 @@ void LoopbackServer::stop() {
 }
 
 void LoopbackServer::answer(Arrival arrival, std::size_t headLength) {
+    --waiting_;
     std::string head(headLength, '\0');
     // The head is in the socket whole (it was peeked at): this takes it, and not a byte more.
     if (stopping_ || ::recv(arrival.connection, head.data(), headLength, MSG_DONTWAIT) !=
                          static_cast<ssize_t>(headLength))
         return drop(arrival.connection);
-    AnswerStream stream(arrival.connection, std::move(head), stopping_);
+    AnswerStream stream(arrival.connection, std::move(head), stopping_, waiting_);
     const bool last = arrival.answered + 1 >= kRequestsPerConnection;
     bool clientCloses = false;
     const bool answered = process_request(stream, last, clientCloses, [](httplib::Request& request) {

@@ -22,7 +22,8 @@ namespace race_app {
 ///     once (a new connection beyond it drops the one waiting longest), so
 ///     slow clients cost no worker at all;
 ///   - a worker reads nothing but that head, and writes the answer with a
-///     deadline on every write (kStallSeconds without progress) and on the
+///     deadline on every write (kStallSeconds without progress, only
+///     kBusyStallSeconds while other requests wait for a worker) and on the
 ///     whole answer (kAnswerSeconds): a client that does not read loses its
 ///     connection and holds no worker for longer. stop() makes every write
 ///     fail at once, so the server stops within a fraction of a second;
@@ -55,6 +56,7 @@ public:
     static constexpr int kIdleSeconds = 5;
     static constexpr int kRequestsPerConnection = 100;
     static constexpr int kStallSeconds = 5;
+    static constexpr int kBusyStallSeconds = 1;
     static constexpr int kAnswerSeconds = 60;
     static constexpr int kListenBacklog = 1024;
     /// Bytes a request may carry (a GET or HEAD carries none).
@@ -95,6 +97,8 @@ private:
     int port_ = 0;
     int wakeFd_ = -1;
     std::atomic<bool> stopping_{false};
+    /// Requests whose head is in, waiting for a worker.
+    std::atomic<int> waiting_{0};
     std::mutex returnedMutex_;
     std::vector<Arrival> returned_;
 };

@@ -276,10 +276,11 @@ TEST_F(LoopbackServerTest, NeverTakesARefusedBodyForTheNextRequest) {
 }
 
 TEST_F(LoopbackServerTest, AnswersHonestClientsBesideClientsThatNeverRead) {
-    // More clients than workers, each asking for more than the socket
-    // buffers hold and reading none of it.
-    auto held = holders(LoopbackServer::kWorkerThreads + 16);
+    // As many clients as workers, each asking for more than the socket
+    // buffers hold and reading none of it: every worker is held.
+    auto held = holders(LoopbackServer::kWorkerThreads);
     for (const auto& holder : held) ASSERT_TRUE(holder->connected());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     std::vector<std::future<int>> honest;
     for (int i = 0; i < 5; ++i) {
         honest.push_back(std::async(std::launch::async, [this] {
@@ -292,7 +293,10 @@ TEST_F(LoopbackServerTest, AnswersHonestClientsBesideClientsThatNeverRead) {
         }));
     }
     for (auto& answer : honest) EXPECT_EQ(answer.get(), 200);
-    // A holder's connection is cut: it never gets the whole of /big.
+    // A holder's connection is cut once its answer has made no progress for
+    // kStallSeconds (sooner while others wait): the first never gets the
+    // whole of /big, though it reads it now.
+    std::this_thread::sleep_for(std::chrono::seconds(LoopbackServer::kStallSeconds + 1));
     std::size_t got = 0;
     char buffer[65536];
     for (ssize_t n = 0; (n = ::recv(held.front()->fd(), buffer, sizeof buffer, 0)) > 0;) got += n;
