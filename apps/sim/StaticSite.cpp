@@ -227,6 +227,66 @@ void notFound(httplib::Response& response) {
     response.set_content("not found\n", "text/plain; charset=utf-8");
 }
 
+/// The file a request is sent: the precompressed copy the browser accepts,
+/// with its coding, or the plain file (coding "").
+struct Representation {
+    fs::path path;
+    std::string_view coding;
+};
+
+[[nodiscard]] Representation chooseRepresentation(const fs::path& root, const fs::path& file,
+                                                  std::string_view acceptEncoding) {
+    const auto brotli = precompressedCopy(root, file, ".br");
+    const auto gzip = precompressedCopy(root, file, ".gz");
+    switch (chooseEncoding(acceptEncoding, brotli.has_value(), gzip.has_value())) {
+        case ContentEncoding::brotli: return {*brotli, "br"};
+        case ContentEncoding::gzip: return {*gzip, "gzip"};
+        case ContentEncoding::identity: break;
+    }
+    return {file, ""};
+}
+
+/// What every answer of a file says: how long it may be cached, that it
+/// varies by coding, its ETag and coding, and whether it serves ranges.
+void setHeaders(httplib::Response& response, const std::string& name, const SentFile& sent, std::string_view coding) {
+    response.set_header("Cache-Control", isContentHashed(name) ? kForever : "no-cache");
+    response.set_header("Vary", "Accept-Encoding");
+    response.set_header("X-Content-Type-Options", "nosniff");
+    response.set_header("ETag", sent.etag);
+    if (!coding.empty()) response.set_header("Content-Encoding", std::string(coding));
+    response.set_header("Accept-Ranges", coding.empty() ? "bytes" : "none");
+}
+
+void notModified(httplib::Response& response, const std::string& type) {
+    response.status = 304;
+    // No body, and no Content-Length (the library would say 0, not the
+    // length of what a 200 sends): a provider that sends nothing.
+    response.set_content_provider(type, [](std::size_t, httplib::DataSink& sink) {
+        sink.done();
+        return true;
+    });
+}
+
+/// The file whole (200), the one range `rangeHeader` asks (206), or 416
+/// when that range starts past the end.
+void sendBody(httplib::Response& response, const SentFile& sent, const std::string& rangeHeader,
+              const std::string& type) {
+    ByteRange range{0, sent.size};
+    const RangeAsked asked = askedRange(rangeHeader, sent.size, range);
+    if (asked == RangeAsked::unsatisfiable) {
+        response.status = 416;
+        response.set_header("Content-Range", "bytes */" + std::to_string(sent.size));
+        return;
+    }
+    if (asked == RangeAsked::one) {
+        response.status = 206;
+        response.set_header("Content-Range", "bytes " + std::to_string(range.first) + "-" +
+                                                 std::to_string(range.first + range.length - 1) + "/" +
+                                                 std::to_string(sent.size));
+    }
+    sendPart(response, sent, range.first, range.length, type);
+}
+
 #endif
 
 }  // namespace
@@ -363,55 +423,18 @@ std::optional<std::string> mountStaticSite(LoopbackServer& server, const std::st
     server.Get(R"(/.*)", [root](const httplib::Request& request, httplib::Response& response) {
         const auto file = resolveSitePath(root, request.path);
         if (!file) return notFound(response);
-        const auto brotli = precompressedCopy(root, *file, ".br");
-        const auto gzip = precompressedCopy(root, *file, ".gz");
-        const ContentEncoding encoding =
-            chooseEncoding(request.get_header_value("Accept-Encoding"), brotli.has_value(), gzip.has_value());
-        const std::string_view coding = encoding == ContentEncoding::brotli ? "br"
-                                        : encoding == ContentEncoding::gzip ? "gzip"
-                                                                            : "";
-        const auto sent = openSent(encoding == ContentEncoding::brotli ? *brotli
-                                   : encoding == ContentEncoding::gzip ? *gzip
-                                                                       : *file,
-                                   coding);
+        const auto chosen = chooseRepresentation(root, *file, request.get_header_value("Accept-Encoding"));
+        const auto sent = openSent(chosen.path, chosen.coding);
         if (!sent) return notFound(response);
         const std::string name = file->filename().string();
-        response.set_header("Cache-Control", isContentHashed(name) ? kForever : "no-cache");
-        response.set_header("Vary", "Accept-Encoding");
-        response.set_header("X-Content-Type-Options", "nosniff");
-        response.set_header("ETag", sent->etag);
-        if (!coding.empty()) response.set_header("Content-Encoding", std::string(coding));
+        const std::string type(contentTypeFor(name));
+        setHeaders(response, name, *sent, chosen.coding);
+        if (matchesEtag(request.get_header_value("If-None-Match"), sent->etag)) return notModified(response, type);
         // A part of a compressed copy is of no use to a browser, which
         // decodes the body from its first byte: copies are sent whole.
-        response.set_header("Accept-Ranges", coding.empty() ? "bytes" : "none");
-        if (matchesEtag(request.get_header_value("If-None-Match"), sent->etag)) {
-            response.status = 304;
-            // No body, and no Content-Length (the library would say 0, not
-            // the length of what a 200 sends): a provider that sends nothing.
-            response.set_content_provider(std::string(contentTypeFor(name)),
-                                          [](std::size_t, httplib::DataSink& sink) {
-                                              sink.done();
-                                              return true;
-                                          });
-            return;
-        }
-        const std::string type(contentTypeFor(name));
-        ByteRange range{0, sent->size};
-        RangeAsked asked = RangeAsked::whole;
-        if (coding.empty() && (!request.has_header("If-Range") || request.get_header_value("If-Range") == sent->etag))
-            asked = askedRange(request.get_header_value("Range"), sent->size, range);
-        if (asked == RangeAsked::unsatisfiable) {
-            response.status = 416;
-            response.set_header("Content-Range", "bytes */" + std::to_string(sent->size));
-            return;
-        }
-        if (asked == RangeAsked::one) {
-            response.status = 206;
-            response.set_header("Content-Range", "bytes " + std::to_string(range.first) + "-" +
-                                                     std::to_string(range.first + range.length - 1) + "/" +
-                                                     std::to_string(sent->size));
-        }
-        sendPart(response, *sent, range.first, range.length, type);
+        const bool ranged = chosen.coding.empty() && (!request.has_header("If-Range") ||
+                                                      request.get_header_value("If-Range") == sent->etag);
+        sendBody(response, *sent, ranged ? request.get_header_value("Range") : std::string(), type);
     });
     return std::nullopt;
 }
