@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include "apps/sim/LoopbackServer.h"
+
 #include <chrono>
 #include <fstream>
 #include <random>
@@ -93,23 +95,25 @@ protected:
             response.set_content("{\"remote\": true}", "application/json");
         });
         ASSERT_EQ(mountStaticSite(server_, folder_.site().string()), std::nullopt);
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        ASSERT_GT(port_, 0);
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        ASSERT_EQ(server_.bindLoopback(0), std::nullopt);
+        port_ = server_.port();
+        thread_ = std::thread([this] { server_.run(); });
     }
     void TearDown() override {
         server_.stop();
         if (thread_.joinable()) thread_.join();
     }
-    [[nodiscard]] httplib::Result get(const std::string& path) {
+    /// GET `path` with `headers`, its body as it came (not decompressed).
+    [[nodiscard]] httplib::Result get(const std::string& path, const httplib::Headers& headers = {}) {
         httplib::Client client("127.0.0.1", port_);
         client.set_connection_timeout(std::chrono::seconds(5));
         client.set_read_timeout(std::chrono::seconds(5));
-        return client.Get(path.c_str());
+        client.set_decompress(false);
+        return client.Get(path.c_str(), headers);
     }
 
     SiteFolder folder_;
-    httplib::Server server_;
+    LoopbackServer server_;
     int port_ = 0;
     std::thread thread_;
 };
@@ -173,8 +177,58 @@ TEST(StaticSiteTest, ChoosesTheBestEncodingTheBrowserAccepts) {
         {"gzip;level=9;q=0.2, identity;q=0.1", false, true, gzip},
         {" ,, ; , br ;q=0.9 ", true, true, brotli},
     };
-    for (const auto& [accept, haveBrotli, haveGzip, chosen] : cases)
+    for (const auto& [accept, haveBrotli, haveGzip, chosen] : cases) {
         EXPECT_EQ(chooseEncoding(accept, haveBrotli, haveGzip), chosen) << '"' << accept << '"';
+        // The server hands handlers (and the library's own compression,
+        // which looks for a coding's name) the header normalised.
+        const std::string normalised = normalisedAcceptEncoding(accept);
+        EXPECT_EQ(chooseEncoding(normalised, haveBrotli, haveGzip), chosen) << '"' << accept << '"';
+    }
+    for (const auto& [accept, normalised] : std::vector<std::pair<std::string, std::string>>{
+             {"gzip;q=0, br;q=0", ""},
+             {"br;q=0, gzip", "gzip"},
+             {"*;q=0, identity", "identity"},
+             {"gzip;q=0, *", "br, identity"},
+             {"x-gzip;q=0.5, br;q=0.25, deflate", "br;q=0.25, gzip;q=0.5"},
+             {"br, identity;q=0", "br, identity;q=0"},
+             {"", ""},
+         })
+        EXPECT_EQ(normalisedAcceptEncoding(accept), normalised) << '"' << accept << '"';
+}
+
+TEST(StaticSiteTest, ServesOneByteRangeAtMost) {
+    struct Case {
+        std::string header;
+        RangeAsked asked;
+        ByteRange range;
+    };
+    const std::vector<Case> cases = {
+        {"bytes=0-0", RangeAsked::one, {0, 1}},
+        {"bytes=2-5", RangeAsked::one, {2, 4}},
+        {"bytes=6-", RangeAsked::one, {6, 4}},
+        {"bytes=4-1000", RangeAsked::one, {4, 6}},  // clipped to the end
+        {"bytes=-3", RangeAsked::one, {7, 3}},
+        {"bytes=-30", RangeAsked::one, {0, 10}},
+        {"bytes=10-", RangeAsked::unsatisfiable, {}},
+        {"bytes=-0", RangeAsked::unsatisfiable, {}},
+        // Not served as ranges: the whole body.
+        {"", RangeAsked::whole, {}},
+        {"bytes=0-1,4-5", RangeAsked::whole, {}},
+        {"bytes=0-,0-,0-", RangeAsked::whole, {}},
+        {"bytes=5-2", RangeAsked::whole, {}},
+        {"bytes=a-b", RangeAsked::whole, {}},
+        {"bytes=--1", RangeAsked::whole, {}},
+        {"items=0-1", RangeAsked::whole, {}},
+        {"bytes=99999999999999999999-", RangeAsked::whole, {}},
+    };
+    for (const auto& [header, asked, range] : cases) {
+        ByteRange got{};
+        ASSERT_EQ(askedRange(header, 10, got), asked) << header;
+        if (asked == RangeAsked::one) {
+            EXPECT_EQ(got.first, range.first) << header;
+            EXPECT_EQ(got.length, range.length) << header;
+        }
+    }
 }
 
 TEST(StaticSiteTest, TellsContentHashedNames) {
@@ -209,9 +263,7 @@ TEST_F(StaticSiteServerTest, SendsThePrecompressedCopyTheBrowserAccepts) {
         {"/race.0123456789abcdef.js", "gzip, deflate, br", "gzip js", "gzip"},
     };
     for (const auto& [path, accept, body, encoding] : cases) {
-        httplib::Client client("127.0.0.1", port_);
-        client.set_decompress(false);
-        auto response = client.Get(path.c_str(), {{"Accept-Encoding", accept}});
+        auto response = get(path, {{"Accept-Encoding", accept}});
         ASSERT_TRUE(response) << path << " " << accept;
         EXPECT_EQ(response->status, 200);
         EXPECT_EQ(response->body, body) << path << " " << accept;
@@ -226,8 +278,116 @@ TEST_F(StaticSiteServerTest, SendsThePrecompressedCopyTheBrowserAccepts) {
     EXPECT_EQ(page->get_header_value("Cache-Control"), "no-cache");
 }
 
+TEST_F(StaticSiteServerTest, AnswersOneRangeOfAPlainFileAndTheWholeOfAnythingElse) {
+    const fs::path site = folder_.site();
+    const std::string digits = "0123456789";
+    std::ofstream(site / "digits.txt", std::ios::binary) << digits;
+    std::ofstream(site / "packed.wasm", std::ios::binary) << "plain wasm";
+    std::ofstream(site / "packed.wasm.br", std::ios::binary) << "brotli wasm";
+    // As many ranges as a head of 8 KB holds: once answered as one
+    // multipart body built whole in memory.
+    std::string many = "bytes=0-";
+    for (int i = 0; i < 2000; ++i) many += ",0-";
+
+    struct Case {
+        std::string path;
+        httplib::Headers headers;
+        int status;
+        std::string body;
+        std::string contentRange;
+    };
+    const std::vector<Case> cases = {
+        {"/digits.txt", {{"Range", "bytes=2-4"}}, 206, "234", "bytes 2-4/10"},
+        {"/digits.txt", {{"Range", "bytes=-3"}}, 206, "789", "bytes 7-9/10"},
+        {"/digits.txt", {{"Range", "bytes=8-100"}}, 206, "89", "bytes 8-9/10"},
+        {"/digits.txt", {{"Range", "bytes=10-"}}, 416, "", "bytes */10"},
+        {"/digits.txt", {{"Range", "bytes=0-0,2-2"}}, 200, digits, ""},
+        {"/digits.txt", {{"Range", many}}, 200, digits, ""},
+        {"/digits.txt", {{"Range", "bytes=2-4"}, {"If-Range", "\"an old version\""}}, 200, digits, ""},
+        // A part of a compressed copy would not decode: the copy is sent whole.
+        {"/packed.wasm", {{"Range", "bytes=0-1"}, {"Accept-Encoding", "br"}}, 200, "brotli wasm", ""},
+        {"/packed.wasm", {{"Range", "bytes=0-1,3-4"}, {"Accept-Encoding", "br"}}, 200, "brotli wasm", ""},
+        {"/packed.wasm", {{"Range", "bytes=0-4"}}, 206, "plain", "bytes 0-4/10"},
+    };
+    for (const auto& [path, headers, status, body, contentRange] : cases) {
+        const std::string what = path + " " + headers.begin()->second.substr(0, 40);
+        auto response = get(path, headers);
+        ASSERT_TRUE(response) << what;
+        EXPECT_EQ(response->status, status) << what;
+        EXPECT_EQ(response->body, body) << what;
+        EXPECT_EQ(response->get_header_value("Content-Range"), contentRange) << what;
+        if (status == 200) {
+            EXPECT_EQ(response->get_header_value("Content-Length"), std::to_string(body.size())) << what;
+        }
+    }
+    // The range applies to the ETag's version.
+    const auto whole = get("/digits.txt");
+    ASSERT_TRUE(whole);
+    auto part = get("/digits.txt", {{"Range", "bytes=2-4"}, {"If-Range", whole->get_header_value("ETag")}});
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->status, 206);
+    EXPECT_EQ(part->body, "234");
+}
+
+TEST_F(StaticSiteServerTest, RevalidatesByETag) {
+    const fs::path site = folder_.site();
+    std::ofstream(site / "level.json", std::ios::binary) << "{\"level\": 1}";
+    std::ofstream(site / "level.json.gz", std::ios::binary) << "gzip level";
+    const auto first = get("/level.json");
+    ASSERT_TRUE(first);
+    const std::string etag = first->get_header_value("ETag");
+    ASSERT_FALSE(etag.empty());
+    EXPECT_EQ(etag.front(), '"');
+
+    for (const std::string& match : {etag, "W/" + etag, "\"other\", " + etag, std::string("*")}) {
+        auto again = get("/level.json", {{"If-None-Match", match}});
+        ASSERT_TRUE(again) << match;
+        EXPECT_EQ(again->status, 304) << match;
+        EXPECT_EQ(again->body, "") << match;
+        EXPECT_EQ(again->get_header_value("ETag"), etag) << match;
+        EXPECT_EQ(again->get_header_value("Cache-Control"), "no-cache") << match;
+    }
+    // The compressed copy is another version of the file, with its own tag.
+    auto compressed = get("/level.json", {{"If-None-Match", etag}, {"Accept-Encoding", "gzip"}});
+    ASSERT_TRUE(compressed);
+    EXPECT_EQ(compressed->status, 200);
+    EXPECT_EQ(compressed->body, "gzip level");
+    EXPECT_NE(compressed->get_header_value("ETag"), etag);
+
+    // A rebuilt file is sent again, under a new tag.
+    std::ofstream(site / "level.json", std::ios::binary) << "{\"level\": 22}";
+    fs::last_write_time(site / "level.json", fs::last_write_time(site / "level.json") + std::chrono::seconds(2));
+    auto changed = get("/level.json", {{"If-None-Match", etag}});
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->status, 200);
+    EXPECT_EQ(changed->body, "{\"level\": 22}");
+    EXPECT_NE(changed->get_header_value("ETag"), etag);
+}
+
+TEST_F(StaticSiteServerTest, SendsNoCodingTheBrowserRefuses) {
+    const fs::path site = folder_.site();
+    std::ofstream(site / "page.js", std::ios::binary) << "console.log('plain');";
+    std::ofstream(site / "page.js.br", std::ios::binary) << "brotli js";
+    std::ofstream(site / "page.js.gz", std::ios::binary) << "gzip js";
+    // A text file of no copy, and a route's own text body, which the
+    // library would compress itself for a browser that names the coding.
+    for (const std::string path : {"/page.js", "/sub/level.json", "/config/remote.json"}) {
+        for (const std::string refusal : {"gzip;q=0, br;q=0", "br;q=0, gzip;q=0, deflate", "*;q=0, identity"}) {
+            auto response = get(path, {{"Accept-Encoding", refusal}});
+            ASSERT_TRUE(response) << path << " " << refusal;
+            EXPECT_EQ(response->status, 200) << path << " " << refusal;
+            EXPECT_EQ(response->get_header_value("Content-Encoding"), "") << path << " " << refusal;
+            EXPECT_EQ(response->body.find("brotli"), std::string::npos) << path << " " << refusal;
+            EXPECT_EQ(response->body.find("gzip"), std::string::npos) << path << " " << refusal;
+        }
+    }
+    auto gzip = get("/page.js", {{"Accept-Encoding", "br;q=0, gzip"}});
+    ASSERT_TRUE(gzip);
+    EXPECT_EQ(gzip->body, "gzip js");
+}
+
 TEST(StaticSiteMountTest, RefusesAMissingFolder) {
-    httplib::Server server;
+    LoopbackServer server;
     const auto error = mountStaticSite(server, "/no/such/folder/for/the/site");
     ASSERT_TRUE(error);
     EXPECT_NE(error->find("/no/such/folder/for/the/site"), std::string::npos);
