@@ -23,6 +23,9 @@ constexpr double kJudgeStep = 0.05;
 // Obstacles farther than this beyond the stretch it can run in the look
 // ahead (metres) cannot meet the runner there.
 constexpr float kReachSlack = 8.0f;
+// An obstacle out of view is kept in mind this long (seconds) from its last
+// sighting: one that has passed above the top of the view is still there.
+constexpr double kMemory = 1.0;
 // A slip in a slow-down stretch lets go for this long (seconds).
 constexpr double kSlipSeconds = 0.2;
 
@@ -83,9 +86,10 @@ bool BotPlayer::slipping(double now) {
 }
 
 /// Runs the next look-ahead seconds in the mind: the runner along the
-/// course at its speed, each obstacle in view where the bot judges it will
-/// be then. Holding is chosen when that run meets nothing, or when standing
-/// still would be met sooner than running on.
+/// course at its speed, each obstacle it has in mind where the bot judges it
+/// will be then. Holding is chosen when that run meets nothing with room to
+/// spare; when neither running on nor standing still has room, the bot
+/// judges again without the room and takes the one met later (or not at all).
 bool BotPlayer::pathLooksClear(const engine::Object& runner, double now) const {
     const auto* follower = runner.getComponent<engine::SplineFollower>();
     const engine::Collider* body = bodyOf(runner);
@@ -94,14 +98,15 @@ bool BotPlayer::pathLooksClear(const engine::Object& runner, double now) const {
     const glm::vec3 bodyOffset = self.centre - runner.position();
     const double speed = follower->followSpeed;
     const double length = follower->course->length();
-    const auto margin = static_cast<float>(skill_.margin);
     const float reach = static_cast<float>(speed * skill_.lookAhead) + kReachSlack;
     std::vector<const ObstacleTrack*> near;
     for (const ObstacleTrack& track : sight_.tracks())
-        if (track.inView && glm::length(track.box.centre - self.centre) <= reach + glm::length(track.box.half))
+        if (track.seenAt >= 0.0 && now - track.seenAt <= kMemory &&
+            glm::length(track.box.centre - self.centre) <= reach + glm::length(track.box.half))
             near.push_back(&track);
     if (near.empty()) return true;
-    const auto firstMeeting = [&](bool running) -> double {
+    // Seconds until the runner would first meet an obstacle; -1 for never.
+    const auto firstMeeting = [&](bool running, float margin) -> double {
         for (double ahead = 0.0; ahead <= skill_.lookAhead + 1e-9; ahead += kJudgeStep) {
             WorldBox box = self;
             if (running)
@@ -113,9 +118,12 @@ bool BotPlayer::pathLooksClear(const engine::Object& runner, double now) const {
         }
         return -1.0;
     };
-    const double running = firstMeeting(true);
+    const auto margin = static_cast<float>(skill_.margin);
+    if (firstMeeting(true, margin) < 0.0) return true;
+    if (firstMeeting(false, margin) < 0.0) return false;
+    const double running = firstMeeting(true, 0.0f);
     if (running < 0.0) return true;
-    const double standing = firstMeeting(false);
+    const double standing = firstMeeting(false, 0.0f);
     return standing >= 0.0 && standing < running;
 }
 
