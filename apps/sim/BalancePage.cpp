@@ -79,11 +79,12 @@ const char* const kPageEnd = R"page(</script>
     const step = [1, 2, 2.5, 5, 10].map((m) => m * power).find((s) => s >= raw);
     return { top: Math.ceil(top / step - 1e-9) * step, step: step };
   }
-  // A frame with a left value axis from 0 to `top`, ticks every `step`.
-  function frame(svg, width, height, top, step, format, extraTop) {
+  // A frame with a left value axis from `low` (default 0) to `top`, ticks every `step`.
+  function frame(svg, width, height, top, step, format, extraTop, low) {
+    const base = low || 0;
     const area = { left: 48, right: width - 12, top: 10 + (extraTop || 0), bottom: height - 34 };
-    const y = (value) => area.bottom - (area.bottom - area.top) * (top > 0 ? value / top : 0);
-    for (let value = 0; value <= top + step / 1000; value += step) {
+    const y = (value) => area.bottom - (area.bottom - area.top) * (top > base ? (value - base) / (top - base) : 0);
+    for (let value = base; value <= top + step / 1000; value += step) {
       el("svg:line", { class: "grid", x1: area.left, x2: area.right, y1: y(value), y2: y(value) }, svg);
       el("svg:text", { x: area.left - 4, y: y(value) + 4, "text-anchor": "end", class: "tick" }, svg, format(value));
     }
@@ -130,8 +131,13 @@ const char* const kPageEnd = R"page(</script>
     const { box, svg } = figure(parent, "Round time (s) by level and skill: middle half, median, whiskers; outliers circled",
                                 width, height, "plot-times");
     const spreads = data.levels.map((s) => s.seconds).filter((s) => s);
-    const { top, step } = roundTicks(Math.max(1, ...spreads.map((s) => s.whisker_high)) * 1.05, 5);
-    const { area, y } = frame(svg, width, height, top, step, (v) => String(+v.toFixed(1)), 22);
+    // The axis starts at the round number below the shortest whisker, so the boxes are not squashed either.
+    const highest = Math.max(1, ...spreads.map((s) => s.whisker_high)) * 1.05;
+    const lowest = Math.min(highest, ...spreads.map((s) => s.whisker_low));
+    const step = roundTicks(Math.max(1, highest - lowest * 0.95), 5).step;
+    const top = Math.ceil(highest / step - 1e-9) * step;
+    const low = Math.max(0, Math.floor((lowest * 0.95) / step) * step);
+    const { area, y } = frame(svg, width, height, top, step, (v) => String(+v.toFixed(1)), 22, low);
     const band = area.top - 14;
     el("svg:line", { class: "break", x1: area.left, x2: area.right, y1: area.top - 4, y2: area.top - 4 }, svg);
     const slot = (area.right - area.left) / Math.max(1, levels.length), inner = slot / (skills.length + 1);
@@ -146,7 +152,7 @@ const char* const kPageEnd = R"page(</script>
                                 height: Math.max(1, y(s.p25) - y(s.p75)), style: "fill:" + skillColour(skill) + "55" }, svg),
                l.name + ", " + skill + ": median " + s.median + " s, middle half " + s.p25 + "-" + s.p75 + " s");
         el("svg:line", { class: "median", x1: c - w / 2, x2: c + w / 2, y1: y(s.median), y2: y(s.median) }, svg);
-        s.outliers.forEach((t) => titled(el("svg:circle", { class: "outlier", cx: c, cy: t > top ? band : y(t), r: 3 }, svg),
+        s.outliers.forEach((t) => titled(el("svg:circle", { class: "outlier", cx: c, cy: t > top ? band : y(Math.max(low, t)), r: 3 }, svg),
                                          l.name + ", " + skill + ": " + t + " s"));
       });
     });
