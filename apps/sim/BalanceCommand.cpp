@@ -52,14 +52,20 @@ bool writeWhole(const std::string& path, const std::string& text) {
 
 /// The figures a designer looks at first, one line a level.
 void printTable(const std::vector<nlohmann::ordered_json>& summaries, std::ostream& out) {
-    out << "level            rounds  won %  median s  player knock-backs a round\n";
+    out << "level            skill    rounds  won %  median s  player knock-backs a round  worst loop\n";
     for (const auto& s : summaries) {
         char median[32] = "-";
         if (!s["seconds"].is_null()) std::snprintf(median, sizeof median, "%.2f", s["seconds"]["median"].get<double>());
-        char line[160];
-        std::snprintf(line, sizeof line, "%-16s %6lld %6.1f %9s %10.2f\n", s["name"].get<std::string>().c_str(),
-                      s["rounds"].get<long long>(), 100.0 * s["win_rate"].get<double>(), median,
-                      s["knockbacks_per_round"]["player"].get<double>());
+        std::string loop = "-";
+        if (const auto& worst = s["loops"]["worst"]; !worst.is_null())
+            loop = worst["name"].get<std::string>() + " " + std::to_string(worst["times"].get<int>()) + "x by #" +
+                   std::to_string(worst["obstacle"].get<int>()) + " (seed " +
+                   std::to_string(worst["seed"].get<long long>()) + ")";
+        char line[256];
+        std::snprintf(line, sizeof line, "%-16s %-8s %6lld %6.1f %9s %27.2f  %s\n", s["name"].get<std::string>().c_str(),
+                      s["skill"].get<std::string>().c_str(), s["rounds"].get<long long>(),
+                      100.0 * s["win_rate"].get<double>(), median, s["knockbacks_per_round"]["player"].get<double>(),
+                      loop.c_str());
         out << line;
     }
 }
@@ -89,7 +95,7 @@ int merge(const CommandLine& line, std::ostream& out, std::ostream& err) {
         err << "race: balance --merge takes the JSON lines files of the shards\n";
         return kBadInput;
     }
-    if (line.has("seeds") || line.has("jobs") || line.has("shard")) {
+    if (line.has("seeds") || line.has("jobs") || line.has("shard") || line.has("skills")) {
         err << "race: balance --merge takes files and --out only\n";
         return kBadInput;
     }
@@ -136,6 +142,17 @@ int play(const CommandLine& line, std::ostream& out, std::ostream& err) {
         data.shard = shard;
     }
     BalancePlan plan;
+    if (line.has("skills")) {
+        auto skills = parseSkills(line.text("skills"), error);
+        if (!skills) {
+            err << "race: " << error << "\n";
+            return kBadInput;
+        }
+        plan.skills = std::move(*skills);
+    } else {
+        for (const BotSkill& skill : botSkills()) plan.skills.push_back(&skill);
+    }
+    for (const BotSkill* skill : plan.skills) data.skills.emplace_back(skill->name);
     plan.levelsFolder = line.positional().front();
     plan.seeds = shardSeeds(data.seeds, shard);
     plan.jobs = static_cast<int>(*jobs);

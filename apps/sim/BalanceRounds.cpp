@@ -4,7 +4,9 @@
 #include <atomic>
 #include <cmath>
 #include <exception>
+#include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "apps/sim/session/BotRound.h"
@@ -28,11 +30,12 @@ nlohmann::ordered_json placeOf(const RoundResult& result, const RoundTrace& trac
 
 /// One round as the balance report keeps it: the round report's figures and
 /// what the trace saw of the course.
-nlohmann::ordered_json roundRecord(const BalanceLevel& level, std::uint64_t seed, const RoundResult& result,
-                                   const RoundTrace& trace) {
+nlohmann::ordered_json roundRecord(const BalanceLevel& level, const BotSkill& skill, std::uint64_t seed,
+                                   const RoundResult& result, const RoundTrace& trace) {
     nlohmann::ordered_json record = nlohmann::ordered_json::object();
     record["kind"] = "round";
     record["level"] = level.index;
+    record["skill"] = skill.name;
     record["seed"] = seed;
     record["outcome"] = result.outcome;
     record["place"] = placeOf(result, trace);
@@ -48,8 +51,17 @@ nlohmann::ordered_json roundRecord(const BalanceLevel& level, std::uint64_t seed
     record["obstacles"] = std::move(obstacles);
     record["reached"] = trace.reached;
     nlohmann::ordered_json hits = nlohmann::ordered_json::array();
-    for (const KnockBackEvent& e : trace.knockBacks)
-        hits.push_back({{"obstacle", e.obstacle}, {"runner", e.player ? "player" : "ai"}, {"at", fourPlaces(e.position)}});
+    for (const KnockBackEvent& e : trace.knockBacks) {
+        nlohmann::ordered_json hit = nlohmann::ordered_json::object();
+        hit["runner"] = e.player ? "player" : "ai";
+        hit["name"] = e.runner;
+        hit["obstacle"] = e.obstacle;
+        hit["kind"] = e.kind;
+        hit["path"] = e.path;
+        hit["at"] = fourPlaces(e.position);
+        hits.push_back(std::move(hit));
+    }
+    record["loops"] = loopsOf(hits);
     record["knockbacks"] = std::move(hits);
     return record;
 }
@@ -57,21 +69,67 @@ nlohmann::ordered_json roundRecord(const BalanceLevel& level, std::uint64_t seed
 /// One round in a world of its own. The round state and singletons are the
 /// thread's, so they are put back to a fresh program's first: a round never
 /// sees what the thread's previous round left.
-std::optional<std::string> playOne(const std::string& folder, const BalanceLevel& level, std::uint64_t seed,
-                                   nlohmann::ordered_json& record) {
+std::optional<std::string> playOne(const std::string& folder, const BalanceLevel& level, const BotSkill& skill,
+                                   std::uint64_t seed, nlohmann::ordered_json& record) {
     race::gamemanager::resetRoundState();
     RoundResult result;
     RoundTrace trace;
     {
         GameSession session({"", seed, ""});
         if (auto error = session.open(folder, level.index)) return error;
-        if (auto error = playBotRound(session.world(), BotRoundOptions{seed}, result, &trace)) return error;
+        BotRoundOptions options;
+        options.seed = seed;
+        options.skill = &skill;
+        if (auto error = playBotRound(session.world(), options, result, &trace)) return error;
     }
-    record = roundRecord(level, seed, result, trace);
+    record = roundRecord(level, skill, seed, result, trace);
     return std::nullopt;
 }
 
 }  // namespace
+
+nlohmann::ordered_json loopsOf(const nlohmann::ordered_json& knockbacks) {
+    struct Loop {
+        std::string runner, name, kind;
+        int obstacle = 0;
+        int times = 0;
+    };
+    std::map<std::pair<std::string, int>, Loop> counted;  // (runner's name, obstacle)
+    for (const auto& hit : knockbacks) {
+        const int obstacle = hit["obstacle"].get<int>();
+        if (obstacle == 0) continue;  // an obstacle not named with its number
+        Loop& loop = counted[{hit["name"].get<std::string>(), obstacle}];
+        loop = {hit["runner"].get<std::string>(), hit["name"].get<std::string>(), hit["kind"].get<std::string>(),
+                obstacle, loop.times + 1};
+    }
+    std::vector<Loop> loops;
+    for (const auto& [key, loop] : counted)
+        if (loop.times > kLoopKnockBacks) loops.push_back(loop);
+    std::stable_sort(loops.begin(), loops.end(), [](const Loop& a, const Loop& b) { return a.times > b.times; });
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const Loop& loop : loops)
+        list.push_back({{"runner", loop.runner}, {"name", loop.name}, {"obstacle", loop.obstacle}, {"kind", loop.kind},
+                        {"times", loop.times}});
+    return list;
+}
+
+std::optional<std::vector<const BotSkill*>> parseSkills(const std::string& text, std::string& error) {
+    std::set<std::string> asked;
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t comma = std::min(text.find(',', start), text.size());
+        const std::string word = text.substr(start, comma - start);
+        if (findBotSkill(word) == nullptr) {
+            error = "--skills takes names from " + botSkillNames() + ", got \"" + word + "\"";
+            return std::nullopt;
+        }
+        asked.insert(word);
+        start = comma + 1;
+    }
+    std::vector<const BotSkill*> skills;
+    for (const BotSkill& skill : botSkills())
+        if (asked.contains(std::string(skill.name))) skills.push_back(&skill);
+    return skills;
+}
 
 std::optional<std::string> findBalanceLevels(const std::string& levelsFolder, std::vector<BalanceLevel>& levels) {
     if (!isLevelsFolder(levelsFolder)) return levelsFolder + " is no levels folder (it has no scenes.json)";
@@ -90,7 +148,8 @@ std::optional<std::string> findBalanceLevels(const std::string& levelsFolder, st
 }
 
 std::optional<std::string> playBalanceRounds(const BalancePlan& plan, std::vector<nlohmann::ordered_json>& records) {
-    const std::size_t perLevel = plan.seeds.size();
+    const std::size_t perSkill = plan.seeds.size();
+    const std::size_t perLevel = plan.skills.size() * perSkill;
     const std::size_t total = plan.levels.size() * perLevel;
     records.assign(total, nlohmann::ordered_json());
     std::atomic<std::size_t> next{0};
@@ -101,16 +160,18 @@ std::optional<std::string> playBalanceRounds(const BalancePlan& plan, std::vecto
     auto work = [&] {
         for (std::size_t i = next++; i < total; i = next++) {
             const BalanceLevel& level = plan.levels[i / perLevel];
-            const std::uint64_t seed = plan.seeds[i % perLevel];
+            const BotSkill& skill = *plan.skills[(i % perLevel) / perSkill];
+            const std::uint64_t seed = plan.seeds[i % perSkill];
             std::optional<std::string> error;
             try {
-                error = playOne(plan.levelsFolder, level, seed, records[i]);
+                error = playOne(plan.levelsFolder, level, skill, seed, records[i]);
             } catch (const std::exception& thrown) {
                 error = std::string(thrown.what());
             }
             if (!error) continue;
             const std::lock_guard<std::mutex> hold(failureLock);
-            if (!failure) failure = level.name + " seed " + std::to_string(seed) + ": " + *error;
+            if (!failure)
+                failure = level.name + " " + std::string(skill.name) + " seed " + std::to_string(seed) + ": " + *error;
             next = total;  // the others finish the round they play and stop
         }
     };

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "apps/sim/session/BotSkill.h"
+
 namespace race_app {
 
 /// A level scene of the build, as the balance report names it.
@@ -15,10 +17,11 @@ struct BalanceLevel {
     std::string name;  ///< the catalog's name, e.g. "Level1"
 };
 
-/// What a balance run plays: every seed on every level.
+/// What a balance run plays: every seed of every skill on every level.
 struct BalancePlan {
     std::string levelsFolder;
     std::vector<BalanceLevel> levels;
+    std::vector<const BotSkill*> skills;  ///< in the skill table's order
     std::vector<std::uint64_t> seeds;
     int jobs = 1;  ///< rounds played at once, each on its own thread with its own world
 };
@@ -29,11 +32,26 @@ struct BalancePlan {
 [[nodiscard]] std::optional<std::string> findBalanceLevels(const std::string& levelsFolder,
                                                            std::vector<BalanceLevel>& levels);
 
-/// Plays one bot round of every level and seed of the plan, as `race play
-/// LEVELS --level L --bot --seed S` plays it, each in a fresh world, on up to
-/// `jobs` threads. The records (one JSON object a round, see roundRecord in
-/// the source) come in level order, then seed order, whatever the threads
-/// did: the same plan gives the same records. Returns an error message.
+/// A runner sent back by the same obstacle more than this many times in one
+/// round is caught in a loop.
+constexpr int kLoopKnockBacks = 3;
+
+/// The loops among a round's knock-backs (its "knockbacks" list): one entry
+/// {"runner", "name", "obstacle", "kind", "times"} for each runner and
+/// obstacle that sent it back more than kLoopKnockBacks times, the most
+/// first (then by name and obstacle).
+[[nodiscard]] nlohmann::ordered_json loopsOf(const nlohmann::ordered_json& knockbacks);
+
+/// Parses a --skills list ("hold,expert"); the skills in the table's order,
+/// each once, or nothing and an error naming the unknown word.
+[[nodiscard]] std::optional<std::vector<const BotSkill*>> parseSkills(const std::string& text, std::string& error);
+
+/// Plays one bot round of every level, skill and seed of the plan, as `race
+/// play LEVELS --level L --bot SKILL --seed S` plays it, each in a fresh
+/// world, on up to `jobs` threads. The records (one JSON object a round, see
+/// roundRecord in the source) come in level order, then skill order, then
+/// seed order, whatever the threads did: the same plan gives the same
+/// records. Returns an error message.
 [[nodiscard]] std::optional<std::string> playBalanceRounds(const BalancePlan& plan,
                                                            std::vector<nlohmann::ordered_json>& records);
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 namespace race_app {
 
@@ -30,15 +31,35 @@ double quantile(const std::vector<double>& sorted, double q) {
     return sorted[low] + (sorted[high] - sorted[low]) * (at - double(low));
 }
 
+// Round times beyond the quartiles by more than this many times the middle
+// half's width are outliers (Tukey's fences).
+constexpr double kFence = 1.5;
+
 Json spreadOf(std::vector<double> seconds) {
     if (seconds.empty()) return nullptr;
     std::sort(seconds.begin(), seconds.end());
     Json spread = Json::object();
+    const double p25 = quantile(seconds, 0.25), p75 = quantile(seconds, 0.75);
     spread["median"] = rounded(quantile(seconds, 0.5), 100.0);
-    spread["p25"] = rounded(quantile(seconds, 0.25), 100.0);
-    spread["p75"] = rounded(quantile(seconds, 0.75), 100.0);
+    spread["p25"] = rounded(p25, 100.0);
+    spread["p75"] = rounded(p75, 100.0);
     spread["min"] = seconds.front();
     spread["max"] = seconds.back();
+    const double low = p25 - kFence * (p75 - p25), high = p75 + kFence * (p75 - p25);
+    // The whiskers end at the furthest times inside the fences; the rest are drawn one by one.
+    Json outliers = Json::array();
+    double lowWhisker = seconds.back(), highWhisker = seconds.front();
+    for (const double t : seconds) {
+        if (t < low || t > high) {
+            outliers.push_back(t);
+        } else {
+            lowWhisker = std::min(lowWhisker, t);
+            highWhisker = std::max(highWhisker, t);
+        }
+    }
+    spread["whisker_low"] = lowWhisker;
+    spread["whisker_high"] = highWhisker;
+    spread["outliers"] = std::move(outliers);
     return spread;
 }
 
@@ -49,12 +70,16 @@ struct ObstacleTally {
     long long playerHits = 0;
     long long playerRounds = 0;  // rounds in which it sent the player back at least once
     long long aiHits = 0;
+    long long loops = 0;       // loops it caused (a runner and a round each)
+    std::string kind;
 };
 
 int stretchOf(double at) { return std::clamp(static_cast<int>(at * kStretches), 0, kStretches - 1); }
 
-Json summariseLevel(const BalanceLevel& level, const std::vector<const Json*>& rounds) {
-    long long won = 0, lost = 0, unfinished = 0, playerHits = 0, aiHits = 0;
+Json summariseLevel(const BalanceLevel& level, const std::string& skill, const std::vector<const Json*>& rounds) {
+    long long won = 0, lost = 0, unfinished = 0, playerHits = 0, aiHits = 0, roundsLooping = 0;
+    Json worstLoop(nullptr);
+    std::map<std::string, std::vector<long long>> kindAlong;
     int mostRunners = 0;
     std::map<int, long long> places, eliminated;
     std::map<int, ObstacleTally> obstacles;
@@ -79,11 +104,24 @@ Json summariseLevel(const BalanceLevel& level, const std::vector<const Json*>& r
             const int number = hit["obstacle"];
             const bool player = hit["runner"] == "player";
             (player ? playerAlong : aiAlong)[stretchOf(hit["at"])] += 1;
+            const std::string kind = hit["kind"].get<std::string>().empty() ? "other" : hit["kind"].get<std::string>();
+            auto& along = kindAlong[kind];
+            along.resize(kStretches, 0);
+            along[stretchOf(hit["at"])] += 1;
             (player ? playerHits : aiHits) += 1;
             if (number == 0) continue;  // an obstacle not named with its number
             ObstacleTally& tally = obstacles[number];
+            tally.kind = kind;
             (player ? tally.playerHits : tally.aiHits) += 1;
             if (player && hitPlayer.insert(number).second) ++tally.playerRounds;
+        }
+        const Json loops = loopsOf((*round)["knockbacks"]);
+        roundsLooping += !loops.empty();
+        for (const Json& loop : loops) ++obstacles[loop["obstacle"].get<int>()].loops;
+        // The worst loop of the level: the most knock-backs, the first seed of them.
+        if (!loops.empty() && (worstLoop.is_null() || loops[0]["times"].get<int>() > worstLoop["times"].get<int>())) {
+            worstLoop = loops[0];
+            worstLoop["seed"] = (*round)["seed"];
         }
     }
     const auto count = static_cast<long long>(rounds.size());
@@ -91,6 +129,7 @@ Json summariseLevel(const BalanceLevel& level, const std::vector<const Json*>& r
     summary["kind"] = kLevel;
     summary["level"] = level.index;
     summary["name"] = level.name;
+    summary["skill"] = skill;
     summary["rounds"] = count;
     summary["won"] = won;
     summary["lost"] = lost;
@@ -109,6 +148,7 @@ Json summariseLevel(const BalanceLevel& level, const std::vector<const Json*>& r
     for (const auto& [number, tally] : obstacles) {
         Json entry = Json::object();
         entry["obstacle"] = number;
+        entry["kind"] = tally.kind;
         entry["at"] = tally.at ? Json(*tally.at) : Json(nullptr);
         entry["reached"] = tally.reached;
         entry["reach_rate"] = share(tally.reached, count);
@@ -118,10 +158,14 @@ Json summariseLevel(const BalanceLevel& level, const std::vector<const Json*>& r
         entry["player_rate"] = share(tally.playerRounds, tally.reached);
         entry["ai_knockbacks"] = tally.aiHits;
         entry["ai_per_round"] = rounded(count ? double(tally.aiHits) / double(count) : 0.0, 1e3);
+        entry["loops"] = tally.loops;
         list.push_back(std::move(entry));
     }
     summary["obstacles"] = std::move(list);
-    summary["along"] = {{"stretches", kStretches}, {"player", playerAlong}, {"ai", aiAlong}};
+    summary["loops"] = {{"rounds", roundsLooping}, {"worst", std::move(worstLoop)}};
+    Json kinds = Json::object();
+    for (auto& [kind, counts] : kindAlong) kinds[kind] = counts;
+    summary["along"] = {{"stretches", kStretches}, {"player", playerAlong}, {"ai", aiAlong}, {"kinds", std::move(kinds)}};
     return summary;
 }
 
@@ -133,6 +177,7 @@ nlohmann::ordered_json balanceHead(const BalanceData& data) {
     Json levels = Json::array();
     for (const BalanceLevel& level : data.levels) levels.push_back({{"index", level.index}, {"name", level.name}});
     head["levels"] = std::move(levels);
+    head["skills"] = data.skills;
     head["seeds"] = data.seeds;
     if (data.shard) head["shard"] = std::to_string(data.shard->index) + "/" + std::to_string(data.shard->count);
     return head;
@@ -150,13 +195,16 @@ bool isShare(const Json& j) { return j.is_number() && j.get<double>() >= 0.0 && 
 
 /// Checks a round record has every field the summary reads, of its type.
 std::optional<std::string> checkRound(const Json& r, const BalanceData& head) {
-    for (const char* key : {"level", "seed", "outcome", "place", "runners", "seconds", "qualified", "eliminated",
-                            "progress", "obstacles", "reached", "knockbacks"})
+    for (const char* key : {"level", "skill", "seed", "outcome", "place", "runners", "seconds", "qualified",
+                            "eliminated", "progress", "obstacles", "reached", "loops", "knockbacks"})
         if (!r.contains(key)) return std::string("a round without \"") + key + "\"";
     const bool knownLevel = r["level"].is_number_integer() &&
                             std::any_of(head.levels.begin(), head.levels.end(),
                                         [&](const BalanceLevel& l) { return r["level"].get<long long>() == l.index; });
     if (!knownLevel) return "a round of a level the head does not list";
+    if (!r["skill"].is_string() ||
+        std::find(head.skills.begin(), head.skills.end(), r["skill"].get<std::string>()) == head.skills.end())
+        return "a round of a skill the head does not list";
     if (!r["seed"].is_number_integer() || r["seed"].get<long long>() < 1 || r["seed"].get<long long>() > head.seeds)
         return "a seed outside 1.." + std::to_string(head.seeds);
     if (!r["outcome"].is_string() || (r["outcome"] != "won" && r["outcome"] != "lost" && r["outcome"] != "unfinished"))
@@ -183,11 +231,13 @@ std::optional<std::string> checkRound(const Json& r, const BalanceData& head) {
     for (const Json& n : r["reached"])
         if (!isCount(n) || n.get<long long>() > 1'000'000) return std::string("a reached obstacle that is no number");
     if (!r["knockbacks"].is_array()) return std::string("knockbacks that are no list");
+    const auto text = [](const Json& k, const char* key) { return k.contains(key) && k[key].is_string(); };
     for (const Json& k : r["knockbacks"])
         if (!k.is_object() || !k.contains("obstacle") || !isCount(k["obstacle"]) ||
             k["obstacle"].get<long long>() > 1'000'000 || !k.contains("runner") ||
-            (k["runner"] != "player" && k["runner"] != "ai") || !k.contains("at") || !isShare(k["at"]))
-            return std::string("a knock-back without its obstacle, runner and course position");
+            (k["runner"] != "player" && k["runner"] != "ai") || !text(k, "name") || !text(k, "kind") ||
+            !text(k, "path") || !k.contains("at") || !isShare(k["at"]))
+            return std::string("a knock-back without its runner, name, obstacle, kind, path and course position");
     return std::nullopt;
 }
 
@@ -196,6 +246,12 @@ std::optional<std::string> readHead(const Json& j, BalanceData& head) {
         !j["seeds"].is_number_integer() || j["seeds"].get<long long>() < 1 || j["seeds"].get<long long>() > 1'000'000)
         return std::string("a head without its levels and seeds");
     head.seeds = j["seeds"].get<int>();
+    if (!j.contains("skills") || !j["skills"].is_array() || j["skills"].empty())
+        return std::string("a head without its skills");
+    for (const Json& skill : j["skills"]) {
+        if (!skill.is_string()) return std::string("a head skill that is no name");
+        head.skills.push_back(skill.get<std::string>());
+    }
     for (const Json& level : j["levels"]) {
         if (!level.is_object() || !level.contains("index") || !level["index"].is_number_integer() ||
             !level.contains("name") || !level["name"].is_string())
@@ -206,7 +262,7 @@ std::optional<std::string> readHead(const Json& j, BalanceData& head) {
 }
 
 bool sameHead(const BalanceData& a, const BalanceData& b) {
-    if (a.seeds != b.seeds || a.levels.size() != b.levels.size()) return false;
+    if (a.seeds != b.seeds || a.levels.size() != b.levels.size() || a.skills != b.skills) return false;
     for (std::size_t i = 0; i < a.levels.size(); ++i)
         if (a.levels[i].index != b.levels[i].index || a.levels[i].name != b.levels[i].name) return false;
     return true;
@@ -239,10 +295,13 @@ std::vector<std::uint64_t> shardSeeds(int seeds, const BalanceShard& shard) {
 std::vector<nlohmann::ordered_json> summariseLevels(const BalanceData& data) {
     std::vector<Json> summaries;
     for (const BalanceLevel& level : data.levels) {
-        std::vector<const Json*> rounds;
-        for (const Json& round : data.rounds)
-            if (round["level"].get<int>() == level.index) rounds.push_back(&round);
-        summaries.push_back(summariseLevel(level, rounds));
+        for (const std::string& skill : data.skills) {
+            std::vector<const Json*> rounds;
+            for (const Json& round : data.rounds)
+                if (round["level"].get<int>() == level.index && round["skill"].get<std::string>() == skill)
+                    rounds.push_back(&round);
+            summaries.push_back(summariseLevel(level, skill, rounds));
+        }
     }
     return summaries;
 }
@@ -258,7 +317,8 @@ std::optional<std::string> mergeBalanceLines(const std::vector<std::pair<std::st
                                              BalanceData& merged) {
     merged = BalanceData();
     std::optional<BalanceData> head;
-    std::map<std::pair<int, long long>, Json> rounds;  // (level, seed): record, which sorts them too
+    // (level, skill's place in the head, seed): record, which sorts them too.
+    std::map<std::tuple<int, std::size_t, long long>, Json> rounds;
     for (const auto& [file, text] : files) {
         std::istringstream lines(text);
         std::string line;
@@ -281,10 +341,13 @@ std::optional<std::string> mergeBalanceLines(const std::vector<std::pair<std::st
             } else if (kind == kRound) {
                 if (!headSeen) return where + "a round before the head line";
                 if (auto fault = checkRound(record, *head)) return where + *fault;
-                const auto key = std::make_pair(record["level"].get<int>(), record["seed"].get<long long>());
+                const std::string skill = record["skill"];
+                const auto place = static_cast<std::size_t>(
+                    std::find(head->skills.begin(), head->skills.end(), skill) - head->skills.begin());
+                const auto key = std::make_tuple(record["level"].get<int>(), place, record["seed"].get<long long>());
                 if (!rounds.emplace(key, std::move(record)).second)
-                    return where + "level " + std::to_string(key.first) + " seed " + std::to_string(key.second) +
-                           " is given twice (the same shard merged twice?)";
+                    return where + "level " + std::to_string(std::get<0>(key)) + " " + skill + " seed " +
+                           std::to_string(std::get<2>(key)) + " is given twice (the same shard merged twice?)";
             } else if (kind != kLevel) {
                 return where + "a record of unknown kind \"" + kind + "\"";
             }
@@ -293,19 +356,21 @@ std::optional<std::string> mergeBalanceLines(const std::vector<std::pair<std::st
     }
     if (!head) return std::string("nothing to merge");
     merged.levels = head->levels;
+    merged.skills = head->skills;
     merged.seeds = head->seeds;
     for (const BalanceLevel& level : merged.levels) {
-        for (long long seed = 1; seed <= merged.seeds; ++seed) {
-            if (rounds.contains({level.index, seed})) continue;
-            long long missing = 0;
-            for (long long s = seed; s <= merged.seeds; ++s) missing += !rounds.contains({level.index, s});
-            return level.name + ": " + std::to_string(missing) + " of " + std::to_string(merged.seeds) +
-                   " seeds missing, the first " + std::to_string(seed) + " (a shard not given?)";
+        for (std::size_t skill = 0; skill < merged.skills.size(); ++skill) {
+            for (long long seed = 1; seed <= merged.seeds; ++seed) {
+                if (rounds.contains({level.index, skill, seed})) continue;
+                long long missing = 0;
+                for (long long s = seed; s <= merged.seeds; ++s) missing += !rounds.contains({level.index, skill, s});
+                return level.name + " " + merged.skills[skill] + ": " + std::to_string(missing) + " of " +
+                       std::to_string(merged.seeds) + " seeds missing, the first " + std::to_string(seed) +
+                       " (a shard not given?)";
+            }
         }
     }
-    for (const BalanceLevel& level : merged.levels)
-        for (long long seed = 1; seed <= merged.seeds; ++seed)
-            merged.rounds.push_back(std::move(rounds.at({level.index, seed})));
+    for (auto& [key, record] : rounds) merged.rounds.push_back(std::move(record));
     return std::nullopt;
 }
 

@@ -22,20 +22,22 @@ struct BalanceShard {
 /// The seeds of 1..seeds that a shard plays, ascending.
 [[nodiscard]] std::vector<std::uint64_t> shardSeeds(int seeds, const BalanceShard& shard);
 
-/// A balance run as its JSON lines hold it: the head line (levels, seeds,
-/// shard) and the round records.
+/// A balance run as its JSON lines hold it: the head line (levels, skills,
+/// seeds, shard) and the round records.
 struct BalanceData {
     std::vector<BalanceLevel> levels;
+    std::vector<std::string> skills;     ///< the skills' names, in the skill table's order
     int seeds = 0;                       ///< seeds 1..seeds of every level, over all shards
     std::optional<BalanceShard> shard;   ///< set when only a shard was played
-    std::vector<nlohmann::ordered_json> rounds;  ///< in level order, then seed order
+    std::vector<nlohmann::ordered_json> rounds;  ///< in level order, then skill order, then seed order
 };
 
-/// The head line: {"kind": "balance", "levels": [...], "seeds": N[, "shard": "I/N"]}.
+/// The head line: {"kind": "balance", "levels": [...], "skills": [...], "seeds": N[, "shard": "I/N"]}.
 [[nodiscard]] nlohmann::ordered_json balanceHead(const BalanceData& data);
 
-/// One summary record a level, worked out from the round records alone (so
-/// that merged shards sum up exactly as one run does).
+/// One summary record a level and skill (level order, then skill order),
+/// worked out from the round records alone (so that merged shards sum up
+/// exactly as one run does).
 [[nodiscard]] std::vector<nlohmann::ordered_json> summariseLevels(const BalanceData& data);
 
 /// The JSON lines of a run: the head, the rounds, the level summaries.

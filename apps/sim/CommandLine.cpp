@@ -9,7 +9,8 @@ namespace race_app {
 std::optional<CommandLine> CommandLine::parse(const std::vector<std::string>& args,
                                               const std::set<std::string>& valued,
                                               const std::set<std::string>& flags,
-                                              std::string& error) {
+                                              std::string& error,
+                                              const std::set<std::string>& optional) {
     CommandLine line;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& word = args[i];
@@ -20,6 +21,9 @@ std::optional<CommandLine> CommandLine::parse(const std::vector<std::string>& ar
         const std::string name = word.substr(2);
         if (flags.contains(name)) {
             line.options_[name] = "";
+        } else if (optional.contains(name)) {
+            const bool given = i + 1 < args.size() && !args[i + 1].starts_with("-");
+            line.options_[name] = given ? args[++i] : "";
         } else if (valued.contains(name)) {
             if (i + 1 >= args.size()) {
                 error = "option " + word + " needs a value";

@@ -9,14 +9,17 @@
 namespace race_app {
 
 /// Words of a command line: positional arguments and "--name value" options
-/// (or bare "--flag"). Unknown options and missing values are errors.
+/// (or bare "--flag", or "--name [value]" whose value may be left out: it
+/// takes the next word unless that starts with "-"). Unknown options and
+/// missing values are errors.
 class CommandLine {
 public:
     /// Parses args against the options that take a value and the bare flags.
     [[nodiscard]] static std::optional<CommandLine> parse(const std::vector<std::string>& args,
                                                           const std::set<std::string>& valued,
                                                           const std::set<std::string>& flags,
-                                                          std::string& error);
+                                                          std::string& error,
+                                                          const std::set<std::string>& optional = {});
 
     [[nodiscard]] const std::vector<std::string>& positional() const noexcept { return positional_; }
     [[nodiscard]] bool has(const std::string& option) const { return options_.contains(option); }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include "apps/sim/session/BotSkill.h"
+
 namespace race_app {
 
 namespace {
@@ -30,7 +32,8 @@ std::vector<CommandHelp> makeCommandHelps() {
              {"frame-time", "DT", "seconds of game time a frame, from 0.0001 to 1 (default 1/60)"},
              {"input", "FILE", "a script of input, one step a line: \"<seconds> press\", \"<seconds> release\"\n"
                                "or \"<seconds> click PATH\" for a HUD control; \"#\" starts a comment"},
-             {"bot", "", "a seeded player plays a round to its end (not with --input)"},
+             {"bot", "[SKILL]", "a seeded player of that skill plays a round to its end (not with --input):\n" +
+                                    botSkillNames() + " (default " + std::string(defaultBotSkill().name) + ")"},
              {"rounds", "K", "with --bot: K rounds from the boot scene, across levels (not with --level)"},
              {"report", "json", "print the round's report as JSON, as the last line"},
              {"settings", "FILE", "keep the settings store in this SQLite file between runs\n"
@@ -56,13 +59,14 @@ std::vector<CommandHelp> makeCommandHelps() {
              {"draw", "", "print the previews' lines and cubes"},
          }},
         {"balance",
-         "LEVELS [--seeds N] [--jobs J] [--shard I/N] [--out FILE] | --merge FILES... [--out FILE]",
+         "LEVELS [--skills S,...] [--seeds N] [--jobs J] [--shard I/N] [--out FILE] | --merge FILES... [--out FILE]",
          "The balance report: plays seeded bot rounds of every level of a levels folder on threads\n"
          "and writes them as JSON lines (--out FILE) and a page with plots beside it (FILE with\n"
          "the extension .html). The same seeds give the same report whatever --jobs is and\n"
          "however the run is split.",
          {
-             {"seeds", "N", "play seeds 1..N of every level (default 100)"},
+             {"skills", "S,...", "the bot skills that play every level, of " + botSkillNames() + "\n(default all of them)"},
+             {"seeds", "N", "play seeds 1..N of every level and skill (default 100)"},
              {"jobs", "J", "rounds played at once on threads (default: every core)"},
              {"shard", "I/N", "play only the seeds s with (s - 1) mod N = I - 1, for one machine of many"},
              {"out", "FILE", "the JSON lines file (default balance.jsonl); the page goes beside it"},
@@ -88,8 +92,10 @@ std::vector<CommandHelp> makeCommandHelps() {
 std::optional<CommandLine> CommandHelp::parse(const std::vector<std::string>& args, std::string& error) const {
     std::set<std::string> valued;
     std::set<std::string> flags;
-    for (const auto& option : options) (option.value.empty() ? flags : valued).insert(option.name);
-    return CommandLine::parse(args, valued, flags, error);
+    std::set<std::string> optional;
+    for (const auto& option : options)
+        (option.value.empty() ? flags : option.value.starts_with("[") ? optional : valued).insert(option.name);
+    return CommandLine::parse(args, valued, flags, error, optional);
 }
 
 std::string CommandHelp::text() const {

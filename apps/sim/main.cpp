@@ -81,6 +81,13 @@ int play(const std::vector<std::string>& args) {
     if (!frameTime || !frames || !seconds || !seed || !level || !rounds) return badInput(error);
     if (line->has("rounds") && (!bot || line->has("level")))
         return badInput("--rounds is for --bot, which then starts at the boot scene (no --level)");
+    const race_app::BotSkill* skill = &race_app::defaultBotSkill();
+    if (bot && !line->text("bot").empty()) {
+        skill = race_app::findBotSkill(line->text("bot"));
+        if (skill == nullptr)
+            return badInput("--bot takes a skill, one of " + race_app::botSkillNames() + ", got \"" +
+                            line->text("bot") + "\"");
+    }
 
     std::optional<race_app::HeadlessScript> script;
     if (line->has("input")) {
@@ -106,12 +113,13 @@ int play(const std::vector<std::string>& args) {
             options.rounds = static_cast<int>(*rounds);
             options.roundSeconds = *seconds;
             options.frameTime = *frameTime;
+            options.skill = skill;
             if (auto gameError = race_app::playBotGame(world, session.ads(), options, played))
                 engine::Log::error(*gameError);
             if (!played.empty() && played.back().outcome == "unfinished")
                 engine::Log::error("round " + std::to_string(played.back().round) + " did not end in time");
         } else if (bot) {
-            const race_app::BotRoundOptions options{static_cast<std::uint64_t>(*seed), *seconds, *frameTime};
+            const race_app::BotRoundOptions options{static_cast<std::uint64_t>(*seed), *seconds, *frameTime, skill};
             if (auto roundError = race_app::playBotRound(world, options, result))
                 return badInput(*roundError);
             if (result.outcome == "unfinished") {

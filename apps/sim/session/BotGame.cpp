@@ -56,7 +56,8 @@ private:
 
     RoundResult playRound(int round) {
         const int level = race::canvasmanager::Instance->levelNo;
-        BotPlayer player(options_.seed + static_cast<std::uint64_t>(round - 1));
+        BotPlayer player(options_.seed + static_cast<std::uint64_t>(round - 1),
+                         options_.skill != nullptr ? *options_.skill : defaultBotSkill());
         RoundReport report(world_, round);
         for (long long i = framesFor(options_.roundSeconds); i > 0 && !report.ended(); --i) {
             player.beforeFrame(world_);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/sim/session/BotSkill.h"
 #include "apps/sim/session/RoundReport.h"
 
 namespace engine {
@@ -24,6 +25,7 @@ struct BotGameOptions {
     double viewingSeconds = 5.0;
     /// Seconds of play the boot scene and each load may take to bring a level up.
     double loadSeconds = 10.0;
+    const BotSkill* skill = nullptr;  ///< how well it plays; nullptr: defaultBotSkill()
 };
 
 /// Plays `rounds` rounds from the boot scene open in the world, as a player

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 
+#include "apps/sim/session/BotSight.h"
+#include "apps/sim/session/BotSkill.h"
 #include "platform/core/Random.h"
 
 namespace engine {
@@ -11,48 +14,53 @@ class World;
 
 namespace race_app {
 
-/// A headless player for a round of a race level. It starts the race from
-/// the menu, holds the screen to run, lets go while an "enemy" obstacle is
-/// close ahead and holds on through slow-down stretches and the push arena.
-/// It is not perfect: each round it plays in a form drawn from its seed, and
-/// by that chance it runs into obstacles, slips in slow-down stretches and
-/// dawdles, so that over seeds it sometimes wins and sometimes loses. The
-/// same seed plays the same round.
+/// A headless player for a round of a race level, playing at one skill of
+/// the skill table. It presses Start at a time drawn from the skill's range,
+/// then holds the screen to run and lets go to stop, as a person does: it
+/// looks through the race camera (BotSight), judges where each moving
+/// obstacle will be when its runner gets there from the motion it has
+/// watched, and keeps holding while the next stretch looks clear. What it
+/// decides takes effect a reaction time later, each let-go and press a
+/// little later still by chance. It holds through slow-down stretches (a
+/// less skilled bot slips there now and then) and the push arena. The same
+/// seed and skill play the same round.
 class BotPlayer {
 public:
-    /// How far ahead of its runner (from the front of the body) the bot looks.
-    static constexpr float kLookAhead = 3.5f;
-    /// Real seconds after the start at which it presses the menu's start.
-    static constexpr double kStartAt = 0.5;
-
-    explicit BotPlayer(std::uint64_t seed);
+    explicit BotPlayer(std::uint64_t seed, const BotSkill& skill = defaultBotSkill());
 
     /// Looks at the world before a frame and presses, lets go or clicks.
     void beforeFrame(engine::World& world);
 
-    /// This round's chance of a mistake at each obstacle and slow stretch.
-    [[nodiscard]] float mistakeChance() const noexcept { return mistakeChance_; }
+    [[nodiscard]] const BotSkill& skill() const noexcept { return skill_; }
+    /// Real seconds after the start at which it presses the menu's start.
+    [[nodiscard]] double startAt() const noexcept { return startAt_; }
 
 private:
+    /// A decision on its way to the finger.
+    struct Pending {
+        double due = 0.0;
+        bool hold = false;
+    };
+
     void pressStart(engine::World& world);
-    [[nodiscard]] bool wantsToHold(engine::World& world, engine::Object& runner);
-    [[nodiscard]] bool obstacleAhead(engine::World& world, const engine::Object& runner) const;
-    [[nodiscard]] bool inSlowStretch(const engine::Object& runner) const;
-    [[nodiscard]] bool dawdling(double now);
+    [[nodiscard]] bool wantsToHold(const engine::Object& runner, double now);
+    [[nodiscard]] bool pathLooksClear(const engine::Object& runner, double now) const;
+    [[nodiscard]] bool slipping(double now);
+    void decide(bool hold, double now);
+    void actOnDue(engine::World& world, double now);
     void touch(engine::World& world, bool hold);
 
+    const BotSkill& skill_;
     engine::Random random_;
-    float mistakeChance_ = 0.0f;
+    BotSight sight_;
+    double startAt_ = 0.0;
     bool startPressed_ = false;
     bool holding_ = false;
-    // An obstacle in sight is one encounter: the choice to ignore it holds until it is gone.
-    bool seeingObstacle_ = false;
-    bool ignoringObstacle_ = false;
-    // A slow stretch is one encounter too; a slip lets go for a moment.
+    bool decided_ = false;  // the latest decision, on its way or acted on
+    std::deque<Pending> pending_;
+    // A slow stretch is one encounter: a slip lets go for a moment.
     bool inSlowStretch_ = false;
     double slipUntil_ = -1.0;
-    double nextDawdleCheck_ = 0.0;
-    double dawdleUntil_ = -1.0;
 };
 
 }  // namespace race_app

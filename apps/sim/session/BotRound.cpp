@@ -12,7 +12,7 @@ namespace race_app {
 std::optional<std::string> playBotRound(engine::World& world, const BotRoundOptions& options,
                                         RoundResult& result, RoundTrace* trace) {
     if (auto error = addBootServices(world)) return error;
-    BotPlayer player(options.seed);
+    BotPlayer player(options.seed, options.skill != nullptr ? *options.skill : defaultBotSkill());
     RoundReport round(world, 1);
     std::optional<RoundTally> tally;
     if (trace != nullptr) tally.emplace(world);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "apps/sim/session/BotSkill.h"
 #include "apps/sim/session/RoundReport.h"
 #include "apps/sim/session/RoundTally.h"
 
@@ -15,9 +16,10 @@ namespace race_app {
 
 /// How a bot plays a round.
 struct BotRoundOptions {
-    std::uint64_t seed = 1;          ///< the bot's form and choices
+    std::uint64_t seed = 1;          ///< the bot's draws (start time, lateness, slips)
     double seconds = 180.0;          ///< the limit: seconds of play (frames x frame time)
     double frameTime = 1.0 / 60.0;  ///< real seconds per frame
+    const BotSkill* skill = nullptr;  ///< how well it plays; nullptr: defaultBotSkill()
 };
 
 /// Plays one round of the level open in the world with a BotPlayer, from the

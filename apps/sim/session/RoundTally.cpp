@@ -1,6 +1,9 @@
 #include "apps/sim/session/RoundTally.h"
+#include "apps/sim/session/SceneWalk.h"
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 
 #include "platform/core/Object.h"
 #include "platform/core/World.h"
@@ -12,23 +15,29 @@ namespace race_app {
 
 namespace {
 
+// The behaviours that make an obstacle what it is, by which the report
+// groups knock-backs.
+constexpr std::array<std::string_view, 10> kObstacleKinds{
+    "stickObs", "laser", "glovesObs", "squareMoveObs", "stoneobs", "DropStones", "punch", "balls", "CarPath",
+    "threadmill"};
+
+/// The kind of the obstacle an object belongs to: the first obstacle
+/// behaviour on it or on its parents.
+std::string kindOf(const engine::Object& obstacle) {
+    for (const engine::Object* at = &obstacle; at != nullptr; at = at->parent())
+        for (const auto& component : at->components())
+            for (std::string_view kind : kObstacleKinds)
+                // A falling stone is of its dropper's kind.
+                if (component->typeName() == kind) return std::string(kind == "DropStones" ? "stoneobs" : kind);
+    return "";
+}
+
 const engine::SplineFollower* followerOf(const engine::Object& runner) {
     return runner.getComponent<engine::SplineFollower>();
 }
 
 /// Every object of the scene, inactive ones too (an obstacle may be switched
 /// on later in the round).
-template <class Visit>
-void forEachObject(const engine::World& world, Visit visit) {
-    std::vector<engine::Object*> open(world.roots().rbegin(), world.roots().rend());
-    while (!open.empty()) {
-        engine::Object* object = open.back();
-        open.pop_back();
-        visit(*object);
-        for (auto it = object->children().rbegin(); it != object->children().rend(); ++it) open.push_back(*it);
-    }
-}
-
 }  // namespace
 
 RoundTally::RoundTally(engine::World& world) : world_(world) {
@@ -68,7 +77,10 @@ void RoundTally::knockedBack(const engine::Object& runner, const engine::Object&
     if (!found_) findCourse();
     KnockBackEvent event;
     event.player = player_.get() == &runner;
+    event.runner = runner.name();
     event.obstacle = race::obstacleNumber(obstacle.name()).value_or(0);
+    event.kind = kindOf(obstacle);
+    event.path = obstacle.path();
     event.position = progressOf(runner);
     trace_.knockBacks.push_back(event);
 }

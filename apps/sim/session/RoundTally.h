@@ -18,7 +18,10 @@ namespace race_app {
 /// One knock-back of a round: who, by which obstacle, where on the course.
 struct KnockBackEvent {
     bool player = false;   ///< the player's runner (else an AI runner)
+    std::string runner;    ///< the runner's name (an AI runner's is the one it drew)
     int obstacle = 0;      ///< the obstacle number; 0 for an obstacle named otherwise
+    std::string kind;      ///< the obstacle's behaviour ("stickObs", "glovesObs", ...), "" if none
+    std::string path;      ///< the object path of the object that hit
     double position = 0.0; ///< the runner's course position when it was hit
 };
 

@@ -31,15 +31,16 @@ std::string linesOf(const std::vector<Json>& records) {
     return text;
 }
 
-/// Two levels of the shipped build, eight seeds each, played once with one
-/// job and once with four; the tests below share the rounds.
+/// Two levels of the shipped build, two skills and eight seeds each, played
+/// once with one job and once with four; the tests below share the rounds.
 class Balance : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         std::vector<BalanceLevel> found;
         ASSERT_FALSE(findBalanceLevels(kLevels, found));
         ASSERT_GE(found.size(), 2u);
-        plan_ = BalancePlan{kLevels, {found[0], found[1]}, shardSeeds(kSeeds, {}), 1};
+        plan_ = BalancePlan{kLevels, {found[0], found[1]}, {findBotSkill("hold"), findBotSkill("expert")},
+                            shardSeeds(kSeeds, {}), 1};
         ASSERT_FALSE(playBalanceRounds(plan_, oneJob_));
         plan_.jobs = 4;
         ASSERT_FALSE(playBalanceRounds(plan_, fourJobs_));
@@ -48,6 +49,7 @@ protected:
     static BalanceData oneRun() {
         BalanceData data;
         data.levels = plan_.levels;
+        data.skills = {"hold", "expert"};
         data.seeds = kSeeds;
         data.rounds = oneJob_;
         return data;
@@ -62,19 +64,20 @@ std::vector<Json> Balance::oneJob_;
 std::vector<Json> Balance::fourJobs_;
 
 TEST_F(Balance, RoundsAreTheSameWhateverTheNumberOfJobs) {
-    ASSERT_EQ(oneJob_.size(), 2u * kSeeds);
+    ASSERT_EQ(oneJob_.size(), 4u * kSeeds);
     EXPECT_EQ(linesOf(oneJob_), linesOf(fourJobs_));
-    // In level order, then seed order.
+    // In level order, then skill order, then seed order.
     for (std::size_t i = 0; i < oneJob_.size(); ++i) {
-        EXPECT_EQ(oneJob_[i]["level"], plan_.levels[i / kSeeds].index);
+        EXPECT_EQ(oneJob_[i]["level"], plan_.levels[i / (2 * kSeeds)].index);
+        EXPECT_EQ(oneJob_[i]["skill"], (i / kSeeds) % 2 == 0 ? "hold" : "expert");
         EXPECT_EQ(oneJob_[i]["seed"], i % kSeeds + 1);
     }
 }
 
-/// The round report `race play LEVELS --level L --bot --seed S --report json` prints.
-Json playedReport(int level, long long seed) {
-    const std::string command = kRace + " play " + kLevels + " --level " + std::to_string(level) +
-                                " --bot --seed " + std::to_string(seed) + " --report json 2>/dev/null";
+/// The round report `race play LEVELS --level L --bot SKILL --seed S --report json` prints.
+Json playedReport(int level, const std::string& skill, long long seed) {
+    const std::string command = kRace + " play " + kLevels + " --level " + std::to_string(level) + " --bot " + skill +
+                                " --seed " + std::to_string(seed) + " --report json 2>/dev/null";
     std::string output;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[4096];
@@ -91,14 +94,16 @@ Json playedReport(int level, long long seed) {
 
 TEST_F(Balance, RoundsAndSummariesAgreeWithTheRoundReportsOfRacePlay) {
     const auto summaries = summariseLevels(oneRun());
-    for (std::size_t l = 0; l < plan_.levels.size(); ++l) {
+    for (std::size_t l = 0; l < 2 * plan_.levels.size(); ++l) {
+        const BalanceLevel& level = plan_.levels[l / 2];
+        const std::string skill(plan_.skills[l % 2]->name);
         int won = 0, lost = 0;
         std::vector<double> seconds;
         std::map<std::string, long long> eliminated;
         for (int seed = 1; seed <= kSeeds; ++seed) {
-            const Json report = playedReport(plan_.levels[l].index, seed);
+            const Json report = playedReport(level.index, skill, seed);
             const Json& record = oneJob_[l * kSeeds + seed - 1];
-            ASSERT_TRUE(report.is_object()) << "no report for level " << plan_.levels[l].index << " seed " << seed;
+            ASSERT_TRUE(report.is_object()) << "no report for level " << level.index << " " << skill << " seed " << seed;
             EXPECT_EQ(record["outcome"], report["outcome"]) << "seed " << seed;
             EXPECT_EQ(record["qualified"], report["qualified"]) << "seed " << seed;
             EXPECT_EQ(record["eliminated"], report["eliminated"]) << "seed " << seed;
@@ -110,12 +115,18 @@ TEST_F(Balance, RoundsAndSummariesAgreeWithTheRoundReportsOfRacePlay) {
         }
         std::sort(seconds.begin(), seconds.end());
         const Json& summary = summaries[l];
+        EXPECT_EQ(summary["skill"], skill);
         EXPECT_EQ(summary["won"], won);
         EXPECT_EQ(summary["lost"], lost);
         EXPECT_DOUBLE_EQ(summary["win_rate"].get<double>(), won / double(kSeeds));
-        EXPECT_NEAR(summary["seconds"]["median"].get<double>(), (seconds[3] + seconds[4]) / 2.0, 0.006);
-        EXPECT_EQ(summary["seconds"]["min"], seconds.front());
-        EXPECT_EQ(summary["seconds"]["max"], seconds.back());
+        // Unfinished rounds have no time.
+        const auto finished = static_cast<std::size_t>(won + lost);
+        seconds.resize(finished);
+        if (finished == kSeeds) {
+            EXPECT_NEAR(summary["seconds"]["median"].get<double>(), (seconds[3] + seconds[4]) / 2.0, 0.006);
+            EXPECT_EQ(summary["seconds"]["min"], seconds.front());
+            EXPECT_EQ(summary["seconds"]["max"], seconds.back());
+        }
         EXPECT_EQ(summary["eliminated"]["player"], lost);
         for (const auto& [index, count] : eliminated) EXPECT_EQ(summary["eliminated"]["runner_index"][index], count);
         long long placed = lost;
@@ -131,6 +142,7 @@ TEST_F(Balance, ShardsPlayedApartAndMergedGiveTheReportOfOneRun) {
     for (int index = 3; index >= 1; --index) {  // given in any order
         BalanceData shard;
         shard.levels = plan_.levels;
+        shard.skills = {"hold", "expert"};
         shard.seeds = kSeeds;
         shard.shard = BalanceShard{index, 3};
         BalancePlan plan = plan_;
@@ -151,16 +163,22 @@ TEST_F(Balance, TheCommandWritesTheLinesAndThePageAndMergesItsOwnShards) {
     settings_test::TempFolder folder;
     ASSERT_TRUE(folder.valid());
     std::ostringstream out, err;
-    ASSERT_EQ(runBalance({kLevels, "--seeds", "2", "--shard", "1/2", "--jobs", "2", "--out", folder.file("a.jsonl")},
+    ASSERT_EQ(runBalance({kLevels, "--seeds", "2", "--skills", "expert,novice", "--shard", "1/2", "--jobs", "2", "--out",
+                          folder.file("a.jsonl")},
                          out, err),
               0)
         << err.str();
-    ASSERT_EQ(runBalance({kLevels, "--seeds", "2", "--shard", "2/2", "--out", folder.file("b.jsonl")}, out, err), 0);
+    ASSERT_EQ(runBalance({kLevels, "--seeds", "2", "--skills", "novice,expert", "--shard", "2/2", "--out",
+                          folder.file("b.jsonl")},
+                         out, err),
+              0);
     ASSERT_EQ(runBalance({"--merge", folder.file("b.jsonl"), folder.file("a.jsonl"), "--out", folder.file("m.jsonl")},
                          out, err),
               0)
         << err.str();
-    ASSERT_EQ(runBalance({kLevels, "--seeds", "2", "--out", folder.file("one.jsonl")}, out, err), 0);
+    ASSERT_EQ(runBalance({kLevels, "--seeds", "2", "--skills", "novice,expert", "--out", folder.file("one.jsonl")}, out, err),
+              0);
+    EXPECT_NE(out.str().find("novice"), std::string::npos) << "a line a level and skill";
     EXPECT_EQ(settings_test::readBytes(folder.file("m.jsonl")), settings_test::readBytes(folder.file("one.jsonl")));
     EXPECT_EQ(settings_test::readBytes(folder.file("m.html")), settings_test::readBytes(folder.file("one.html")));
     const std::string page = settings_test::readBytes(folder.file("one.html"));
@@ -189,6 +207,9 @@ TEST(BalanceCommand, RefusesBadArgumentsWithAMessage) {
         {{"--merge", folder.file("none.jsonl")}, "cannot read"},
         {{"--merge", folder.file("none.jsonl"), "--seeds", "3"}, "files and --out only"},
         {{kLevels, "--fast"}, "unknown option"},
+        {{kLevels, "--skills", "pro"}, "--skills takes names from hold, novice"},
+        {{kLevels, "--skills", "hold,,expert"}, "got \"\""},
+        {{"--merge", folder.file("none.jsonl"), "--skills", "hold"}, "files and --out only"},
     };
     for (const auto& c : cases) {
         std::ostringstream out, err;
@@ -214,13 +235,21 @@ TEST(BalanceShard, SplitsTheSeedsWithoutGapsOrOverlaps) {
 
 // --- merging refuses what is not one whole run ----------------------------------------
 
-std::string headLine(int seeds, const std::string& name = "Level1") {
-    return R"({"kind":"balance","levels":[{"index":1,"name":")" + name + R"("}],"seeds":)" + std::to_string(seeds) + "}\n";
+std::string headLine(int seeds, const std::string& name = "Level1", const std::string& skills = R"(["expert"])") {
+    return R"({"kind":"balance","levels":[{"index":1,"name":")" + name + R"("}],"skills":)" + skills +
+           R"(,"seeds":)" + std::to_string(seeds) + "}\n";
+}
+/// A knock-back of a round record; `who` is "player" or an AI runner's name.
+std::string hit(const std::string& who, int obstacle, double at) {
+    Json k = {{"runner", who == "player" ? "player" : "ai"}, {"name", who == "player" ? "Player" : who},
+              {"obstacle", obstacle}, {"kind", obstacle ? "stickObs" : ""}, {"path", "Shuttle/" + std::to_string(obstacle)},
+              {"at", at}};
+    return k.dump();
 }
 std::string roundLine(int seed, const std::string& change = "") {
-    Json round = Json::parse(R"({"kind":"round","level":1,"seed":1,"outcome":"won","place":2,"runners":3,
-        "seconds":40.5,"qualified":["Ava","Player"],"eliminated":{"name":"Zed","index":2},"progress":1.0,
-        "obstacles":{"1":0.25},"reached":[1],"knockbacks":[{"obstacle":1,"runner":"player","at":0.24}]})");
+    Json round = Json::parse(R"({"kind":"round","level":1,"skill":"expert","seed":1,"outcome":"won","place":2,
+        "runners":3,"seconds":40.5,"qualified":["Ava","Player"],"eliminated":{"name":"Zed","index":2},"progress":1.0,
+        "obstacles":{"1":0.25},"reached":[1],"loops":[],"knockbacks":[)" + hit("player", 1, 0.24) + "]}");
     round["seed"] = seed;
     if (!change.empty()) round.update(Json::parse(change));
     return round.dump() + "\n";
@@ -248,10 +277,14 @@ TEST(BalanceMerge, JoinsShardsAndRefusesWhatIsNotOneWholeRun) {
         {{headLine(1) + roundLine(1, R"({"seconds":"soon"})")}, "seconds"},
         {{headLine(1) + roundLine(1, R"({"obstacles":{"x":0.5}})")}, "obstacle entry \"x\""},
         {{headLine(1) + roundLine(1, R"({"knockbacks":[{"obstacle":1,"runner":"crowd","at":0.2}]})")}, "knock-back"},
+        {{headLine(1) + roundLine(1, R"({"knockbacks":[{"obstacle":1,"runner":"ai","at":0.2}]})")}, "knock-back"},
+        {{headLine(1) + roundLine(1, R"({"skill":"hold"})")}, "a skill the head does not list"},
+        {{headLine(1, "Level1", "[]") + roundLine(1)}, "a head without its skills"},
+        {{headLine(1) + roundLine(1), headLine(1, "Level1", R"(["hold","expert"])")}, "another run's head"},
         {{headLine(1) + roundLine(1, R"({"progress":7})")}, "progress"},
         {{headLine(1) + roundLine(1, R"({"eliminated":{"name":"Zed"}})")}, "eliminated"},
         {{headLine(1) + roundLine(1, R"({"reached":null})")}, "reached that is no list"},
-        {{headLine(1) + R"({"kind":"round","level":1,"seed":1})" "\n"}, "a round without \"outcome\""},
+        {{headLine(1) + R"({"kind":"round","level":1,"seed":1})" "\n"}, "a round without \"skill\""},
     };
     for (const auto& c : cases) {
         std::vector<std::pair<std::string, std::string>> files;
@@ -273,10 +306,10 @@ TEST(BalanceSummary, CountsObstaclesByRoundsThatReachThem) {
     BalanceData data;
     std::vector<std::pair<std::string, std::string>> files{
         {"f", headLine(3) + roundLine(1) +
-                  roundLine(2, R"({"knockbacks":[{"obstacle":1,"runner":"player","at":0.24},
-                      {"obstacle":1,"runner":"player","at":0.24},{"obstacle":1,"runner":"ai","at":0.26}]})") +
+                  roundLine(2, R"({"knockbacks":[)" + hit("player", 1, 0.24) + "," + hit("player", 1, 0.24) + "," +
+                                   hit("Ava", 1, 0.26) + "]}") +
                   roundLine(3, R"({"outcome":"lost","place":null,"eliminated":null,"progress":0.2,"reached":[],
-                      "knockbacks":[{"obstacle":0,"runner":"ai","at":0.99}]})")}};
+                      "knockbacks":[)" + hit("Ava", 0, 0.99) + "]}")}};
     ASSERT_FALSE(mergeBalanceLines(files, data));
     const Json summary = summariseLevels(data)[0];
     const Json& obstacle = summary["obstacles"][0];
@@ -292,6 +325,32 @@ TEST(BalanceSummary, CountsObstaclesByRoundsThatReachThem) {
     EXPECT_EQ(along["player"][9], 3);  // 0.24 of 40 stretches
     EXPECT_EQ(along["ai"][10], 1);
     EXPECT_EQ(along["ai"][39], 1);
+}
+
+TEST(BalanceSummary, FlagsARunnerSentBackMoreThanThreeTimesByOneObstacleAndMarksOutlyingTimes) {
+    const auto hits = [](const std::string& who, int times) {
+        std::string list;
+        for (int i = 0; i < times; ++i) list += (list.empty() ? "" : ",") + hit(who, 1, 0.24);
+        return list;
+    };
+    std::vector<std::pair<std::string, std::string>> files{
+        {"f", headLine(5) + roundLine(1, R"({"seconds":40.0,"knockbacks":[)" + hits("Ava", 3) + "]}") +
+                  roundLine(2, R"({"seconds":41.0,"knockbacks":[)" + hits("Ava", 4) + "," + hits("player", 5) + "]}") +
+                  roundLine(3, R"({"seconds":42.0,"knockbacks":[)" + hits("Zed", 6) + "]}") +
+                  roundLine(4, R"({"seconds":43.0})") + roundLine(5, R"({"seconds":100.0})")}};
+    BalanceData data;
+    ASSERT_FALSE(mergeBalanceLines(files, data));
+    const Json summary = summariseLevels(data)[0];
+    EXPECT_EQ(summary["loops"]["rounds"], 2) << "three knock-backs are no loop; four are";
+    EXPECT_EQ(summary["loops"]["worst"],
+              Json::parse(R"({"runner":"ai","name":"Zed","obstacle":1,"kind":"stickObs","times":6,"seed":3})"));
+    EXPECT_EQ(summary["obstacles"][0]["loops"], 3) << "Ava's and the player's in round 2, Zed's in round 3";
+    EXPECT_EQ(summary["along"]["kinds"]["stickObs"][9], 20) << "with the one knock-back of each other round";
+    EXPECT_EQ(summary["seconds"]["outliers"], Json::parse("[100.0]"));
+    EXPECT_EQ(summary["seconds"]["whisker_high"], 43.0);
+    EXPECT_EQ(loopsOf(Json::parse("[" + hits("player", 5) + "," + hits("Ava", 4) + "]")),
+              Json::parse(R"([{"runner":"player","name":"Player","obstacle":1,"kind":"stickObs","times":5},
+                              {"runner":"ai","name":"Ava","obstacle":1,"kind":"stickObs","times":4}])"));
 }
 
 TEST(BalancePage, NoTextOfTheDataCanCloseItsScriptElement) {
@@ -339,7 +398,9 @@ TEST(RoundTally, TellsEachKnockBackWithItsObstacleAndWhereThePlayerGot) {
     ASSERT_EQ(trace.knockBacks.size(), 2u) << "the contact and the LaserMethod call";
     for (const KnockBackEvent& e : trace.knockBacks) {
         EXPECT_TRUE(e.player);
+        EXPECT_EQ(e.runner, "Player");
         EXPECT_EQ(e.obstacle, 2);
+        EXPECT_EQ(e.path, world.find("2")->path());
     }
     EXPECT_NEAR(trace.knockBacks[0].position, 0.59, 0.02);
     // Gone with the tally: a knock-back now reaches nobody.

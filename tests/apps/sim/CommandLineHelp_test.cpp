@@ -42,6 +42,16 @@ TEST(CommandLineHelpTest, TheTableParsesFlagsAndValues) {
     EXPECT_EQ(line->text("seed"), "7");
     EXPECT_EQ(line->positional(), std::vector<std::string>{"levels"});
 
+    // --bot's skill may be left out: it takes the next word unless that is an option.
+    const auto skilled = findCommandHelp("play")->parse({"levels", "--bot", "expert", "--seed", "7"}, error);
+    ASSERT_TRUE(skilled) << error;
+    EXPECT_EQ(skilled->text("bot"), "expert");
+    EXPECT_EQ(skilled->positional(), std::vector<std::string>{"levels"});
+    const auto last = findCommandHelp("play")->parse({"levels", "--bot"}, error);
+    ASSERT_TRUE(last) << error;
+    EXPECT_TRUE(last->has("bot"));
+    EXPECT_EQ(last->text("bot"), "");
+
     EXPECT_FALSE(findCommandHelp("serve")->parse({"--bot"}, error));
     EXPECT_NE(error.find("--bot"), std::string::npos);
     EXPECT_FALSE(findCommandHelp("serve")->parse({"--port"}, error));

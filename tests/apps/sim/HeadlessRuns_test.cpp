@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <future>
+#include <sys/wait.h>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,7 @@ TEST(HeadlessRuns, TenRunsOfEveryModePrintTheSameLogWhileTheServerAnswersSlowly)
         {"input script",
          "--level 6 --seconds 8 --report json --input '" + std::string(RACE_SOURCE_DIR) + "/tests/race/fixtures/level6_spine.txt'"},
         {"bot round", "--level 1 --bot --report json"},
+        {"novice bot round", "--level 3 --bot novice --report json"},
         {"bot rounds", "--bot --rounds 2 --report json"},
     };
     for (const auto& mode : modes) {
@@ -82,6 +84,15 @@ TEST(HeadlessRuns, TenRunsOfEveryModePrintTheSameLogWhileTheServerAnswersSlowly)
             EXPECT_TRUE(other.out == first.out) << "run " << i + 1 << " differs " << firstDifference(first.out, other.out);
         }
     }
+}
+
+TEST(HeadlessRuns, AnUnknownSkillIsRefusedWithTheSkillsThereAre) {
+    const CommandRun run = runCommand(std::string(RACE_BINARY_DIR) + "/apps/sim/race play '" + RACE_SOURCE_DIR +
+                                      "/levels' --level 1 --bot pro 2>&1");
+    EXPECT_EQ(WEXITSTATUS(run.status), 2);
+    EXPECT_NE(run.out.find("--bot takes a skill, one of hold, novice, casual, skilled, expert, got \"pro\""),
+              std::string::npos)
+        << run.out;
 }
 
 }  // namespace
