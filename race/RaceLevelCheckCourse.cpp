@@ -22,6 +22,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/spline/SplineCourse.h"
 #include "platform/spline/SplineFollower.h"
+#include "race/ObstacleMotion.h"
 #include "race/RaceLevelCheckParts.h"
 #include "race/gamemanager.h"
 
@@ -50,16 +51,9 @@ constexpr double kLongestCycle = 60.0;
 /// length): samples of a lane, poses of a leg, start times tried and steps
 /// of one run. The steps grow instead where these would be exceeded.
 constexpr double kMostLaneSamples = 20000;
-constexpr double kMostPosesPerLeg = 2000;
+constexpr double kMostPoses = 8000;
 constexpr double kMostStarts = 600;
 constexpr double kMostRunSteps = 600;
-/// The punch spins at a fixed rate of its behaviour (degrees per second);
-/// it has no field for it.
-constexpr float kPunchDegreesPerSecond = -140.0f;
-/// The way point legs of a square mover: to way points 0 and 1 at the slow
-/// speed, to the others at the fast one (its behaviour's fixed speeds).
-constexpr float kSquareSlow = 5.0f;
-constexpr float kSquareFast = 10.0f;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
@@ -148,11 +142,6 @@ bool overlaps(const Shape& s, const Box& b) {
     return true;
 }
 
-Shape moved(Shape s, glm::vec3 by) {
-    for (glm::vec3& c : s.corners) c += by;
-    return s;
-}
-
 Shape turned(Shape s, glm::vec3 pivot, glm::vec3 axis, float degrees) {
     const glm::quat q = glm::angleAxis(glm::radians(degrees), axis);
     for (glm::vec3& c : s.corners) c = pivot + q * (c - pivot);
@@ -168,125 +157,52 @@ std::string number(double value) {
 
 // --- the obstacles' motions ----------------------------------------------------------------
 
-/// Where an obstacle's colliders are over time, in its steady cycle.
+/// Where an obstacle's colliders go: the motion its behaviour gives the
+/// moving object (the obstacle itself or an ancestor), and that object's
+/// pose in the scene, from which the colliders ride along.
 struct Motion {
-    enum class Kind {
-        Fixed,   // stands still
-        Path,    // travels a closed loop of points (a shuttle is a loop of two)
-        Spin,    // turns about its own up axis without end
-        Facing,  // turns to face the player: any heading at any time
-        Once,    // drops and rises once, then rests out of the way
-    };
-    Kind kind = Kind::Fixed;
-    std::vector<glm::vec3> points;  // Path: object positions; Once: start and lowest point
-    std::vector<float> speeds;      // Path: speed of the leg from points[i] to points[i + 1]
-    glm::vec3 origin{0.0f};         // the object's position in the scene
-    glm::vec3 axis{0, 1, 0};        // Spin
-    float degreesPerSecond = 0.0f;  // Spin
+    ObstacleMotion plan;
+    ObstaclePose start;
 
-    [[nodiscard]] double legSeconds(std::size_t i) const {
-        const glm::vec3 to = points[(i + 1) % points.size()];
-        return glm::distance(points[i], to) / std::max(speeds[i], 1e-3f);
-    }
-    [[nodiscard]] double cycle() const {
-        if (kind == Kind::Spin) return degreesPerSecond == 0.0f ? 0.0 : 360.0 / std::abs(degreesPerSecond);
-        if (kind != Kind::Path) return 0.0;
-        double total = 0.0;
-        for (std::size_t i = 0; i < points.size(); ++i) total += legSeconds(i);
-        return total;
-    }
-    [[nodiscard]] glm::vec3 pathPoint(double time) const {
-        const double total = cycle();
-        if (total <= 0.0) return points.empty() ? origin : points.front();
-        time = std::fmod(time, total);
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            const double leg = legSeconds(i);
-            if (time <= leg || i + 1 == points.size()) {
-                const float f = leg > 0.0 ? static_cast<float>(std::min(time / leg, 1.0)) : 0.0f;
-                return glm::mix(points[i], points[(i + 1) % points.size()], f);
-            }
-            time -= leg;
-        }
-        return points.front();
+    [[nodiscard]] bool repeats() const { return plan.kind == ObstacleMotion::Kind::Repeating; }
+    [[nodiscard]] double cycle() const { return repeats() ? plan.seconds : 0.0; }
+    [[nodiscard]] bool stands() const {
+        return plan.kind == ObstacleMotion::Kind::Still || plan.kind == ObstacleMotion::Kind::AnyHeading;
     }
 };
 
-glm::vec3 positionOf(const engine::Object* o, glm::vec3 otherwise) { return o ? o->position() : otherwise; }
-
-float floatField(const engine::Component& c, std::string_view field, float otherwise) {
-    const engine::Json j = fieldOf(c, field);
-    return j.is_number() ? j.get<float>() : otherwise;
+/// A shape carried from the moving object's scene pose to `pose`.
+Shape carried(Shape s, const ObstaclePose& from, const ObstaclePose& to) {
+    const glm::quat turn = to.rotation * glm::inverse(from.rotation);
+    for (glm::vec3& c : s.corners) c = to.position + turn * (c - from.position);
+    for (glm::vec3& a : s.axes) a = turn * a;
+    return s;
 }
 
-/// The behaviours that shuttle between two markers, by their fields.
-struct Shuttle {
-    const char* type;
-    const char* first;
-    const char* second;
-    const char* speed;
-    float defaultSpeed;
-};
-constexpr Shuttle kShuttles[] = {
-    {"laser", "startPos", "LastPos", "speed", 5.0f},
-    {"stickObs", "startPos", "lastPos", "moveSpeed", 3.0f},
-};
+/// Components that act every frame or physics tick may move their object.
+bool mayMove(const engine::Component& c) {
+    return (c.hooks() & (engine::HookFrame | engine::HookPhysicsTick | engine::HookLateFrame)) != 0;
+}
 
-/// The motion of an obstacle: from a moving behaviour on the object itself or
-/// on the nearest ancestor that has one.
-Motion motionOf(const LevelCheckContext& level, const engine::Object& obstacle) {
-    Motion m;
-    m.origin = obstacle.position();
+/// The motion of an obstacle, asked of the behaviour that moves it: on the
+/// object itself or on the nearest ancestor that has one. A behaviour on the
+/// way that may move the obstacle but cannot tell how is a fault.
+Motion motionOf(LevelCheckContext& level, const engine::Object& obstacle) {
     for (const engine::Object* o = &obstacle; o != nullptr; o = o->parent()) {
-        const glm::vec3 here = o->position();
-        const glm::vec3 shift = m.origin - here;  // the obstacle rides on the moving object
-        for (const Shuttle& kind : kShuttles)
-            if (const engine::Component* c = componentOf(*o, kind.type)) {
-                m.kind = Motion::Kind::Path;
-                m.points = {positionOf(referenceOf(level, *c, kind.first), here) + shift,
-                            positionOf(referenceOf(level, *c, kind.second), here) + shift};
-                m.speeds.assign(2, floatField(*c, kind.speed, kind.defaultSpeed));
-                return m;
+        for (const auto& c : o->components())
+            if (const auto* mover = c->alive() ? dynamic_cast<const MovingObstacle*>(c.get()) : nullptr)
+                return {mover->motion(), {o->position(), o->rotation()}};
+        for (const auto& c : o->components())
+            if (c->alive() && mayMove(*c)) {
+                level.fault(&obstacle, "the \"enemy\" obstacle rides on behaviour \"" + std::string(c->typeName()) + "\"" +
+                                           (o == &obstacle ? std::string() : " of \"" + o->path() + "\"") +
+                                           ", which cannot tell the level check where it moves it; put the "
+                                           "obstacle on an obstacle behaviour (stickObs, laser, squareMoveObs, "
+                                           "glovesObs, punch, DropStones) or take that behaviour off it");
+                return {};
             }
-        if (const engine::Component* c = componentOf(*o, "squareMoveObs")) {
-            const engine::Object* ways = referenceOf(level, *c, "pathWays");
-            if (ways == nullptr || ways->childCount() == 0) return m;  // it never moves
-            m.kind = Motion::Kind::Path;
-            for (std::size_t i = 0; i < ways->childCount(); ++i) {
-                m.points.push_back(ways->child(i)->position() + shift);
-                const std::size_t to = (i + 1) % ways->childCount();
-                m.speeds.push_back(to < 2 ? kSquareSlow : kSquareFast);
-            }
-            return m;
-        }
-        // The gloves turn in quarter turns with spins between them; over a
-        // cycle they sweep every heading, so they count as a steady spin at
-        // their spin rate.
-        const engine::Component* gloves = componentOf(*o, "glovesObs");
-        const engine::Component* punch = componentOf(*o, "punch");
-        if (gloves != nullptr || punch != nullptr) {
-            m.kind = Motion::Kind::Spin;
-            m.origin = here;
-            m.axis = glm::normalize(o->up());
-            m.degreesPerSecond = gloves ? floatField(*gloves, "speed", -60.0f) : kPunchDegreesPerSecond;
-            if (m.degreesPerSecond == 0.0f) m.kind = Motion::Kind::Fixed;
-            return m;
-        }
-        if (componentOf(*o, "refree") != nullptr) {
-            m.kind = Motion::Kind::Facing;
-            m.origin = here;
-            m.axis = glm::normalize(o->up());
-            return m;
-        }
-        if (const engine::Component* c = componentOf(*o, "DropStones")) {
-            const glm::vec3 local = o->localPosition();
-            const glm::vec4 lowest(local.x, floatField(*c, "valueY", local.y), local.z, 1.0f);
-            const glm::vec3 low = o->parent() ? glm::vec3(o->parent()->localToWorld() * lowest) : glm::vec3(lowest);
-            m.kind = Motion::Kind::Once;
-            m.points = {here + shift, low + shift};
-            return m;
-        }
     }
-    return m;
+    return {};
 }
 
 /// A knock-back obstacle, or a prop or zone that acts on the runners it meets.
@@ -300,24 +216,12 @@ struct Obstacle {
     Box reachBounds;
 
     [[nodiscard]] std::vector<Shape> at(double time) const {
-        switch (motion.kind) {
-            case Motion::Kind::Path: {
-                const glm::vec3 by = motion.pathPoint(time) - motion.origin;
-                std::vector<Shape> out;
-                for (const Shape& s : shapes) out.push_back(moved(s, by));
-                return out;
-            }
-            case Motion::Kind::Spin: {
-                std::vector<Shape> out;
-                const float degrees = static_cast<float>(std::fmod(motion.degreesPerSecond * time, 360.0));
-                for (const Shape& s : shapes) out.push_back(turned(s, motion.origin, motion.axis, degrees));
-                return out;
-            }
-            case Motion::Kind::Facing:
-                return reach;
-            default:
-                return shapes;
-        }
+        if (motion.stands() && motion.plan.kind == ObstacleMotion::Kind::AnyHeading) return reach;
+        if (motion.stands()) return shapes;
+        const ObstaclePose pose = motion.plan.poseAt(time);
+        std::vector<Shape> out;
+        for (const Shape& s : shapes) out.push_back(carried(s, motion.start, pose));
+        return out;
     }
     [[nodiscard]] bool reaches(const Box& b) const {
         if (!reachBounds.overlaps(b)) return false;
@@ -332,24 +236,24 @@ struct Obstacle {
     }
 };
 
-void addAlong(Obstacle& o, glm::vec3 from, glm::vec3 to) {
-    const int steps = static_cast<int>(std::clamp(std::ceil(glm::distance(from, to) / kPoseTravel), 1.0f,
-                                                  static_cast<float>(kMostPosesPerLeg)));
-    for (int i = 0; i <= steps; ++i) {
-        const glm::vec3 by = glm::mix(from, to, static_cast<float>(i) / steps) - o.motion.origin;
-        for (const Shape& s : o.shapes) o.reach.push_back(moved(s, by));
-    }
-}
-
+/// The reach: poses over the whole motion, close enough together that
+/// nothing between two of them is missed.
 void buildReach(Obstacle& o) {
-    const Motion& m = o.motion;
-    if (m.kind == Motion::Kind::Path) {
-        for (std::size_t i = 0; i < m.points.size(); ++i) addAlong(o, m.points[i], m.points[(i + 1) % m.points.size()]);
-    } else if (m.kind == Motion::Kind::Once) {
-        addAlong(o, m.points[0], m.points[1]);
-    } else if (m.kind == Motion::Kind::Spin || m.kind == Motion::Kind::Facing) {
+    const ObstacleMotion& plan = o.motion.plan;
+    if (plan.kind == ObstacleMotion::Kind::AnyHeading) {
         for (float d = 0.0f; d < 360.0f; d += kPoseTurnDegrees)
-            for (const Shape& s : o.shapes) o.reach.push_back(turned(s, m.origin, m.axis, d));
+            for (const Shape& s : o.shapes) o.reach.push_back(turned(s, o.object->position(), plan.axis, d));
+    } else if (!o.motion.stands()) {
+        // The colliders' farthest corner from the moving object sets how far a turn carries them.
+        float arm = 0.0f;
+        for (const Shape& s : o.shapes)
+            for (const glm::vec3& c : s.corners) arm = std::max(arm, glm::distance(c, o.motion.start.position));
+        const double travel = plan.fastestTravel + glm::radians(plan.fastestTurn) * arm;
+        double step = travel > 0.0 ? std::min<double>(kPoseTravel / travel, kPoseTurnDegrees / std::max(plan.fastestTurn, 1e-3f))
+                                   : plan.seconds;
+        step = std::max(step, plan.seconds / kMostPoses);
+        for (double t = 0.0; t <= plan.seconds + step / 2; t += step)
+            for (const Shape& s : o.at(std::min(t, plan.seconds))) o.reach.push_back(s);
     }
     o.reach.insert(o.reach.end(), o.shapes.begin(), o.shapes.end());
     for (const Shape& s : o.reach) o.reachBounds.add(s.bounds());
@@ -480,7 +384,7 @@ private:
                     const double t = eventPosition(event, *path->second);
                     for (const Lane& lane : lanes_)
                         if (lane.path == &*path->second) obstacle.shapes.push_back(shapeOf(lane.bodyAt(t).grown(kContact)));
-                    obstacle.motion.origin = obstacle.object->position();
+                    obstacle.motion.start = {obstacle.object->position(), obstacle.object->rotation()};
                     buildReach(obstacle);
                     events_.push_back(std::move(obstacle));
                 }
@@ -559,14 +463,14 @@ private:
     /// Can a runner that stops before the obstacle and waits pass it?
     void checkGaps() {
         for (const Obstacle& o : obstacles_) {
-            if (!o.knocksBack || o.motion.kind == Motion::Kind::Once) continue;  // a drop rests after it
+            if (!o.knocksBack || o.motion.plan.kind == ObstacleMotion::Kind::Once) continue;  // a drop rests after it
             std::string blocked;
             for (const Lane& lane : lanes_)
                 if (!passable(o, lane)) blocked += (blocked.empty() ? "\"" : ", \"") + lane.runner->name() + "\"";
             if (blocked.empty()) continue;
             level_.fault(o.object, std::string("obstacle leaves no gap in the lane of runner ") + blocked +
                                        ": a runner that stops before it and waits is hit all the same; " +
-                                       (o.motion.kind == Motion::Kind::Fixed || o.motion.kind == Motion::Kind::Facing
+                                       (o.motion.stands()
                                             ? "it stands in the lane: move it aside or give it a motion that "
                                               "clears the lane"
                                             : "its motion never clears the lane long enough: slow it, shorten "

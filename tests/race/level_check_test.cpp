@@ -155,6 +155,22 @@ TEST(RaceLevelCheck, FaultsTheRaceWouldTripOverAreReportedByFileAndObject) {
              entryAt(o, "Gate/Right")["position"] = {-3, 1, 0};
          },
          {"Gate/1", "never clears the lane"}},
+        // The check asks the shuttle for its motion: the same wide bar leaves
+        // a gap at its own speed and none when its field makes it fast.
+        {"wide shuttle at a speed that leaves a gap",
+         [](Json& o) { component(entryAt(o, "Gate/1"), "BoxCollider")["size"] = {6, 2, 0.6}; }, {}},
+        {"the same shuttle made faster",
+         [](Json& o) {
+             component(entryAt(o, "Gate/1"), "BoxCollider")["size"] = {6, 2, 0.6};
+             component(entryAt(o, "Gate/1"), "stickObs")["moveSpeed"] = 12;
+         },
+         {"Gate/1", "no gap in the lane of runner \"Player\"", "never clears the lane"}},
+        {"obstacle moved by a behaviour that cannot tell its motion",
+         [](Json& o) {
+             drop(entryAt(o, "Gate/1"), "stickObs");
+             entryAt(o, "Gate")["components"] = Json::parse(R"([{"type": "threadmill"}])");
+         },
+         {"object \"Gate/1\"", "behaviour \"threadmill\" of \"Gate\"", "cannot tell the level check"}},
         {"obstacle beside the lanes",
          [](Json& o) {
              entryAt(o, "Gate/Left")["position"] = {8, 1, 0};
