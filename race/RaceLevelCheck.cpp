@@ -90,6 +90,7 @@ public:
         if (root != nullptr) {
             checkRunnerParts(*root);
             checkNames(*session, *root);
+            checkCourseEvents(level_, *root);
             checkCourseDesign(level_, *session, *root);
         }
         checkHudLayout(level_);

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <map>
 #include <optional>
@@ -149,11 +148,7 @@ Shape turned(Shape s, glm::vec3 pivot, glm::vec3 axis, float degrees) {
     return s;
 }
 
-std::string number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.4g", value);
-    return text;
-}
+std::string number(double value) { return shortNumber(value); }
 
 // --- the obstacles' motions ----------------------------------------------------------------
 
@@ -396,9 +391,7 @@ private:
         std::string calls;
         for (const std::string& op : event.operations)
             if (knocksBack(op)) calls += (calls.empty() ? "\"" : ", \"") + op + "\"";
-        const std::string place = event.near ? "near (" + number(event.near->x) + ", " + number(event.near->y) +
-                                                   ", " + number(event.near->z) + ")"
-                                             : "at " + number(event.position);
+        const std::string place = eventPlace(event);
         level_.fault(&course.object(),
                      "the course event " + place + " calls " + calls +
                          (event.object ? " with \"" + event.object->path() + "\"" : std::string()) +
@@ -431,6 +424,7 @@ private:
             if (o.knocksBack) all.push_back(&o);
         for (const Obstacle& o : events_) all.push_back(&o);
         for (std::size_t k = 0; k < table.size(); ++k) {
+            if (!onCourse(k) || !beforeItsObstacle(k)) continue;
             std::vector<const Obstacle*> hitting;
             for (const Obstacle* o : all)
                 for (const Lane& lane : lanes_)
@@ -442,13 +436,47 @@ private:
         }
     }
 
-    void reportRespawn(std::size_t k, const Obstacle& o) {
+    /// A course position past either end puts the runner off the course: at
+    /// 1 or beyond it never comes back to finish.
+    bool onCourse(std::size_t k) {
+        const double at = session_.respawnPos[k];
+        if (at > 0.0 && at < 1.0) return true;
+        level_.fault(&session_.object(), "field \"respawnPos\": respawnPos[" + std::to_string(k) + "] = " +
+                                             number(at) + " is no place on the course; a respawn point lies "
+                                             "strictly between 0 (the start) and 1 (the end)");
+        return false;
+    }
+
+    /// The obstacle that sends runners to respawn point k + 1 (its number), if any.
+    const Obstacle* senderOf(std::size_t k) const {
         const std::string n = std::to_string(k + 1);
-        const engine::Object* sender = nullptr;
+        const Obstacle* sender = nullptr;
         for (const Obstacle& candidate : obstacles_)
-            if (candidate.knocksBack && candidate.object->name() == n) sender = candidate.object;
+            if (candidate.knocksBack && candidate.object->name() == n) sender = &candidate;
         for (const Obstacle& candidate : events_)
-            if (candidate.object->name() == n) sender = candidate.object;
+            if (candidate.object->name() == n) sender = &candidate;
+        return sender;
+    }
+
+    /// A runner sent back must land before the obstacle that hit it, or the
+    /// knock-back is a shortcut.
+    bool beforeItsObstacle(std::size_t k) {
+        const Obstacle* sender = senderOf(k);
+        const auto span = sender ? spanOf(*sender, kContact) : std::nullopt;
+        if (!span || session_.respawnPos[k] < span->first) return true;
+        level_.fault(sender->object, "respawn point " + std::to_string(k + 1) + " (respawnPos[" + std::to_string(k) +
+                                         "] = " + number(session_.respawnPos[k]) +
+                                         ") does not lie before its obstacle, which reaches the lanes from course "
+                                         "position " + number(span->first) +
+                                         ": a runner it hits is put ahead of it; move respawnPos[" +
+                                         std::to_string(k) + "] below " + number(span->first));
+        return false;
+    }
+
+    void reportRespawn(std::size_t k, const Obstacle& o) {
+        const Obstacle* senderObstacle = senderOf(k);
+        const engine::Object* sender = senderObstacle ? senderObstacle->object : nullptr;
+        const std::string n = std::to_string(k + 1);
         std::string message = "respawn point " + n + " (respawnPos[" + std::to_string(k) + "] = " +
                               number(session_.respawnPos[k]) + ") lies within reach of obstacle \"" +
                               o.object->path() + "\"";

@@ -8,6 +8,7 @@
 
 namespace engine {
 class Component;
+struct CourseEvent;
 class Object;
 struct LoadedScene;
 }  // namespace engine
@@ -57,6 +58,15 @@ void checkCourseDesign(LevelCheckContext& level, const gamemanager& session, con
 /// The HUD checks: controls shown together do not overlap, labels shown with
 /// the progress meters do not cover them.
 void checkHudLayout(LevelCheckContext& level);
+
+/// The course events' calls: each operation is one that a runner on the
+/// course has, with the transform it needs.
+void checkCourseEvents(LevelCheckContext& level, const engine::Object& runners);
+
+/// A number as messages show it (four significant digits).
+[[nodiscard]] std::string shortNumber(double value);
+/// Where a course event sits, as its file states it: "at 0.3" or "near (x, y, z)".
+[[nodiscard]] std::string eventPlace(const engine::CourseEvent& event);
 
 /// Operations a course event may call that knock the passing runner back.
 [[nodiscard]] bool knocksBack(std::string_view operation) noexcept;

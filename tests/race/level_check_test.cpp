@@ -120,13 +120,26 @@ TEST(RaceLevelCheck, FaultsTheRaceWouldTripOverAreReportedByFileAndObject) {
          {"partcipants/AI2", "\"enemyforce\""}},
         {"too few names", [](Json& o) { component(objectNamed(o, "GameManager"), "gamemanager")["randomNames"] = {"Ava"}; },
          {"randomNames", "1 names for 2 AI runners"}},
-        // A course event that arms a prop passes an object that is no obstacle.
+        // A course event that passes an object that is no obstacle.
         {"course event with a prop",
          [](Json& o) {
              component(objectNamed(o, "Course"), "SplineCourse")["events"] =
-                 Json::parse(R"([{"near": [0, -6.02, 25], "call": ["TurnOnBool"], "object": "Pool"}])");
+                 Json::parse(R"([{"near": [0, -6.02, 25], "call": ["RandomStop"], "object": "Pool"}])");
          },
          {}},
+        {"course event calling an operation no runner has",
+         [](Json& o) {
+             component(objectNamed(o, "Course"), "SplineCourse")["events"] =
+                 Json::parse(R"([{"at": 0.24, "call": ["RandomStpo"]}])");
+         },
+         {"\"Course\"", "at 0.24 calls \"RandomStpo\", which no runner on this course has",
+          "did you mean \"RandomStop\"", "correct the name"}},
+        {"course event that gives no object to an operation that needs one",
+         [](Json& o) {
+             component(objectNamed(o, "Course"), "SplineCourse")["events"] =
+                 Json::parse(R"([{"at": 0.5, "call": ["LaserMethod"]}])");
+         },
+         {"\"Course\"", "calls \"LaserMethod\", which takes an object", "add its \"object\""}},
         {"course event that knocks back every passer",
          [](Json& o) {
              component(objectNamed(o, "Course"), "SplineCourse")["events"] =
@@ -134,11 +147,21 @@ TEST(RaceLevelCheck, FaultsTheRaceWouldTripOverAreReportedByFileAndObject) {
          },
          {"\"Course\"", "\"LaserMethod\" with \"Gate/1\"", "knocks back every runner"}},
         {"respawn inside its own obstacle's reach",
-         [](Json& o) { component(objectNamed(o, "GameManager"), "gamemanager")["respawnPos"][1] = 0.58; },
+         [](Json& o) { component(objectNamed(o, "GameManager"), "gamemanager")["respawnPos"][1] = 0.525; },
          {"object \"2\"", "respawn point 2", "within reach of obstacle \"2\"", "respawnPos[1]"}},
         {"respawn inside another obstacle's reach",
-         [](Json& o) { component(objectNamed(o, "GameManager"), "gamemanager")["respawnPos"][0] = 0.55; },
-         {"object \"Gate/1\"", "respawn point 1", "within reach of obstacle \"2\""}},
+         [](Json& o) { component(objectNamed(o, "GameManager"), "gamemanager")["respawnPos"][1] = 0.3; },
+         {"object \"2\"", "respawn point 2", "within reach of obstacle \"Gate/1\""}},
+        {"respawn past its own obstacle",
+         [](Json& o) { component(objectNamed(o, "GameManager"), "gamemanager")["respawnPos"][1] = 0.95; },
+         {"object \"2\"", "respawn point 2 (respawnPos[1] = 0.95) does not lie before its obstacle",
+          "move respawnPos[1] below 0.53"}},
+        {"respawn past the end of the course",
+         [](Json& o) { component(objectNamed(o, "GameManager"), "gamemanager")["respawnPos"][1] = 1.5; },
+         {"\"GameManager\"", "respawnPos[1] = 1.5 is no place on the course", "strictly between 0"}},
+        {"respawn at the start line",
+         [](Json& o) { component(objectNamed(o, "GameManager"), "gamemanager")["respawnPos"][0] = 0; },
+         {"\"GameManager\"", "respawnPos[0] = 0 is no place"}},
         {"respawn right before a shuttle",
          [](Json& o) { component(objectNamed(o, "GameManager"), "gamemanager")["respawnPos"][0] = 0.29; },
          {"respawn point 1", "within reach of obstacle \"Gate/1\""}},
