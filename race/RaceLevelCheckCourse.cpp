@@ -23,6 +23,7 @@
 #include "platform/spline/SplineFollower.h"
 #include "race/ObstacleMotion.h"
 #include "race/RaceLevelCheckParts.h"
+#include "race/RunnerPace.h"
 #include "race/gamemanager.h"
 
 namespace race {
@@ -263,12 +264,30 @@ struct Lane {
     const engine::SplinePath* path = nullptr;
     glm::vec2 offset{0.0f};
     Box body;  // about the runner's origin, the same whichever way it faces
-    double speed = 10.0;
+    double speed = 10.0;  // the follower's own speed, before any zone
+    /// Where along the lane the runner's behaviour changes its speed, in course order.
+    std::vector<std::pair<double, double>> paces;
     std::vector<Box> samples;
 
     [[nodiscard]] Box bodyAt(double t) const {
         const glm::vec3 p = path->offsetPosition(t, offset);
         return {p + body.min, p + body.max};
+    }
+    /// The speed the runner runs at, at course position t.
+    [[nodiscard]] double speedAt(double t) const {
+        double at = speed;
+        for (const auto& [from, pace] : paces) {
+            if (from > t) break;
+            at = pace;
+        }
+        return std::max(at, 0.1);
+    }
+    /// The slowest speed between two course positions.
+    [[nodiscard]] double slowestBetween(double fromT, double toT) const {
+        double slowest = speedAt(fromT);
+        for (const auto& [from, pace] : paces)
+            if (from > fromT && from <= toT) slowest = std::min(slowest, std::max(pace, 0.1));
+        return slowest;
     }
 };
 
@@ -311,6 +330,7 @@ public:
         if (!buildLanes()) return;
         collectObstacles();
         collectEvents();
+        timeLanes();
         checkRespawnPoints();
         checkGaps();
         checkLanesMet();
@@ -337,6 +357,40 @@ private:
             lanes_.push_back(std::move(lane));
         }
         return !lanes_.empty();
+    }
+
+    /// Each lane's speeds along the course, as its runner's behaviours set
+    /// them: at the course events that call their zone entry points, and
+    /// where the lane first meets a zone volume ("swim", "run").
+    void timeLanes() {
+        for (Lane& lane : lanes_) {
+            std::vector<const RunnerPace*> paces;
+            for (const auto& c : lane.runner->components())
+                if (const auto* pace = c->alive() ? dynamic_cast<const RunnerPace*>(c.get()) : nullptr)
+                    paces.push_back(pace);
+            if (paces.empty()) continue;
+            const auto* follower = lane.runner->getComponent<engine::SplineFollower>();
+            for (const engine::CourseEvent& event : follower->course->events)
+                for (const std::string& op : event.operations)
+                    for (const RunnerPace* pace : paces)
+                        if (const auto speed = pace->speedAfter(op))
+                            lane.paces.emplace_back(eventPosition(event, *lane.path), *speed);
+            for (const Obstacle& zone : obstacles_)
+                for (const char* tag : {"swim", "run"})
+                    if (zone.object->compareTag(tag))
+                        for (const RunnerPace* pace : paces)
+                            if (const auto speed = pace->speedInZone(tag))
+                                if (const auto at = firstMeeting(zone, lane)) lane.paces.emplace_back(*at, *speed);
+            std::stable_sort(lane.paces.begin(), lane.paces.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+        }
+    }
+
+    static std::optional<double> firstMeeting(const Obstacle& o, const Lane& lane) {
+        const std::size_t n = lane.samples.size();
+        for (std::size_t i = 0; i < n; ++i)
+            if (o.reaches(lane.samples[i].grown(kContact))) return static_cast<double>(i) / (n - 1);
+        return std::nullopt;
     }
 
     void collectObstacles() {
@@ -525,14 +579,17 @@ private:
         return false;
     }
 
+    /// A runner that sets off from fromT at `start` and runs on at its lane's
+    /// speeds (a zone's where there is one): does it get past toT untouched?
     bool runsThrough(const Obstacle& o, const Lane& lane, double fromT, double toT, double start) const {
         const double length = lane.path->length();
-        const double duration = (toT - fromT) * length / lane.speed;
+        const double duration = (toT - fromT) * length / lane.slowestBetween(fromT, toT);
         const double step = std::max(kRunStep, duration / kMostRunSteps);
+        double t = fromT;
         for (double s = 0.0;; s += step) {
-            const double t = fromT + lane.speed * s / length;
             if (t > toT) return true;
             if (Obstacle::any(o.at(start + s), lane.bodyAt(t).grown(kContact))) return false;
+            t += lane.speedAt(t) * step / length;
         }
     }
 

@@ -188,6 +188,15 @@ TEST(RaceLevelCheck, FaultsTheRaceWouldTripOverAreReportedByFileAndObject) {
              component(entryAt(o, "Gate/1"), "stickObs")["moveSpeed"] = 12;
          },
          {"Gate/1", "no gap in the lane of runner \"Player\"", "never clears the lane"}},
+        // A runner crawls through the same gap at the crawl speed: too slow for it.
+        {"wide shuttle in a crawl stretch",
+         [](Json& o) {
+             component(entryAt(o, "Gate/1"), "BoxCollider")["size"] = {6, 2, 0.6};
+             component(objectNamed(o, "Course"), "SplineCourse")["events"] = Json::parse(R"([
+                 {"at": 0.25, "call": ["CrawlEnter", "CrawlMethodStart"]},
+                 {"at": 0.35, "call": ["CrawlExit", "CrawlMethodEnd"]}])");
+         },
+         {"Gate/1", "no gap in the lane of runner \"Player\"", "never clears the lane"}},
         {"obstacle moved by a behaviour that cannot tell its motion",
          [](Json& o) {
              drop(entryAt(o, "Gate/1"), "stickObs");
