@@ -29,4 +29,18 @@ namespace race {
 [[nodiscard]] std::vector<std::string> checkRaceLevel(const engine::LoadedScene& scene,
                                                       const std::string& file);
 
+/// The faults of checkRaceLevel, and the design weaknesses a level can still
+/// be played with, in the same form: a respawn point from which a runner
+/// that never stops is hit by the obstacle in front of it on every pass
+/// (restart resonance). These are warnings, not faults, because they are
+/// tuned by timing in the level data: the motions are modelled without
+/// their frame steps (a shuttle turns within 0.1 of its marker, so its real
+/// cycle is a little shorter than the model's), and shipped levels wait for
+/// that tuning in their own change.
+struct RaceLevelReview {
+    std::vector<std::string> faults;
+    std::vector<std::string> warnings;
+};
+[[nodiscard]] RaceLevelReview reviewRaceLevel(const engine::LoadedScene& scene, const std::string& file);
+
 }  // namespace race

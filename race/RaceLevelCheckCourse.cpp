@@ -45,6 +45,8 @@ constexpr float kPoseTurnDegrees = 2.0f;
 /// of the obstacle, each run stepped at this frame time.
 constexpr double kWaitStep = 1.0 / 30.0;
 constexpr double kRunStep = 1.0 / 60.0;
+/// How far apart the respawn points are that are tried in place of one that loops.
+constexpr double kLoopFreeStep = 0.5;
 /// A cycle longer than this is tried over this long only.
 constexpr double kLongestCycle = 60.0;
 /// Bounds on the work for any level data (a course or a sweep of any
@@ -334,6 +336,7 @@ public:
         checkRespawnPoints();
         checkGaps();
         checkLanesMet();
+        checkRestartLoops();
     }
 
 private:
@@ -471,14 +474,20 @@ private:
         return std::make_pair(first, last);
     }
 
-    void checkRespawnPoints() {
-        const std::vector<double>& table = session_.respawnPos;
+    std::vector<const Obstacle*> knockBackObstacles() const {
         std::vector<const Obstacle*> all;
         for (const Obstacle& o : obstacles_)
             if (o.knocksBack) all.push_back(&o);
         for (const Obstacle& o : events_) all.push_back(&o);
+        return all;
+    }
+
+    void checkRespawnPoints() {
+        const std::vector<double>& table = session_.respawnPos;
+        const std::vector<const Obstacle*> all = knockBackObstacles();
         for (std::size_t k = 0; k < table.size(); ++k) {
             if (!onCourse(k) || !beforeItsObstacle(k)) continue;
+            placedRespawns_.push_back(k);
             std::vector<const Obstacle*> hitting;
             for (const Obstacle* o : all)
                 for (const Lane& lane : lanes_)
@@ -593,6 +602,149 @@ private:
         }
     }
 
+    // --- restart resonance: a runner that never stops, put back again and again
+
+    /// A runner put back at a respawn point that runs on without stopping
+    /// meets the obstacle in front of it at some moment of the obstacle's
+    /// cycle. When the run there and the knock-back wait bring it back at a
+    /// moment that hits it again, it is sent back on every pass, for good.
+    void checkRestartLoops() {
+        const std::vector<const Obstacle*> all = knockBackObstacles();
+        for (std::size_t k : placedRespawns_) {
+            const Obstacle* sender = senderOf(k);
+            if (sender == nullptr || !sender->motion.repeats()) continue;
+            const double from = session_.respawnPos[k];
+            const auto loop = loopingLanes(*sender, from, all);
+            if (loop.runners.empty()) continue;
+            level_.warn(sender->object, restartLoopMessage(k, *sender, loop, all));
+        }
+    }
+
+    struct Loop {
+        std::string runners;       // the lanes where it loops, named by their runners
+        double runSeconds = 0.0;   // from the respawn point to the hit, on the loop
+    };
+
+    Loop loopingLanes(const Obstacle& o, double from, const std::vector<const Obstacle*>& all) const {
+        Loop loop;
+        const auto span = spanOf(o, kContact);
+        if (!span) return loop;
+        for (const Lane& lane : lanes_)
+            if (const auto seconds = loopsIn(o, lane, from, span->second, all)) {
+                loop.runners += (loop.runners.empty() ? "\"" : ", \"") + lane.runner->name() + "\"";
+                loop.runSeconds = *seconds;
+            }
+        return loop;
+    }
+
+    /// The moments of the obstacle's cycle at which a runner is put back are
+    /// told apart to kWaitStep: each leads to the moment of the next put-back
+    /// (when this obstacle hits the runner) or to none (it gets past, or
+    /// another obstacle hits it first). A moment that comes round again is a
+    /// loop when it holds the runner: the moments beside it lead into it too,
+    /// so a runner put back a little early or late is caught all the same (a
+    /// loop that only an exact moment keeps is lost to the first frame's
+    /// jitter). The seconds of the run on the loop are returned.
+    std::optional<double> loopsIn(const Obstacle& o, const Lane& lane, double from, double past,
+                                  const std::vector<const Obstacle*>& all) const {
+        const double cycle = std::min(o.motion.cycle(), kLongestCycle);
+        const auto moments = static_cast<std::size_t>(std::clamp(std::ceil(cycle / kWaitStep), 1.0, kMostStarts));
+        const double width = cycle / static_cast<double>(moments);
+        constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+        std::vector<std::size_t> next(moments, kNone);
+        std::vector<double> run(moments, 0.0);
+        for (std::size_t m = 0; m < moments; ++m) {
+            const double start = static_cast<double>(m) * width;
+            const auto hit = firstHit(lane, from, past, start, all);
+            if (!hit || hit->first != &o) continue;
+            const double back = std::fmod(start + hit->second + RunnerPace::kRespawnWait, cycle);
+            next[m] = static_cast<std::size_t>(std::llround(back / width)) % moments;
+            run[m] = hit->second;
+        }
+        // A cycle in the graph of moments: walk each path once.
+        std::vector<char> seen(moments, 0);  // 0 not yet, 1 on the walk under way, 2 done
+        for (std::size_t m = 0; m < moments; ++m) {
+            std::vector<std::size_t> walk;
+            std::size_t at = m;
+            while (at != kNone && seen[at] == 0) {
+                seen[at] = 1;
+                walk.push_back(at);
+                at = next[at];
+            }
+            if (at != kNone && seen[at] == 1 && holds(next, at)) return run[at];
+            for (std::size_t w : walk) seen[w] = 2;
+        }
+        return std::nullopt;
+    }
+
+    /// Do the moments beside each moment of the loop through `on` lead into it?
+    static bool holds(const std::vector<std::size_t>& next, std::size_t on) {
+        const std::size_t n = next.size();
+        std::vector<char> loop(n, 0);
+        for (std::size_t at = on; loop[at] == 0; at = next[at]) loop[at] = 1;
+        for (std::size_t m = 0; m < n; ++m) {
+            if (loop[m] == 0) continue;
+            for (const std::size_t beside : {(m + 1) % n, (m + n - 1) % n}) {
+                std::size_t at = beside;
+                for (std::size_t steps = 0; steps < n && at < n && loop[at] == 0; ++steps) at = next[at];
+                if (at >= n || loop[at] == 0) return false;
+            }
+        }
+        return true;
+    }
+
+    /// The first knock-back obstacle that meets a runner setting off from
+    /// course position `from` at time `start` and running on, before it is
+    /// past `past`; with the seconds it ran.
+    std::optional<std::pair<const Obstacle*, double>> firstHit(const Lane& lane, double from, double past,
+                                                               double start,
+                                                               const std::vector<const Obstacle*>& all) const {
+        const double length = lane.path->length();
+        double t = from;
+        for (double s = 0.0; t <= past; s += kRunStep) {
+            const Box body = lane.bodyAt(t).grown(kContact);
+            for (const Obstacle* o : all)
+                if (o->reachBounds.overlaps(body) && Obstacle::any(o->at(start + s), body)) return std::make_pair(o, s);
+            t += lane.speedAt(t) * kRunStep / length;
+        }
+        return std::nullopt;
+    }
+
+    std::string restartLoopMessage(std::size_t k, const Obstacle& o, const Loop& loop,
+                                   const std::vector<const Obstacle*>& all) const {
+        const std::string slot = "respawnPos[" + std::to_string(k) + "]";
+        std::string message = "a runner put back at respawn point " + std::to_string(k + 1) + " (" + slot + " = " +
+                              number(session_.respawnPos[k]) + ") that runs on without stopping is hit by this "
+                              "obstacle on every pass (runner " + loop.runners + "): it gets there " +
+                              number(loop.runSeconds) + " s after it is put back, and that run with the " +
+                              number(RunnerPace::kRespawnWait) + " s knock-back wait brings it back at the same "
+                              "moment of the obstacle's " + number(o.motion.cycle()) + " s cycle; ";
+        if (const auto better = loopFreeRespawn(k, o, all))
+            return message + "move " + slot + " to " + number(*better) + " or change the obstacle's speed";
+        return message + "move " + slot + " or change the obstacle's speed";
+    }
+
+    /// The nearest course position before the respawn point, within one
+    /// cycle's run, where the runner lands clear of every obstacle and no
+    /// lane loops, there and one step further back (so that the advice holds
+    /// when the real motion's timing differs a little from the model's).
+    std::optional<double> loopFreeRespawn(std::size_t k, const Obstacle& o,
+                                          const std::vector<const Obstacle*>& all) const {
+        const double length = lanes_.front().path->length();
+        const double step = kLoopFreeStep / length;
+        const double reach = o.motion.cycle() * lanes_.front().speed / length;
+        bool previousFree = false;
+        for (double at = session_.respawnPos[k] - step; at > 0.0 && at > session_.respawnPos[k] - reach; at -= step) {
+            bool free = true;
+            for (const Obstacle* other : all)
+                for (const Lane& lane : lanes_) free = free && !other->reaches(lane.bodyAt(at).grown(kRespawnClearance));
+            free = free && loopingLanes(o, at, all).runners.empty();
+            if (free && previousFree) return at + step;
+            previousFree = free;
+        }
+        return std::nullopt;
+    }
+
     void checkLanesMet() {
         for (const Obstacle& o : obstacles_) {
             bool met = false;
@@ -637,6 +789,7 @@ private:
     std::vector<Lane> lanes_;
     std::vector<Obstacle> obstacles_;
     std::vector<Obstacle> events_;
+    std::vector<std::size_t> placedRespawns_;  // respawn points on the course, before their obstacle
 };
 
 }  // namespace

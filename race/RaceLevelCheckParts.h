@@ -29,7 +29,11 @@ public:
 
     /// One fault: the file, the object (when there is one) and what to change.
     void fault(const engine::Object* at, const std::string& message);
+    /// A design weakness the level can be played with (it is tuned in the
+    /// level data, not refused): reported in the same form.
+    void warn(const engine::Object* at, const std::string& message);
     [[nodiscard]] std::vector<std::string> take() { return std::move(faults_); }
+    [[nodiscard]] std::vector<std::string> takeWarnings() { return std::move(warnings_); }
 
     /// The first object of the scene with this name, or nullptr.
     [[nodiscard]] const engine::Object* named(std::string_view name) const;
@@ -40,6 +44,7 @@ private:
     const engine::LoadedScene& scene_;
     std::string file_;
     std::vector<std::string> faults_;
+    std::vector<std::string> warnings_;
 };
 
 /// The first component of `object` registered as `type`, or nullptr.

@@ -54,6 +54,8 @@ struct LevelFault {
     const char* why;
     std::function<void(Json& objects)> spoil;
     std::vector<const char*> mustName;
+    /// The message is a warning (the level stays valid), not a fault.
+    bool warning = false;
 };
 
 TEST(RaceLevelCheck, FaultsTheRaceWouldTripOverAreReportedByFileAndObject) {
@@ -203,6 +205,24 @@ TEST(RaceLevelCheck, FaultsTheRaceWouldTripOverAreReportedByFileAndObject) {
              entryAt(o, "Gate")["components"] = Json::parse(R"([{"type": "threadmill"}])");
          },
          {"object \"Gate/1\"", "behaviour \"threadmill\" of \"Gate\"", "cannot tell the level check"}},
+        // Respawn point 1 lies 9.25 units before the shuttle's sweep, which is
+        // 1.5 units deep for a runner's body: with the 2 s knock-back wait a
+        // runner is back in it 2.925 to 3.075 s after a hit, and the shuttle
+        // (16 units there and back) comes round every 16 / 5.4 = 2.963 s.
+        {"restart in tune with the shuttle in front of it",
+         [](Json& o) { component(entryAt(o, "Gate/1"), "stickObs")["moveSpeed"] = 5.4; },
+         {"object \"Gate/1\"", "respawn point 1 (respawnPos[0] = 0.2) that runs on without stopping",
+          "on every pass (runner \"Player\", \"AI1\", \"AI2\")", "2.963 s cycle", "move respawnPos[0] to 0.195"},
+         true},
+        // Out of tune at its own field's speed, as the sound fixture is at 3.
+        {"the same shuttle a little faster", [](Json& o) { component(entryAt(o, "Gate/1"), "stickObs")["moveSpeed"] = 5.6; },
+         {}},
+        {"the same shuttle, its respawn point moved as the warning says",
+         [](Json& o) {
+             component(entryAt(o, "Gate/1"), "stickObs")["moveSpeed"] = 5.4;
+             component(objectNamed(o, "GameManager"), "gamemanager")["respawnPos"][0] = 0.195;
+         },
+         {}},
         {"obstacle beside the lanes",
          [](Json& o) {
              entryAt(o, "Gate/Left")["position"] = {8, 1, 0};
@@ -247,14 +267,20 @@ TEST(RaceLevelCheck, FaultsTheRaceWouldTripOverAreReportedByFileAndObject) {
         // A fault may already stop the loader (references through the missing
         // object); either way `race validate` reports it by file and object.
         const auto loadError = loader.loadText(level.dump(), "level.json", scene);
-        const auto faults = loadError ? std::vector<std::string>{*loadError}
-                                      : checkRaceLevel(scene, "level.json");
-        if (c.mustName.empty()) {
+        const auto review = loadError ? RaceLevelReview{{*loadError}, {}} : reviewRaceLevel(scene, "level.json");
+        const auto& faults = review.faults;
+        if (!loadError) {
+            EXPECT_EQ(checkRaceLevel(scene, "level.json"), faults) << c.why;
+        }
+        if (c.mustName.empty() || c.warning) {
             EXPECT_TRUE(faults.empty()) << c.why << ": " << (faults.empty() ? "" : faults.front());
-            continue;
+            if (c.mustName.empty()) {
+                EXPECT_TRUE(review.warnings.empty()) << c.why << ": " << (review.warnings.empty() ? "" : review.warnings.front());
+                continue;
+            }
         }
         std::string all;
-        for (const auto& f : faults) all += f + "\n";
+        for (const auto& f : c.warning ? review.warnings : faults) all += f + "\n";
         EXPECT_NE(all.find("level.json"), std::string::npos) << c.why;
         for (const char* piece : c.mustName) EXPECT_NE(all.find(piece), std::string::npos) << c.why << ":\n" << all;
     }
