@@ -45,8 +45,10 @@ constexpr float kPoseTurnDegrees = 2.0f;
 /// of the obstacle, each run stepped at this frame time.
 constexpr double kWaitStep = 1.0 / 30.0;
 constexpr double kRunStep = 1.0 / 60.0;
-/// How far apart the respawn points are that are tried in place of one that loops.
+/// How far apart the respawn points are that are tried in place of one that
+/// loops (at most so many of them, over one cycle's run).
 constexpr double kLoopFreeStep = 0.5;
+constexpr double kMostLoopFreeTries = 60;
 /// A cycle longer than this is tried over this long only.
 constexpr double kLongestCycle = 60.0;
 /// Bounds on the work for any level data (a course or a sweep of any
@@ -700,12 +702,14 @@ private:
                                                                double start,
                                                                const std::vector<const Obstacle*>& all) const {
         const double length = lane.path->length();
+        const double duration = (past - from) * length / lane.slowestBetween(from, past);
+        const double step = std::max(kRunStep, duration / kMostRunSteps);
         double t = from;
-        for (double s = 0.0; t <= past; s += kRunStep) {
+        for (double s = 0.0; t <= past; s += step) {
             const Box body = lane.bodyAt(t).grown(kContact);
             for (const Obstacle* o : all)
                 if (o->reachBounds.overlaps(body) && Obstacle::any(o->at(start + s), body)) return std::make_pair(o, s);
-            t += lane.speedAt(t) * kRunStep / length;
+            t += lane.speedAt(t) * step / length;
         }
         return std::nullopt;
     }
@@ -731,8 +735,8 @@ private:
     std::optional<double> loopFreeRespawn(std::size_t k, const Obstacle& o,
                                           const std::vector<const Obstacle*>& all) const {
         const double length = lanes_.front().path->length();
-        const double step = kLoopFreeStep / length;
         const double reach = o.motion.cycle() * lanes_.front().speed / length;
+        const double step = std::max(kLoopFreeStep / length, reach / kMostLoopFreeTries);
         bool previousFree = false;
         for (double at = session_.respawnPos[k] - step; at > 0.0 && at > session_.respawnPos[k] - reach; at -= step) {
             bool free = true;
