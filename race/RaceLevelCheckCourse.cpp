@@ -49,6 +49,9 @@ constexpr double kRunStep = 1.0 / 60.0;
 /// loops (at most so many of them, over one cycle's run).
 constexpr double kLoopFreeStep = 0.5;
 constexpr double kMostLoopFreeTries = 60;
+/// Runs the search for a loop-free respawn point may try, for one respawn
+/// point (a few thousand for a shipped level); past them the warning gives no position.
+constexpr std::size_t kMostSuggestionRuns = 100000;
 /// A cycle longer than this is tried over this long only.
 constexpr double kLongestCycle = 60.0;
 /// Bounds on the work for any level data (a course or a sweep of any
@@ -701,6 +704,7 @@ private:
     std::optional<std::pair<const Obstacle*, double>> firstHit(const Lane& lane, double from, double past,
                                                                double start,
                                                                const std::vector<const Obstacle*>& all) const {
+        ++runs_;
         const double length = lane.path->length();
         const double duration = (past - from) * length / lane.slowestBetween(from, past);
         const double step = std::max(kRunStep, duration / kMostRunSteps);
@@ -738,7 +742,9 @@ private:
         const double reach = o.motion.cycle() * lanes_.front().speed / length;
         const double step = std::max(kLoopFreeStep / length, reach / kMostLoopFreeTries);
         bool previousFree = false;
-        for (double at = session_.respawnPos[k] - step; at > 0.0 && at > session_.respawnPos[k] - reach; at -= step) {
+        const std::size_t budget = runs_ + kMostSuggestionRuns;
+        for (double at = session_.respawnPos[k] - step;
+             at > 0.0 && at > session_.respawnPos[k] - reach && runs_ < budget; at -= step) {
             bool free = true;
             for (const Obstacle* other : all)
                 for (const Lane& lane : lanes_) free = free && !other->reaches(lane.bodyAt(at).grown(kRespawnClearance));
@@ -794,6 +800,7 @@ private:
     std::vector<Obstacle> obstacles_;
     std::vector<Obstacle> events_;
     std::vector<std::size_t> placedRespawns_;  // respawn points on the course, before their obstacle
+    mutable std::size_t runs_ = 0;              // runs tried by the restart resonance check
 };
 
 }  // namespace
