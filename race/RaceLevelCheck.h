@@ -18,10 +18,16 @@ namespace race {
 /// - the countdown images, the main camera's director, the crown, the finish
 ///   trigger (tagged "climb"), one progress meter per runner in runner order;
 /// - obstacle names that are obstacle numbers of the respawn table;
-/// - the course design (RaceLevelCheckCourse.cpp): every respawn point clear
+/// - the course events (RaceLevelCheckEvents.cpp): each operation one that a
+///   runner on the course has, given the object it needs;
+/// - the course design (RaceLevelCheckCourse.cpp), over each obstacle's
+///   motion as its behaviour tells it (MovingObstacle, ObstacleMotion.h; an
+///   "enemy" obstacle on a behaviour that cannot tell it is a fault): every
+///   respawn point strictly inside the course, before its obstacle and clear
 ///   of every knock-back obstacle's reach, every knock-back obstacle passable
-///   by a runner that waits before it (a course event that knocks back every
-///   passer never is), every obstacle and prop within reach of a lane;
+///   by a runner that waits before it and then runs at the speed of the zone
+///   there (RunnerPace.h; a course event that knocks back every passer never
+///   is), every obstacle and prop within reach of a lane;
 /// - the HUD (RaceLevelCheckHud.cpp): controls that show together do not
 ///   overlap, labels do not cover the progress meters.
 /// Each fault is one message naming the file and the object, with what to

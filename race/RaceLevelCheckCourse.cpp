@@ -182,9 +182,11 @@ Shape carried(Shape s, const ObstaclePose& from, const ObstaclePose& to) {
     return s;
 }
 
-/// Components that act every frame or physics tick may move their object.
+/// Components that act every frame or physics tick may move their object,
+/// and so may those that draw a preview of a path (CarPath moves its object
+/// along its path by a sequence, with no tick of its own).
 bool mayMove(const engine::Component& c) {
-    return (c.hooks() & (engine::HookFrame | engine::HookPhysicsTick | engine::HookLateFrame)) != 0;
+    return (c.hooks() & (engine::HookFrame | engine::HookPhysicsTick | engine::HookLateFrame | engine::HookPreview)) != 0;
 }
 
 /// The motion of an obstacle, asked of the behaviour that moves it: on the
