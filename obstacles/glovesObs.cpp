@@ -43,7 +43,8 @@ race::ObstacleMotion glovesObs::motion() const {
         const double k = std::floor(t / step);
         const double within = t - k * step;
         const double target = first - kQuarterTurn * k;
-        const double yaw = within < ease ? target + gap * std::exp(-kEaseRate * within) : target + speed * (within - ease);
+        const double yaw =
+            within < ease ? target + gap * std::exp(-kEaseRate * within) : target + speed * (within - ease);
         return race::ObstaclePose{position, engine::eulerToQuat(glm::vec3(0.0f, static_cast<float>(yaw), 0.0f))};
     };
     return m;

@@ -55,7 +55,7 @@ constexpr std::size_t kMostSuggestionRuns = 100000;
 /// A cycle longer than this is tried over this long only.
 constexpr double kLongestCycle = 60.0;
 /// Bounds on the work for any level data (a course or a sweep of any
-/// length): samples of a lane, poses of a leg, start times tried and steps
+/// length): samples of a lane, poses of a motion, start times tried and steps
 /// of one run. The steps grow instead where these would be exceeded.
 constexpr double kMostLaneSamples = 20000;
 constexpr double kMostPoses = 8000;
@@ -186,7 +186,9 @@ Shape carried(Shape s, const ObstaclePose& from, const ObstaclePose& to) {
 /// and so may those that draw a preview of a path (CarPath moves its object
 /// along its path by a sequence, with no tick of its own).
 bool mayMove(const engine::Component& c) {
-    return (c.hooks() & (engine::HookFrame | engine::HookPhysicsTick | engine::HookLateFrame | engine::HookPreview)) != 0;
+    constexpr std::uint32_t kMoving =
+        engine::HookFrame | engine::HookPhysicsTick | engine::HookLateFrame | engine::HookPreview;
+    return (c.hooks() & kMoving) != 0;
 }
 
 /// The motion of an obstacle, asked of the behaviour that moves it: on the
@@ -254,8 +256,8 @@ void buildReach(Obstacle& o) {
         for (const Shape& s : o.shapes)
             for (const glm::vec3& c : s.corners) arm = std::max(arm, glm::distance(c, o.motion.start.position));
         const double travel = plan.fastestTravel + glm::radians(plan.fastestTurn) * arm;
-        double step = travel > 0.0 ? std::min<double>(kPoseTravel / travel, kPoseTurnDegrees / std::max(plan.fastestTurn, 1e-3f))
-                                   : plan.seconds;
+        double step = plan.seconds;
+        if (travel > 0.0) step = std::min<double>(kPoseTravel / travel, kPoseTurnDegrees / std::max(plan.fastestTurn, 1e-3f));
         step = std::max(step, plan.seconds / kMostPoses);
         for (double t = 0.0; t <= plan.seconds + step / 2; t += step)
             for (const Shape& s : o.at(std::min(t, plan.seconds))) o.reach.push_back(s);
@@ -749,7 +751,8 @@ private:
              at > 0.0 && at > session_.respawnPos[k] - reach && runs_ < budget; at -= step) {
             bool free = true;
             for (const Obstacle* other : all)
-                for (const Lane& lane : lanes_) free = free && !other->reaches(lane.bodyAt(at).grown(kRespawnClearance));
+                for (const Lane& lane : lanes_)
+                    free = free && !other->reaches(lane.bodyAt(at).grown(kRespawnClearance));
             free = free && loopingLanes(o, at, all).runners.empty();
             if (free && previousFree) return at + step;
             previousFree = free;
