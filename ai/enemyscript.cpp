@@ -203,7 +203,7 @@ void enemyscript::takeRespawnPoint(engine::Object& obstacle) {
 }
 
 engine::Sequence enemyscript::respawn() {
-    co_await engine::waitSeconds(2.0);
+    co_await engine::waitSeconds(kRespawnWait);
     if (swim) {
         setHeightOffset(orgOffset);
         setSpeed(kRunSpeed);
@@ -246,6 +246,22 @@ engine::Sequence enemyscript::RandomStop() {
 }
 
 // --- zones ----------------------------------------------------------------------------
+
+// The speeds the scene-bound operations below set (tests/race/runner_pace_test.cpp
+// calls each of them and compares).
+std::optional<float> enemyscript::speedAfter(std::string_view operation) const {
+    static constexpr Speeds kSpeeds[] = {
+        {"LadderExit", kRunSpeed},        {"animSpeed", kCrawlSpeed},   {"animSlow", kSlowRunSpeed},
+        {"CrawlMethodStart", kCrawlSpeed}, {"CrawlMethodEnd", kRunSpeed}, {"JumpMethod", kJumpSpeed},
+        {"JumpExitMethod", kSlowRunSpeed},
+    };
+    return speedIn(kSpeeds, operation);
+}
+
+std::optional<float> enemyscript::speedInZone(std::string_view tag) const {
+    static constexpr Speeds kSpeeds[] = {{"swim", kSwimSpeed}, {"run", kRunSpeed}};
+    return speedIn(kSpeeds, tag);
+}
 
 void enemyscript::enterWater() {
     swim = true;

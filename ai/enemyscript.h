@@ -10,6 +10,7 @@
 #include "platform/spline/SplineFollower.h"
 #include "race/Eliminable.h"
 #include "race/RunnerBehaviour.h"
+#include "race/RunnerPace.h"
 
 namespace engine {
 class Collider;
@@ -22,7 +23,7 @@ namespace ai {
 /// ray sees, pauses at random stops, reacts to the course's zones, is knocked
 /// back by obstacles and respawns, and stops for good when the round is
 /// decided against it. Its finish is `enemyforce`, on the same object.
-class enemyscript final : public race::RunnerBehaviour, public race::Eliminable {
+class enemyscript final : public race::RunnerBehaviour, public race::Eliminable, public race::RunnerPace {
 public:
     static constexpr float kRunSpeed = 10.0f;
     static constexpr float kSlowRunSpeed = 9.9f;
@@ -79,6 +80,9 @@ public:
     void LaserMethod(engine::Object& other);
 
     engine::Sequence respawn();
+
+    [[nodiscard]] std::optional<float> speedAfter(std::string_view operation) const override;
+    [[nodiscard]] std::optional<float> speedInZone(std::string_view tag) const override;
 
     /// Where the look-ahead ray points: along the course, up or down a ramp.
     [[nodiscard]] glm::vec3 lookDirection() const;

@@ -39,6 +39,12 @@ glm::vec3 laser::axisOf(const engine::Object& object, Directions direction) {
     return glm::vec3(0.0f);
 }
 
+race::ObstacleMotion laser::motion() const {
+    if (!startPos || !LastPos) return race::ObstacleMotion::still();
+    return race::ObstacleMotion::loop({startPos->position(), LastPos->position()}, {speed, speed},
+                                      object().rotation());
+}
+
 void laser::onFrame() {
     sweepStep();
     beamStep();

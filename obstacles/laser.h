@@ -11,13 +11,14 @@
 #include "platform/core/FieldCodec.h"
 #include "platform/core/Ref.h"
 #include "platform/render/LineRenderer.h"
+#include "race/ObstacleMotion.h"
 
 namespace obstacles {
 
 /// A sweeper that slides between two markers and draws a beam from `rayPos`
 /// to the first collider along one of its own axes. It only moves and draws:
 /// runners are knocked back by their own obstacle handling.
-class laser final : public engine::Component {
+class laser final : public engine::Component, public race::MovingObstacle {
 public:
     /// Which of the object's axes the beam follows.
     enum class Directions : std::int32_t { Up = 0, Forward = 1, Down = 2, Right = 3, Left = 4 };
@@ -34,6 +35,8 @@ public:
     void onStart() override;
     void onFrame() override;
     [[nodiscard]] std::optional<engine::FieldError> validate() const override;
+    /// Between the two markers and back at `speed`.
+    [[nodiscard]] race::ObstacleMotion motion() const override;
 
     /// The world-space axis of `object` that `direction` names; zero for a
     /// value outside the enumeration.

@@ -11,4 +11,6 @@ void refree::onFrame() {
     object().lookAt(session->playerPos->position());
 }
 
+race::ObstacleMotion refree::motion() const { return race::ObstacleMotion::anyHeading(object().up()); }
+
 }  // namespace obstacles

@@ -11,6 +11,20 @@ constexpr float kSlowSpeed = 5.0f;
 constexpr float kFastSpeed = 10.0f;
 }  // namespace
 
+float squareMoveObs::legSpeed(std::size_t index) noexcept { return index <= 1 ? kSlowSpeed : kFastSpeed; }
+
+race::ObstacleMotion squareMoveObs::motion() const {
+    if (!pathWays) return race::ObstacleMotion::still();
+    std::vector<glm::vec3> points;
+    std::vector<float> speeds;
+    const std::size_t n = pathWays->childCount();
+    for (std::size_t i = 0; i < n; ++i) {
+        points.push_back(pathWays->child(i)->position());
+        speeds.push_back(legSpeed((i + 1) % n));
+    }
+    return race::ObstacleMotion::loop(std::move(points), std::move(speeds), object().rotation());
+}
+
 void squareMoveObs::onStart() {
     if (!pathWays) return;
     for (engine::Object* point : pathWays->children()) pathWayList.emplace_back(point);
@@ -21,7 +35,7 @@ void squareMoveObs::onFrame() {
         count = 0;  // one idle tick after the last way point, then the loop starts over
         return;
     }
-    moveSpeed = count <= 1 ? kSlowSpeed : kFastSpeed;
+    moveSpeed = legSpeed(static_cast<std::size_t>(count));
     const engine::Ref<engine::Object>& point = pathWayList[static_cast<std::size_t>(count)];
     if (!point) {
         ++count;  // a way point destroyed at run time is passed over

@@ -13,4 +13,10 @@ void stickObs::onFrame() {
     if (glm::distance(object().position(), goal) < 0.1f) change = !change;
 }
 
+race::ObstacleMotion stickObs::motion() const {
+    if (!startPos || !lastPos) return race::ObstacleMotion::still();
+    return race::ObstacleMotion::loop({startPos->position(), lastPos->position()}, {moveSpeed, moveSpeed},
+                                      object().rotation());
+}
+
 }  // namespace obstacles

@@ -41,6 +41,10 @@ void LevelCheckContext::fault(const engine::Object* at, const std::string& messa
     faults_.push_back(file_ + ": " + (at ? describeObject(*at) + ": " : std::string()) + message);
 }
 
+void LevelCheckContext::warn(const engine::Object* at, const std::string& message) {
+    warnings_.push_back(file_ + ": " + (at ? describeObject(*at) + ": " : std::string()) + message);
+}
+
 const engine::Object* LevelCheckContext::named(std::string_view name) const {
     for (const auto& o : scene_.objects)
         if (o->name() == name) return o.get();
@@ -77,7 +81,7 @@ class Checker {
 public:
     Checker(const engine::LoadedScene& scene, const std::string& file) : level_(scene, file), scene_(scene) {}
 
-    std::vector<std::string> run() {
+    RaceLevelReview run() {
         const gamemanager* session = first<gamemanager>();
         if (session == nullptr) return {};
         const engine::Object* root = named("partcipants");
@@ -90,10 +94,11 @@ public:
         if (root != nullptr) {
             checkRunnerParts(*root);
             checkNames(*session, *root);
+            checkCourseEvents(level_, *root);
             checkCourseDesign(level_, *session, *root);
         }
         checkHudLayout(level_);
-        return level_.take();
+        return {level_.take(), level_.takeWarnings()};
     }
 
 private:
@@ -234,6 +239,10 @@ private:
 }  // namespace
 
 std::vector<std::string> checkRaceLevel(const engine::LoadedScene& scene, const std::string& file) {
+    return Checker(scene, file).run().faults;
+}
+
+RaceLevelReview reviewRaceLevel(const engine::LoadedScene& scene, const std::string& file) {
     return Checker(scene, file).run();
 }
 

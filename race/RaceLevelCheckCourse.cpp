@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <map>
 #include <optional>
@@ -22,7 +21,9 @@
 #include "platform/physics/Collider.h"
 #include "platform/spline/SplineCourse.h"
 #include "platform/spline/SplineFollower.h"
+#include "race/ObstacleMotion.h"
 #include "race/RaceLevelCheckParts.h"
+#include "race/RunnerPace.h"
 #include "race/gamemanager.h"
 
 namespace race {
@@ -44,22 +45,22 @@ constexpr float kPoseTurnDegrees = 2.0f;
 /// of the obstacle, each run stepped at this frame time.
 constexpr double kWaitStep = 1.0 / 30.0;
 constexpr double kRunStep = 1.0 / 60.0;
+/// How far apart the respawn points are that are tried in place of one that
+/// loops (at most so many of them, over one cycle's run).
+constexpr double kLoopFreeStep = 0.5;
+constexpr double kMostLoopFreeTries = 60;
+/// Runs the search for a loop-free respawn point may try, for one respawn
+/// point (a few thousand for a shipped level); past them the warning gives no position.
+constexpr std::size_t kMostSuggestionRuns = 100000;
 /// A cycle longer than this is tried over this long only.
 constexpr double kLongestCycle = 60.0;
 /// Bounds on the work for any level data (a course or a sweep of any
-/// length): samples of a lane, poses of a leg, start times tried and steps
+/// length): samples of a lane, poses of a motion, start times tried and steps
 /// of one run. The steps grow instead where these would be exceeded.
 constexpr double kMostLaneSamples = 20000;
-constexpr double kMostPosesPerLeg = 2000;
+constexpr double kMostPoses = 8000;
 constexpr double kMostStarts = 600;
 constexpr double kMostRunSteps = 600;
-/// The punch spins at a fixed rate of its behaviour (degrees per second);
-/// it has no field for it.
-constexpr float kPunchDegreesPerSecond = -140.0f;
-/// The way point legs of a square mover: to way points 0 and 1 at the slow
-/// speed, to the others at the fast one (its behaviour's fixed speeds).
-constexpr float kSquareSlow = 5.0f;
-constexpr float kSquareFast = 10.0f;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
@@ -148,11 +149,6 @@ bool overlaps(const Shape& s, const Box& b) {
     return true;
 }
 
-Shape moved(Shape s, glm::vec3 by) {
-    for (glm::vec3& c : s.corners) c += by;
-    return s;
-}
-
 Shape turned(Shape s, glm::vec3 pivot, glm::vec3 axis, float degrees) {
     const glm::quat q = glm::angleAxis(glm::radians(degrees), axis);
     for (glm::vec3& c : s.corners) c = pivot + q * (c - pivot);
@@ -160,133 +156,60 @@ Shape turned(Shape s, glm::vec3 pivot, glm::vec3 axis, float degrees) {
     return s;
 }
 
-std::string number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.4g", value);
-    return text;
-}
+std::string number(double value) { return shortNumber(value); }
 
 // --- the obstacles' motions ----------------------------------------------------------------
 
-/// Where an obstacle's colliders are over time, in its steady cycle.
+/// Where an obstacle's colliders go: the motion its behaviour gives the
+/// moving object (the obstacle itself or an ancestor), and that object's
+/// pose in the scene, from which the colliders ride along.
 struct Motion {
-    enum class Kind {
-        Fixed,   // stands still
-        Path,    // travels a closed loop of points (a shuttle is a loop of two)
-        Spin,    // turns about its own up axis without end
-        Facing,  // turns to face the player: any heading at any time
-        Once,    // drops and rises once, then rests out of the way
-    };
-    Kind kind = Kind::Fixed;
-    std::vector<glm::vec3> points;  // Path: object positions; Once: start and lowest point
-    std::vector<float> speeds;      // Path: speed of the leg from points[i] to points[i + 1]
-    glm::vec3 origin{0.0f};         // the object's position in the scene
-    glm::vec3 axis{0, 1, 0};        // Spin
-    float degreesPerSecond = 0.0f;  // Spin
+    ObstacleMotion plan;
+    ObstaclePose start;
 
-    [[nodiscard]] double legSeconds(std::size_t i) const {
-        const glm::vec3 to = points[(i + 1) % points.size()];
-        return glm::distance(points[i], to) / std::max(speeds[i], 1e-3f);
-    }
-    [[nodiscard]] double cycle() const {
-        if (kind == Kind::Spin) return degreesPerSecond == 0.0f ? 0.0 : 360.0 / std::abs(degreesPerSecond);
-        if (kind != Kind::Path) return 0.0;
-        double total = 0.0;
-        for (std::size_t i = 0; i < points.size(); ++i) total += legSeconds(i);
-        return total;
-    }
-    [[nodiscard]] glm::vec3 pathPoint(double time) const {
-        const double total = cycle();
-        if (total <= 0.0) return points.empty() ? origin : points.front();
-        time = std::fmod(time, total);
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            const double leg = legSeconds(i);
-            if (time <= leg || i + 1 == points.size()) {
-                const float f = leg > 0.0 ? static_cast<float>(std::min(time / leg, 1.0)) : 0.0f;
-                return glm::mix(points[i], points[(i + 1) % points.size()], f);
-            }
-            time -= leg;
-        }
-        return points.front();
+    [[nodiscard]] bool repeats() const { return plan.kind == ObstacleMotion::Kind::Repeating; }
+    [[nodiscard]] double cycle() const { return repeats() ? plan.seconds : 0.0; }
+    [[nodiscard]] bool stands() const {
+        return plan.kind == ObstacleMotion::Kind::Still || plan.kind == ObstacleMotion::Kind::AnyHeading;
     }
 };
 
-glm::vec3 positionOf(const engine::Object* o, glm::vec3 otherwise) { return o ? o->position() : otherwise; }
-
-float floatField(const engine::Component& c, std::string_view field, float otherwise) {
-    const engine::Json j = fieldOf(c, field);
-    return j.is_number() ? j.get<float>() : otherwise;
+/// A shape carried from the moving object's scene pose to `pose`.
+Shape carried(Shape s, const ObstaclePose& from, const ObstaclePose& to) {
+    const glm::quat turn = to.rotation * glm::inverse(from.rotation);
+    for (glm::vec3& c : s.corners) c = to.position + turn * (c - from.position);
+    for (glm::vec3& a : s.axes) a = turn * a;
+    return s;
 }
 
-/// The behaviours that shuttle between two markers, by their fields.
-struct Shuttle {
-    const char* type;
-    const char* first;
-    const char* second;
-    const char* speed;
-    float defaultSpeed;
-};
-constexpr Shuttle kShuttles[] = {
-    {"laser", "startPos", "LastPos", "speed", 5.0f},
-    {"stickObs", "startPos", "lastPos", "moveSpeed", 3.0f},
-};
+/// Components that act every frame or physics tick may move their object,
+/// and so may those that draw a preview of a path (CarPath moves its object
+/// along its path by a sequence, with no tick of its own).
+bool mayMove(const engine::Component& c) {
+    constexpr std::uint32_t kMoving =
+        engine::HookFrame | engine::HookPhysicsTick | engine::HookLateFrame | engine::HookPreview;
+    return (c.hooks() & kMoving) != 0;
+}
 
-/// The motion of an obstacle: from a moving behaviour on the object itself or
-/// on the nearest ancestor that has one.
-Motion motionOf(const LevelCheckContext& level, const engine::Object& obstacle) {
-    Motion m;
-    m.origin = obstacle.position();
+/// The motion of an obstacle, asked of the behaviour that moves it: on the
+/// object itself or on the nearest ancestor that has one. A behaviour on the
+/// way that may move the obstacle but cannot tell how is a fault.
+Motion motionOf(LevelCheckContext& level, const engine::Object& obstacle) {
     for (const engine::Object* o = &obstacle; o != nullptr; o = o->parent()) {
-        const glm::vec3 here = o->position();
-        const glm::vec3 shift = m.origin - here;  // the obstacle rides on the moving object
-        for (const Shuttle& kind : kShuttles)
-            if (const engine::Component* c = componentOf(*o, kind.type)) {
-                m.kind = Motion::Kind::Path;
-                m.points = {positionOf(referenceOf(level, *c, kind.first), here) + shift,
-                            positionOf(referenceOf(level, *c, kind.second), here) + shift};
-                m.speeds.assign(2, floatField(*c, kind.speed, kind.defaultSpeed));
-                return m;
+        for (const auto& c : o->components())
+            if (const auto* mover = c->alive() ? dynamic_cast<const MovingObstacle*>(c.get()) : nullptr)
+                return {mover->motion(), {o->position(), o->rotation()}};
+        for (const auto& c : o->components())
+            if (c->alive() && mayMove(*c)) {
+                level.fault(&obstacle, "the \"enemy\" obstacle rides on behaviour \"" + std::string(c->typeName()) + "\"" +
+                                           (o == &obstacle ? std::string() : " of \"" + o->path() + "\"") +
+                                           ", which cannot tell the level check where it moves it; put the "
+                                           "obstacle on an obstacle behaviour (stickObs, laser, squareMoveObs, "
+                                           "glovesObs, punch, DropStones) or take that behaviour off it");
+                return {};
             }
-        if (const engine::Component* c = componentOf(*o, "squareMoveObs")) {
-            const engine::Object* ways = referenceOf(level, *c, "pathWays");
-            if (ways == nullptr || ways->childCount() == 0) return m;  // it never moves
-            m.kind = Motion::Kind::Path;
-            for (std::size_t i = 0; i < ways->childCount(); ++i) {
-                m.points.push_back(ways->child(i)->position() + shift);
-                const std::size_t to = (i + 1) % ways->childCount();
-                m.speeds.push_back(to < 2 ? kSquareSlow : kSquareFast);
-            }
-            return m;
-        }
-        // The gloves turn in quarter turns with spins between them; over a
-        // cycle they sweep every heading, so they count as a steady spin at
-        // their spin rate.
-        const engine::Component* gloves = componentOf(*o, "glovesObs");
-        const engine::Component* punch = componentOf(*o, "punch");
-        if (gloves != nullptr || punch != nullptr) {
-            m.kind = Motion::Kind::Spin;
-            m.origin = here;
-            m.axis = glm::normalize(o->up());
-            m.degreesPerSecond = gloves ? floatField(*gloves, "speed", -60.0f) : kPunchDegreesPerSecond;
-            if (m.degreesPerSecond == 0.0f) m.kind = Motion::Kind::Fixed;
-            return m;
-        }
-        if (componentOf(*o, "refree") != nullptr) {
-            m.kind = Motion::Kind::Facing;
-            m.origin = here;
-            m.axis = glm::normalize(o->up());
-            return m;
-        }
-        if (const engine::Component* c = componentOf(*o, "DropStones")) {
-            const glm::vec3 local = o->localPosition();
-            const glm::vec4 lowest(local.x, floatField(*c, "valueY", local.y), local.z, 1.0f);
-            const glm::vec3 low = o->parent() ? glm::vec3(o->parent()->localToWorld() * lowest) : glm::vec3(lowest);
-            m.kind = Motion::Kind::Once;
-            m.points = {here + shift, low + shift};
-            return m;
-        }
     }
-    return m;
+    return {};
 }
 
 /// A knock-back obstacle, or a prop or zone that acts on the runners it meets.
@@ -300,24 +223,12 @@ struct Obstacle {
     Box reachBounds;
 
     [[nodiscard]] std::vector<Shape> at(double time) const {
-        switch (motion.kind) {
-            case Motion::Kind::Path: {
-                const glm::vec3 by = motion.pathPoint(time) - motion.origin;
-                std::vector<Shape> out;
-                for (const Shape& s : shapes) out.push_back(moved(s, by));
-                return out;
-            }
-            case Motion::Kind::Spin: {
-                std::vector<Shape> out;
-                const float degrees = static_cast<float>(std::fmod(motion.degreesPerSecond * time, 360.0));
-                for (const Shape& s : shapes) out.push_back(turned(s, motion.origin, motion.axis, degrees));
-                return out;
-            }
-            case Motion::Kind::Facing:
-                return reach;
-            default:
-                return shapes;
-        }
+        if (motion.stands() && motion.plan.kind == ObstacleMotion::Kind::AnyHeading) return reach;
+        if (motion.stands()) return shapes;
+        const ObstaclePose pose = motion.plan.poseAt(time);
+        std::vector<Shape> out;
+        for (const Shape& s : shapes) out.push_back(carried(s, motion.start, pose));
+        return out;
     }
     [[nodiscard]] bool reaches(const Box& b) const {
         if (!reachBounds.overlaps(b)) return false;
@@ -332,24 +243,24 @@ struct Obstacle {
     }
 };
 
-void addAlong(Obstacle& o, glm::vec3 from, glm::vec3 to) {
-    const int steps = static_cast<int>(std::clamp(std::ceil(glm::distance(from, to) / kPoseTravel), 1.0f,
-                                                  static_cast<float>(kMostPosesPerLeg)));
-    for (int i = 0; i <= steps; ++i) {
-        const glm::vec3 by = glm::mix(from, to, static_cast<float>(i) / steps) - o.motion.origin;
-        for (const Shape& s : o.shapes) o.reach.push_back(moved(s, by));
-    }
-}
-
+/// The reach: poses over the whole motion, close enough together that
+/// nothing between two of them is missed.
 void buildReach(Obstacle& o) {
-    const Motion& m = o.motion;
-    if (m.kind == Motion::Kind::Path) {
-        for (std::size_t i = 0; i < m.points.size(); ++i) addAlong(o, m.points[i], m.points[(i + 1) % m.points.size()]);
-    } else if (m.kind == Motion::Kind::Once) {
-        addAlong(o, m.points[0], m.points[1]);
-    } else if (m.kind == Motion::Kind::Spin || m.kind == Motion::Kind::Facing) {
+    const ObstacleMotion& plan = o.motion.plan;
+    if (plan.kind == ObstacleMotion::Kind::AnyHeading) {
         for (float d = 0.0f; d < 360.0f; d += kPoseTurnDegrees)
-            for (const Shape& s : o.shapes) o.reach.push_back(turned(s, m.origin, m.axis, d));
+            for (const Shape& s : o.shapes) o.reach.push_back(turned(s, o.object->position(), plan.axis, d));
+    } else if (!o.motion.stands()) {
+        // The colliders' farthest corner from the moving object sets how far a turn carries them.
+        float arm = 0.0f;
+        for (const Shape& s : o.shapes)
+            for (const glm::vec3& c : s.corners) arm = std::max(arm, glm::distance(c, o.motion.start.position));
+        const double travel = plan.fastestTravel + glm::radians(plan.fastestTurn) * arm;
+        double step = plan.seconds;
+        if (travel > 0.0) step = std::min<double>(kPoseTravel / travel, kPoseTurnDegrees / std::max(plan.fastestTurn, 1e-3f));
+        step = std::max(step, plan.seconds / kMostPoses);
+        for (double t = 0.0; t <= plan.seconds + step / 2; t += step)
+            for (const Shape& s : o.at(std::min(t, plan.seconds))) o.reach.push_back(s);
     }
     o.reach.insert(o.reach.end(), o.shapes.begin(), o.shapes.end());
     for (const Shape& s : o.reach) o.reachBounds.add(s.bounds());
@@ -364,12 +275,30 @@ struct Lane {
     const engine::SplinePath* path = nullptr;
     glm::vec2 offset{0.0f};
     Box body;  // about the runner's origin, the same whichever way it faces
-    double speed = 10.0;
+    double speed = 10.0;  // the follower's own speed, before any zone
+    /// Where along the lane the runner's behaviour changes its speed, in course order.
+    std::vector<std::pair<double, double>> paces;
     std::vector<Box> samples;
 
     [[nodiscard]] Box bodyAt(double t) const {
         const glm::vec3 p = path->offsetPosition(t, offset);
         return {p + body.min, p + body.max};
+    }
+    /// The speed the runner runs at, at course position t.
+    [[nodiscard]] double speedAt(double t) const {
+        double at = speed;
+        for (const auto& [from, pace] : paces) {
+            if (from > t) break;
+            at = pace;
+        }
+        return std::max(at, 0.1);
+    }
+    /// The slowest speed between two course positions.
+    [[nodiscard]] double slowestBetween(double fromT, double toT) const {
+        double slowest = speedAt(fromT);
+        for (const auto& [from, pace] : paces)
+            if (from > fromT && from <= toT) slowest = std::min(slowest, std::max(pace, 0.1));
+        return slowest;
     }
 };
 
@@ -412,9 +341,11 @@ public:
         if (!buildLanes()) return;
         collectObstacles();
         collectEvents();
+        timeLanes();
         checkRespawnPoints();
         checkGaps();
         checkLanesMet();
+        checkRestartLoops();
     }
 
 private:
@@ -438,6 +369,40 @@ private:
             lanes_.push_back(std::move(lane));
         }
         return !lanes_.empty();
+    }
+
+    /// Each lane's speeds along the course, as its runner's behaviours set
+    /// them: at the course events that call their zone entry points, and
+    /// where the lane first meets a zone volume ("swim", "run").
+    void timeLanes() {
+        for (Lane& lane : lanes_) {
+            std::vector<const RunnerPace*> paces;
+            for (const auto& c : lane.runner->components())
+                if (const auto* pace = c->alive() ? dynamic_cast<const RunnerPace*>(c.get()) : nullptr)
+                    paces.push_back(pace);
+            if (paces.empty()) continue;
+            const auto* follower = lane.runner->getComponent<engine::SplineFollower>();
+            for (const engine::CourseEvent& event : follower->course->events)
+                for (const std::string& op : event.operations)
+                    for (const RunnerPace* pace : paces)
+                        if (const auto speed = pace->speedAfter(op))
+                            lane.paces.emplace_back(eventPosition(event, *lane.path), *speed);
+            for (const Obstacle& zone : obstacles_)
+                for (const char* tag : {"swim", "run"})
+                    if (zone.object->compareTag(tag))
+                        for (const RunnerPace* pace : paces)
+                            if (const auto speed = pace->speedInZone(tag))
+                                if (const auto at = firstMeeting(zone, lane)) lane.paces.emplace_back(*at, *speed);
+            std::stable_sort(lane.paces.begin(), lane.paces.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+        }
+    }
+
+    static std::optional<double> firstMeeting(const Obstacle& o, const Lane& lane) {
+        const std::size_t n = lane.samples.size();
+        for (std::size_t i = 0; i < n; ++i)
+            if (o.reaches(lane.samples[i].grown(kContact))) return static_cast<double>(i) / (n - 1);
+        return std::nullopt;
     }
 
     void collectObstacles() {
@@ -480,7 +445,7 @@ private:
                     const double t = eventPosition(event, *path->second);
                     for (const Lane& lane : lanes_)
                         if (lane.path == &*path->second) obstacle.shapes.push_back(shapeOf(lane.bodyAt(t).grown(kContact)));
-                    obstacle.motion.origin = obstacle.object->position();
+                    obstacle.motion.start = {obstacle.object->position(), obstacle.object->rotation()};
                     buildReach(obstacle);
                     events_.push_back(std::move(obstacle));
                 }
@@ -492,9 +457,7 @@ private:
         std::string calls;
         for (const std::string& op : event.operations)
             if (knocksBack(op)) calls += (calls.empty() ? "\"" : ", \"") + op + "\"";
-        const std::string place = event.near ? "near (" + number(event.near->x) + ", " + number(event.near->y) +
-                                                   ", " + number(event.near->z) + ")"
-                                             : "at " + number(event.position);
+        const std::string place = eventPlace(event);
         level_.fault(&course.object(),
                      "the course event " + place + " calls " + calls +
                          (event.object ? " with \"" + event.object->path() + "\"" : std::string()) +
@@ -520,13 +483,20 @@ private:
         return std::make_pair(first, last);
     }
 
-    void checkRespawnPoints() {
-        const std::vector<double>& table = session_.respawnPos;
+    std::vector<const Obstacle*> knockBackObstacles() const {
         std::vector<const Obstacle*> all;
         for (const Obstacle& o : obstacles_)
             if (o.knocksBack) all.push_back(&o);
         for (const Obstacle& o : events_) all.push_back(&o);
+        return all;
+    }
+
+    void checkRespawnPoints() {
+        const std::vector<double>& table = session_.respawnPos;
+        const std::vector<const Obstacle*> all = knockBackObstacles();
         for (std::size_t k = 0; k < table.size(); ++k) {
+            if (!onCourse(k) || !beforeItsObstacle(k)) continue;
+            placedRespawns_.push_back(k);
             std::vector<const Obstacle*> hitting;
             for (const Obstacle* o : all)
                 for (const Lane& lane : lanes_)
@@ -538,13 +508,47 @@ private:
         }
     }
 
-    void reportRespawn(std::size_t k, const Obstacle& o) {
+    /// A course position past either end puts the runner off the course: at
+    /// 1 or beyond it never comes back to finish.
+    bool onCourse(std::size_t k) {
+        const double at = session_.respawnPos[k];
+        if (at > 0.0 && at < 1.0) return true;
+        level_.fault(&session_.object(), "field \"respawnPos\": respawnPos[" + std::to_string(k) + "] = " +
+                                             number(at) + " is no place on the course; a respawn point lies "
+                                             "strictly between 0 (the start) and 1 (the end)");
+        return false;
+    }
+
+    /// The obstacle that sends runners to respawn point k + 1 (its number), if any.
+    const Obstacle* senderOf(std::size_t k) const {
         const std::string n = std::to_string(k + 1);
-        const engine::Object* sender = nullptr;
+        const Obstacle* sender = nullptr;
         for (const Obstacle& candidate : obstacles_)
-            if (candidate.knocksBack && candidate.object->name() == n) sender = candidate.object;
+            if (candidate.knocksBack && candidate.object->name() == n) sender = &candidate;
         for (const Obstacle& candidate : events_)
-            if (candidate.object->name() == n) sender = candidate.object;
+            if (candidate.object->name() == n) sender = &candidate;
+        return sender;
+    }
+
+    /// A runner sent back must land before the obstacle that hit it, or the
+    /// knock-back is a shortcut.
+    bool beforeItsObstacle(std::size_t k) {
+        const Obstacle* sender = senderOf(k);
+        const auto span = sender ? spanOf(*sender, kContact) : std::nullopt;
+        if (!span || session_.respawnPos[k] < span->first) return true;
+        level_.fault(sender->object, "respawn point " + std::to_string(k + 1) + " (respawnPos[" + std::to_string(k) +
+                                         "] = " + number(session_.respawnPos[k]) +
+                                         ") does not lie before its obstacle, which reaches the lanes from course "
+                                         "position " + number(span->first) +
+                                         ": a runner it hits is put ahead of it; move respawnPos[" +
+                                         std::to_string(k) + "] below " + number(span->first));
+        return false;
+    }
+
+    void reportRespawn(std::size_t k, const Obstacle& o) {
+        const Obstacle* senderObstacle = senderOf(k);
+        const engine::Object* sender = senderObstacle ? senderObstacle->object : nullptr;
+        const std::string n = std::to_string(k + 1);
         std::string message = "respawn point " + n + " (respawnPos[" + std::to_string(k) + "] = " +
                               number(session_.respawnPos[k]) + ") lies within reach of obstacle \"" +
                               o.object->path() + "\"";
@@ -559,14 +563,14 @@ private:
     /// Can a runner that stops before the obstacle and waits pass it?
     void checkGaps() {
         for (const Obstacle& o : obstacles_) {
-            if (!o.knocksBack || o.motion.kind == Motion::Kind::Once) continue;  // a drop rests after it
+            if (!o.knocksBack || o.motion.plan.kind == ObstacleMotion::Kind::Once) continue;  // a drop rests after it
             std::string blocked;
             for (const Lane& lane : lanes_)
                 if (!passable(o, lane)) blocked += (blocked.empty() ? "\"" : ", \"") + lane.runner->name() + "\"";
             if (blocked.empty()) continue;
             level_.fault(o.object, std::string("obstacle leaves no gap in the lane of runner ") + blocked +
                                        ": a runner that stops before it and waits is hit all the same; " +
-                                       (o.motion.kind == Motion::Kind::Fixed || o.motion.kind == Motion::Kind::Facing
+                                       (o.motion.stands()
                                             ? "it stands in the lane: move it aside or give it a motion that "
                                               "clears the lane"
                                             : "its motion never clears the lane long enough: slow it, shorten "
@@ -593,15 +597,167 @@ private:
         return false;
     }
 
+    /// A runner that sets off from fromT at `start` and runs on at its lane's
+    /// speeds (a zone's where there is one): does it get past toT untouched?
     bool runsThrough(const Obstacle& o, const Lane& lane, double fromT, double toT, double start) const {
         const double length = lane.path->length();
-        const double duration = (toT - fromT) * length / lane.speed;
+        const double duration = (toT - fromT) * length / lane.slowestBetween(fromT, toT);
         const double step = std::max(kRunStep, duration / kMostRunSteps);
+        double t = fromT;
         for (double s = 0.0;; s += step) {
-            const double t = fromT + lane.speed * s / length;
             if (t > toT) return true;
             if (Obstacle::any(o.at(start + s), lane.bodyAt(t).grown(kContact))) return false;
+            t += lane.speedAt(t) * step / length;
         }
+    }
+
+    // --- restart resonance: a runner that never stops, put back again and again
+
+    /// A runner put back at a respawn point that runs on without stopping
+    /// meets the obstacle in front of it at some moment of the obstacle's
+    /// cycle. When the run there and the knock-back wait bring it back at a
+    /// moment that hits it again, it is sent back on every pass, for good.
+    void checkRestartLoops() {
+        const std::vector<const Obstacle*> all = knockBackObstacles();
+        for (std::size_t k : placedRespawns_) {
+            const Obstacle* sender = senderOf(k);
+            if (sender == nullptr || !sender->motion.repeats()) continue;
+            const double from = session_.respawnPos[k];
+            const auto loop = loopingLanes(*sender, from, all);
+            if (loop.runners.empty()) continue;
+            level_.warn(sender->object, restartLoopMessage(k, *sender, loop, all));
+        }
+    }
+
+    struct Loop {
+        std::string runners;       // the lanes where it loops, named by their runners
+        double runSeconds = 0.0;   // from the respawn point to the hit, on the loop
+    };
+
+    Loop loopingLanes(const Obstacle& o, double from, const std::vector<const Obstacle*>& all) const {
+        Loop loop;
+        const auto span = spanOf(o, kContact);
+        if (!span) return loop;
+        for (const Lane& lane : lanes_)
+            if (const auto seconds = loopsIn(o, lane, from, span->second, all)) {
+                loop.runners += (loop.runners.empty() ? "\"" : ", \"") + lane.runner->name() + "\"";
+                loop.runSeconds = *seconds;
+            }
+        return loop;
+    }
+
+    /// The moments of the obstacle's cycle at which a runner is put back are
+    /// told apart to kWaitStep: each leads to the moment of the next put-back
+    /// (when this obstacle hits the runner) or to none (it gets past, or
+    /// another obstacle hits it first). A moment that comes round again is a
+    /// loop when it holds the runner: the moments beside it lead into it too,
+    /// so a runner put back a little early or late is caught all the same (a
+    /// loop that only an exact moment keeps is lost to the first frame's
+    /// jitter). The seconds of the run on the loop are returned.
+    std::optional<double> loopsIn(const Obstacle& o, const Lane& lane, double from, double past,
+                                  const std::vector<const Obstacle*>& all) const {
+        const double cycle = std::min(o.motion.cycle(), kLongestCycle);
+        const auto moments = static_cast<std::size_t>(std::clamp(std::ceil(cycle / kWaitStep), 1.0, kMostStarts));
+        const double width = cycle / static_cast<double>(moments);
+        constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+        std::vector<std::size_t> next(moments, kNone);
+        std::vector<double> run(moments, 0.0);
+        for (std::size_t m = 0; m < moments; ++m) {
+            const double start = static_cast<double>(m) * width;
+            const auto hit = firstHit(lane, from, past, start, all);
+            if (!hit || hit->first != &o) continue;
+            const double back = std::fmod(start + hit->second + RunnerPace::kRespawnWait, cycle);
+            next[m] = static_cast<std::size_t>(std::llround(back / width)) % moments;
+            run[m] = hit->second;
+        }
+        // A cycle in the graph of moments: walk each path once.
+        std::vector<char> seen(moments, 0);  // 0 not yet, 1 on the walk under way, 2 done
+        for (std::size_t m = 0; m < moments; ++m) {
+            std::vector<std::size_t> walk;
+            std::size_t at = m;
+            while (at != kNone && seen[at] == 0) {
+                seen[at] = 1;
+                walk.push_back(at);
+                at = next[at];
+            }
+            if (at != kNone && seen[at] == 1 && holds(next, at)) return run[at];
+            for (std::size_t w : walk) seen[w] = 2;
+        }
+        return std::nullopt;
+    }
+
+    /// Do the moments beside each moment of the loop through `on` lead into it?
+    static bool holds(const std::vector<std::size_t>& next, std::size_t on) {
+        const std::size_t n = next.size();
+        std::vector<char> loop(n, 0);
+        for (std::size_t at = on; loop[at] == 0; at = next[at]) loop[at] = 1;
+        for (std::size_t m = 0; m < n; ++m) {
+            if (loop[m] == 0) continue;
+            for (const std::size_t beside : {(m + 1) % n, (m + n - 1) % n}) {
+                std::size_t at = beside;
+                for (std::size_t steps = 0; steps < n && at < n && loop[at] == 0; ++steps) at = next[at];
+                if (at >= n || loop[at] == 0) return false;
+            }
+        }
+        return true;
+    }
+
+    /// The first knock-back obstacle that meets a runner setting off from
+    /// course position `from` at time `start` and running on, before it is
+    /// past `past`; with the seconds it ran.
+    std::optional<std::pair<const Obstacle*, double>> firstHit(const Lane& lane, double from, double past,
+                                                               double start,
+                                                               const std::vector<const Obstacle*>& all) const {
+        ++runs_;
+        const double length = lane.path->length();
+        const double duration = (past - from) * length / lane.slowestBetween(from, past);
+        const double step = std::max(kRunStep, duration / kMostRunSteps);
+        double t = from;
+        for (double s = 0.0; t <= past; s += step) {
+            const Box body = lane.bodyAt(t).grown(kContact);
+            for (const Obstacle* o : all)
+                if (o->reachBounds.overlaps(body) && Obstacle::any(o->at(start + s), body)) return std::make_pair(o, s);
+            t += lane.speedAt(t) * step / length;
+        }
+        return std::nullopt;
+    }
+
+    std::string restartLoopMessage(std::size_t k, const Obstacle& o, const Loop& loop,
+                                   const std::vector<const Obstacle*>& all) const {
+        const std::string slot = "respawnPos[" + std::to_string(k) + "]";
+        std::string message = "a runner put back at respawn point " + std::to_string(k + 1) + " (" + slot + " = " +
+                              number(session_.respawnPos[k]) + ") that runs on without stopping is hit by this "
+                              "obstacle on every pass (runner " + loop.runners + "): it gets there " +
+                              number(loop.runSeconds) + " s after it is put back, and that run with the " +
+                              number(RunnerPace::kRespawnWait) + " s knock-back wait brings it back at the same "
+                              "moment of the obstacle's " + number(o.motion.cycle()) + " s cycle; ";
+        if (const auto better = loopFreeRespawn(k, o, all))
+            return message + "move " + slot + " to " + number(*better) + " or change the obstacle's speed";
+        return message + "move " + slot + " or change the obstacle's speed";
+    }
+
+    /// The nearest course position before the respawn point, within one
+    /// cycle's run, where the runner lands clear of every obstacle and no
+    /// lane loops, there and one step further back (so that the advice holds
+    /// when the real motion's timing differs a little from the model's).
+    std::optional<double> loopFreeRespawn(std::size_t k, const Obstacle& o,
+                                          const std::vector<const Obstacle*>& all) const {
+        const double length = lanes_.front().path->length();
+        const double reach = o.motion.cycle() * lanes_.front().speed / length;
+        const double step = std::max(kLoopFreeStep / length, reach / kMostLoopFreeTries);
+        bool previousFree = false;
+        const std::size_t budget = runs_ + kMostSuggestionRuns;
+        for (double at = session_.respawnPos[k] - step;
+             at > 0.0 && at > session_.respawnPos[k] - reach && runs_ < budget; at -= step) {
+            bool free = true;
+            for (const Obstacle* other : all)
+                for (const Lane& lane : lanes_)
+                    free = free && !other->reaches(lane.bodyAt(at).grown(kRespawnClearance));
+            free = free && loopingLanes(o, at, all).runners.empty();
+            if (free && previousFree) return at + step;
+            previousFree = free;
+        }
+        return std::nullopt;
     }
 
     void checkLanesMet() {
@@ -648,6 +804,8 @@ private:
     std::vector<Lane> lanes_;
     std::vector<Obstacle> obstacles_;
     std::vector<Obstacle> events_;
+    std::vector<std::size_t> placedRespawns_;  // respawn points on the course, before their obstacle
+    mutable std::size_t runs_ = 0;              // runs tried by the restart resonance check
 };
 
 }  // namespace

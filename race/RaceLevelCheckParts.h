@@ -8,6 +8,7 @@
 
 namespace engine {
 class Component;
+struct CourseEvent;
 class Object;
 struct LoadedScene;
 }  // namespace engine
@@ -28,7 +29,11 @@ public:
 
     /// One fault: the file, the object (when there is one) and what to change.
     void fault(const engine::Object* at, const std::string& message);
+    /// A design weakness the level can be played with (it is tuned in the
+    /// level data, not refused): reported in the same form.
+    void warn(const engine::Object* at, const std::string& message);
     [[nodiscard]] std::vector<std::string> take() { return std::move(faults_); }
+    [[nodiscard]] std::vector<std::string> takeWarnings() { return std::move(warnings_); }
 
     /// The first object of the scene with this name, or nullptr.
     [[nodiscard]] const engine::Object* named(std::string_view name) const;
@@ -39,6 +44,7 @@ private:
     const engine::LoadedScene& scene_;
     std::string file_;
     std::vector<std::string> faults_;
+    std::vector<std::string> warnings_;
 };
 
 /// The first component of `object` registered as `type`, or nullptr.
@@ -57,6 +63,15 @@ void checkCourseDesign(LevelCheckContext& level, const gamemanager& session, con
 /// The HUD checks: controls shown together do not overlap, labels shown with
 /// the progress meters do not cover them.
 void checkHudLayout(LevelCheckContext& level);
+
+/// The course events' calls: each operation is one that a runner on the
+/// course has, with the transform it needs.
+void checkCourseEvents(LevelCheckContext& level, const engine::Object& runners);
+
+/// A number as messages show it (four significant digits).
+[[nodiscard]] std::string shortNumber(double value);
+/// Where a course event sits, as its file states it: "at 0.3" or "near (x, y, z)".
+[[nodiscard]] std::string eventPlace(const engine::CourseEvent& event);
 
 /// Operations a course event may call that knock the passing runner back.
 [[nodiscard]] bool knocksBack(std::string_view operation) noexcept;

@@ -202,7 +202,7 @@ void playerScript::takeRespawnPoint(engine::Object& obstacle) {
 }
 
 engine::Sequence playerScript::respawn() {
-    co_await engine::waitSeconds(2.0);
+    co_await engine::waitSeconds(kRespawnWait);
     if (canvasmanager::Instance && canvasmanager::Instance->aS)
         canvasmanager::Instance->aS->setEnabled(false);
     if (swim) {
@@ -243,6 +243,22 @@ engine::Sequence playerScript::RespawnDistance() {
 }
 
 // --- zones ----------------------------------------------------------------------------
+
+// The speeds the zone entry points below set (tests/race/runner_pace_test.cpp
+// calls each of them and compares).
+std::optional<float> playerScript::speedAfter(std::string_view operation) const {
+    static constexpr Speeds kSpeeds[] = {
+        {"CrawlEnter", kCrawlSpeed}, {"CrawlExit", kRunSpeed},      {"LadderExit", kRunSpeed},
+        {"SlowDown", kCrawlSpeed},   {"SpeedUp", kRunSpeed},        {"JumpMethod", kJumpSpeed},
+        {"JumpExitMethod", kRunSpeed},
+    };
+    return speedIn(kSpeeds, operation);
+}
+
+std::optional<float> playerScript::speedInZone(std::string_view tag) const {
+    static constexpr Speeds kSpeeds[] = {{"swim", kSwimSpeed}, {"run", kRunSpeed}};
+    return speedIn(kSpeeds, tag);
+}
 
 void playerScript::enterWater() {
     swim = true;

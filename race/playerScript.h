@@ -8,6 +8,7 @@
 #include "platform/physics/RigidBody.h"
 #include "platform/spline/SplineFollower.h"
 #include "race/RunnerBehaviour.h"
+#include "race/RunnerPace.h"
 
 namespace engine {
 class Collider;
@@ -18,7 +19,7 @@ namespace race {
 /// The player's runner on the course: runs while the screen is held, reacts
 /// to the course's zones, is knocked back by obstacles, and ends the player's
 /// race once the finish places are taken.
-class playerScript final : public RunnerBehaviour {
+class playerScript final : public RunnerBehaviour, public RunnerPace {
 public:
     static constexpr float kRunSpeed = 10.0f;
     static constexpr float kCrawlSpeed = 4.0f;
@@ -63,6 +64,9 @@ public:
 
     engine::Sequence RespawnDistance();
     engine::Sequence respawn();
+
+    [[nodiscard]] std::optional<float> speedAfter(std::string_view operation) const override;
+    [[nodiscard]] std::optional<float> speedInZone(std::string_view tag) const override;
 
 private:
     void knockBack(engine::Object& obstacle);

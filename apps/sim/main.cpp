@@ -187,8 +187,10 @@ bool validateTarget(const std::string& target) {
             allGood = false;
             continue;
         }
-        const auto faults = race::checkRaceLevel(scene, file);
+        const auto [faults, warnings] = race::reviewRaceLevel(scene, file);
         for (const auto& fault : faults) std::cerr << fault << "\n";
+        // Warnings leave the level valid: they are printed for its designer.
+        for (const auto& warning : warnings) std::cerr << "warning: " << warning << "\n";
         if (faults.empty()) {
             std::cout << "ok " << file << "\n";
         } else {

@@ -54,6 +54,8 @@ struct LevelFault {
     const char* why;
     std::function<void(Json& objects)> spoil;
     std::vector<const char*> mustName;
+    /// The message is a warning (the level stays valid), not a fault.
+    bool warning = false;
 };
 
 TEST(RaceLevelCheck, FaultsTheRaceWouldTripOverAreReportedByFileAndObject) {
@@ -120,13 +122,26 @@ TEST(RaceLevelCheck, FaultsTheRaceWouldTripOverAreReportedByFileAndObject) {
          {"partcipants/AI2", "\"enemyforce\""}},
         {"too few names", [](Json& o) { component(objectNamed(o, "GameManager"), "gamemanager")["randomNames"] = {"Ava"}; },
          {"randomNames", "1 names for 2 AI runners"}},
-        // A course event that arms a prop passes an object that is no obstacle.
+        // A course event that passes an object that is no obstacle.
         {"course event with a prop",
          [](Json& o) {
              component(objectNamed(o, "Course"), "SplineCourse")["events"] =
-                 Json::parse(R"([{"near": [0, -6.02, 25], "call": ["TurnOnBool"], "object": "Pool"}])");
+                 Json::parse(R"([{"near": [0, -6.02, 25], "call": ["RandomStop"], "object": "Pool"}])");
          },
          {}},
+        {"course event calling an operation no runner has",
+         [](Json& o) {
+             component(objectNamed(o, "Course"), "SplineCourse")["events"] =
+                 Json::parse(R"([{"at": 0.24, "call": ["RandomStpo"]}])");
+         },
+         {"\"Course\"", "at 0.24 calls \"RandomStpo\", which no runner on this course has",
+          "did you mean \"RandomStop\"", "correct the name"}},
+        {"course event that gives no object to an operation that needs one",
+         [](Json& o) {
+             component(objectNamed(o, "Course"), "SplineCourse")["events"] =
+                 Json::parse(R"([{"at": 0.5, "call": ["LaserMethod"]}])");
+         },
+         {"\"Course\"", "calls \"LaserMethod\", which takes an object", "add its \"object\""}},
         {"course event that knocks back every passer",
          [](Json& o) {
              component(objectNamed(o, "Course"), "SplineCourse")["events"] =
@@ -134,11 +149,21 @@ TEST(RaceLevelCheck, FaultsTheRaceWouldTripOverAreReportedByFileAndObject) {
          },
          {"\"Course\"", "\"LaserMethod\" with \"Gate/1\"", "knocks back every runner"}},
         {"respawn inside its own obstacle's reach",
-         [](Json& o) { component(objectNamed(o, "GameManager"), "gamemanager")["respawnPos"][1] = 0.58; },
+         [](Json& o) { component(objectNamed(o, "GameManager"), "gamemanager")["respawnPos"][1] = 0.525; },
          {"object \"2\"", "respawn point 2", "within reach of obstacle \"2\"", "respawnPos[1]"}},
         {"respawn inside another obstacle's reach",
-         [](Json& o) { component(objectNamed(o, "GameManager"), "gamemanager")["respawnPos"][0] = 0.55; },
-         {"object \"Gate/1\"", "respawn point 1", "within reach of obstacle \"2\""}},
+         [](Json& o) { component(objectNamed(o, "GameManager"), "gamemanager")["respawnPos"][1] = 0.3; },
+         {"object \"2\"", "respawn point 2", "within reach of obstacle \"Gate/1\""}},
+        {"respawn past its own obstacle",
+         [](Json& o) { component(objectNamed(o, "GameManager"), "gamemanager")["respawnPos"][1] = 0.95; },
+         {"object \"2\"", "respawn point 2 (respawnPos[1] = 0.95) does not lie before its obstacle",
+          "move respawnPos[1] below 0.53"}},
+        {"respawn past the end of the course",
+         [](Json& o) { component(objectNamed(o, "GameManager"), "gamemanager")["respawnPos"][1] = 1.5; },
+         {"\"GameManager\"", "respawnPos[1] = 1.5 is no place on the course", "strictly between 0"}},
+        {"respawn at the start line",
+         [](Json& o) { component(objectNamed(o, "GameManager"), "gamemanager")["respawnPos"][0] = 0; },
+         {"\"GameManager\"", "respawnPos[0] = 0 is no place"}},
         {"respawn right before a shuttle",
          [](Json& o) { component(objectNamed(o, "GameManager"), "gamemanager")["respawnPos"][0] = 0.29; },
          {"respawn point 1", "within reach of obstacle \"Gate/1\""}},
@@ -155,6 +180,49 @@ TEST(RaceLevelCheck, FaultsTheRaceWouldTripOverAreReportedByFileAndObject) {
              entryAt(o, "Gate/Right")["position"] = {-3, 1, 0};
          },
          {"Gate/1", "never clears the lane"}},
+        // The check asks the shuttle for its motion: the same wide bar leaves
+        // a gap at its own speed and none when its field makes it fast.
+        {"wide shuttle at a speed that leaves a gap",
+         [](Json& o) { component(entryAt(o, "Gate/1"), "BoxCollider")["size"] = {6, 2, 0.6}; }, {}},
+        {"the same shuttle made faster",
+         [](Json& o) {
+             component(entryAt(o, "Gate/1"), "BoxCollider")["size"] = {6, 2, 0.6};
+             component(entryAt(o, "Gate/1"), "stickObs")["moveSpeed"] = 12;
+         },
+         {"Gate/1", "no gap in the lane of runner \"Player\"", "never clears the lane"}},
+        // A runner crawls through the same gap at the crawl speed: too slow for it.
+        {"wide shuttle in a crawl stretch",
+         [](Json& o) {
+             component(entryAt(o, "Gate/1"), "BoxCollider")["size"] = {6, 2, 0.6};
+             component(objectNamed(o, "Course"), "SplineCourse")["events"] = Json::parse(R"([
+                 {"at": 0.25, "call": ["CrawlEnter", "CrawlMethodStart"]},
+                 {"at": 0.35, "call": ["CrawlExit", "CrawlMethodEnd"]}])");
+         },
+         {"Gate/1", "no gap in the lane of runner \"Player\"", "never clears the lane"}},
+        {"obstacle moved by a behaviour that cannot tell its motion",
+         [](Json& o) {
+             drop(entryAt(o, "Gate/1"), "stickObs");
+             entryAt(o, "Gate")["components"] = Json::parse(R"([{"type": "threadmill"}])");
+         },
+         {"object \"Gate/1\"", "behaviour \"threadmill\" of \"Gate\"", "cannot tell the level check"}},
+        // Respawn point 1 lies 9.25 units before the shuttle's sweep, which is
+        // 1.5 units deep for a runner's body: with the 2 s knock-back wait a
+        // runner is back in it 2.925 to 3.075 s after a hit, and the shuttle
+        // (16 units there and back) comes round every 16 / 5.4 = 2.963 s.
+        {"restart in tune with the shuttle in front of it",
+         [](Json& o) { component(entryAt(o, "Gate/1"), "stickObs")["moveSpeed"] = 5.4; },
+         {"object \"Gate/1\"", "respawn point 1 (respawnPos[0] = 0.2) that runs on without stopping",
+          "on every pass (runner \"Player\", \"AI1\", \"AI2\")", "2.963 s cycle", "move respawnPos[0] to 0.195"},
+         true},
+        // Out of tune at its own field's speed, as the sound fixture is at 3.
+        {"the same shuttle a little faster", [](Json& o) { component(entryAt(o, "Gate/1"), "stickObs")["moveSpeed"] = 5.6; },
+         {}},
+        {"the same shuttle, its respawn point moved as the warning says",
+         [](Json& o) {
+             component(entryAt(o, "Gate/1"), "stickObs")["moveSpeed"] = 5.4;
+             component(objectNamed(o, "GameManager"), "gamemanager")["respawnPos"][0] = 0.195;
+         },
+         {}},
         {"obstacle beside the lanes",
          [](Json& o) {
              entryAt(o, "Gate/Left")["position"] = {8, 1, 0};
@@ -199,14 +267,20 @@ TEST(RaceLevelCheck, FaultsTheRaceWouldTripOverAreReportedByFileAndObject) {
         // A fault may already stop the loader (references through the missing
         // object); either way `race validate` reports it by file and object.
         const auto loadError = loader.loadText(level.dump(), "level.json", scene);
-        const auto faults = loadError ? std::vector<std::string>{*loadError}
-                                      : checkRaceLevel(scene, "level.json");
-        if (c.mustName.empty()) {
+        const auto review = loadError ? RaceLevelReview{{*loadError}, {}} : reviewRaceLevel(scene, "level.json");
+        const auto& faults = review.faults;
+        if (!loadError) {
+            EXPECT_EQ(checkRaceLevel(scene, "level.json"), faults) << c.why;
+        }
+        if (c.mustName.empty() || c.warning) {
             EXPECT_TRUE(faults.empty()) << c.why << ": " << (faults.empty() ? "" : faults.front());
-            continue;
+            if (c.mustName.empty()) {
+                EXPECT_TRUE(review.warnings.empty()) << c.why << ": " << (review.warnings.empty() ? "" : review.warnings.front());
+                continue;
+            }
         }
         std::string all;
-        for (const auto& f : faults) all += f + "\n";
+        for (const auto& f : c.warning ? review.warnings : faults) all += f + "\n";
         EXPECT_NE(all.find("level.json"), std::string::npos) << c.why;
         for (const char* piece : c.mustName) EXPECT_NE(all.find(piece), std::string::npos) << c.why << ":\n" << all;
     }
