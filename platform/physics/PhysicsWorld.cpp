@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "platform/core/Lanes.h"
-#include "platform/core/SameBits.h"
 #include "platform/physics/Raycast.h"
 #include "platform/physics/Validation.h"
 
@@ -394,7 +393,7 @@ void PhysicsWorld::refreshShape(Shape& shape) noexcept {
 // `turned`: the rotation is worked out again even if the body's is the one the shape
 // was last turned by (its local pose changed).
 void PhysicsWorld::placeOnBody(Shape& shape, const Body& body, bool turned) noexcept {
-    if (turned || !sameBits(body.rotation, shape.turnedBy)) {
+    if (turned || body.rotation != shape.turnedBy) {
         shape.offset = lanes::rotate(body.rotation, shape.local.position);
         shape.world.rotation = body.rotation * shape.local.rotation;
         shape.halfAxis = coreHalfAxis(shape.geometry, shape.world.rotation);
@@ -1063,9 +1062,8 @@ void PhysicsWorld::refreshRayTrees() const {
             if (!body.alive) continue;
             for (const std::uint32_t i : body.shapes) items.push_back({shapes_[i].bounds, i});
         }
-        // Rays break ties by their own rule, not by the order of the visits: the moving
-        // tree need not be the one a build would make.
-        movingTree_.refitLoosely(items);
+        // Rays break ties by their own rule (winsTie), not by the order of the visits.
+        movingTree_.update(items);
         movingTreeStale_ = false;
     }
 }

@@ -194,8 +194,8 @@ class PhysicsWorld {
         enum class RayPlace : std::uint8_t { Unplaced, Tree, Restless };
         mutable RayPlace rayPlace = RayPlace::Unplaced;
         /// The body's rotation that world.rotation, halfAxis and offset were worked out
-        /// from: while the body holds these bits, they stand (the local pose is set only
-        /// with a full refresh).
+        /// from: while the body holds it, they stand (the local pose is set only with a
+        /// full refresh).
         glm::quat turnedBy{0.0f, 0.0f, 0.0f, 0.0f};
         glm::vec3 offset{0.0f};  ///< local.position turned by turnedBy.
     };
@@ -315,8 +315,8 @@ class PhysicsWorld {
     std::size_t liveBodies_ = 0;
     std::size_t liveShapes_ = 0;
     bool staticsChanged_ = true;
-    // Ray query trees, brought up to date by the first query after a change (moved in
-    // place when that gives the tree a build would, built again otherwise). A static shape
+    // Ray query trees, brought up to date by the first query after a change (see
+    // AabbTree::update). A static shape
     // that moves (scenery driven by a script) leaves the static tree for the restless list
     // instead, so that the tree is not rebuilt for it again and again; too many restless
     // shapes go back into the tree at its next build.
