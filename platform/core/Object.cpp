@@ -209,6 +209,7 @@ glm::vec3 Object::position() const {
 // runner held where it stands) keeps the cached poses and the pose version:
 // nothing an observer could read has changed.
 void Object::setPosition(glm::vec3 worldPosition) {
+    if ((stale_ & kPositionStale) == 0 && worldPosition == worldPosition_) return;  // there already
     const glm::vec3 local =
         parent_ == nullptr ? worldPosition : transformPoint(parent_->worldInverse(), worldPosition);
     if (local != localPosition_) setLocalPosition(local);
@@ -223,6 +224,7 @@ glm::quat Object::rotation() const {
 }
 
 void Object::setRotation(glm::quat worldRotation) {
+    if ((stale_ & kRotationStale) == 0 && worldRotation == worldRotation_) return;  // turned so already
     const glm::quat local =
         parent_ == nullptr
             ? glm::normalize(worldRotation)

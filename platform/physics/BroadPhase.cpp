@@ -14,13 +14,6 @@ namespace {
     return 0.5f * (box.min + box.max);
 }
 
-/// The pair's key in the canonical order: (lower shape, higher shape).
-[[nodiscard]] std::uint64_t pairOrder(const BroadPhase::Pair& p) noexcept {
-    const std::uint64_t low = std::min(p.moving, p.other);
-    const std::uint64_t high = std::max(p.moving, p.other);
-    return low << 32 | high;
-}
-
 /// Calls f with the axis as a compile-time constant: a vector's runtime index is a branch,
 /// and the sort and the sweep read one on every comparison.
 template <class F>
@@ -65,8 +58,15 @@ void BroadPhase::staticsChanged() noexcept {
 
 void BroadPhase::findPairs(const std::vector<Proxy>& moving, std::vector<Pair>& out) {
     chooseAxis(moving);
+    // Scenery that moves changes the statics every step, a little: both lists are sorted
+    // from their last order while the axis stays.
     if (!staticsSorted_) {
-        staticOrder_.sort(statics_, axis_);
+        if (staticAxis_ == axis_) {
+            staticOrder_.resort(statics_, axis_);
+        } else {
+            staticOrder_.sort(statics_, axis_);
+            staticAxis_ = axis_;
+        }
         staticsSorted_ = true;
     }
     if (movingAxis_ == axis_) {
@@ -77,11 +77,29 @@ void BroadPhase::findPairs(const std::vector<Proxy>& moving, std::vector<Pair>& 
     }
     const std::size_t first = out.size();
     sweep(moving, out);
+    canonicalOrder(out, first);
+}
+
+void BroadPhase::canonicalOrder(std::vector<Pair>& pairs, std::size_t first) {
     // The canonical order of pairs, and so of the contacts, the solver's passes over them
     // and the begin events: by the shapes' indices, whatever order the sorts left proxies
-    // with equal bounds in and however the caller listed them.
-    std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
-              [](const Pair& a, const Pair& b) { return pairOrder(a) < pairOrder(b); });
+    // with equal bounds in and however the caller listed them. Sorted as 64-bit keys
+    // (lower shape, higher shape, and a bit for which of them is `moving`; shape indices
+    // stay below 2^31), which compare faster than pairs do.
+    keys_.clear();
+    for (std::size_t k = first; k < pairs.size(); ++k) {
+        const Pair& p = pairs[k];
+        const bool movingHigh = p.moving > p.other;
+        const std::uint64_t low = movingHigh ? p.other : p.moving;
+        const std::uint64_t high = movingHigh ? p.moving : p.other;
+        keys_.push_back(low << 33 | high << 1 | (movingHigh ? 1u : 0u));
+    }
+    std::sort(keys_.begin(), keys_.end());
+    for (std::size_t k = 0; k < keys_.size(); ++k) {
+        const auto low = static_cast<std::uint32_t>(keys_[k] >> 33);
+        const auto high = static_cast<std::uint32_t>(keys_[k] >> 1 & 0xffffffffu);
+        pairs[first + k] = (keys_[k] & 1u) != 0 ? Pair{high, low} : Pair{low, high};
+    }
 }
 
 void BroadPhase::chooseAxis(const std::vector<Proxy>& moving) {

@@ -52,6 +52,8 @@ class BroadPhase {
 
     void staticsChanged() noexcept;
     void chooseAxis(const std::vector<Proxy>& moving);
+    /// Sorts pairs[first..] into the canonical order.
+    void canonicalOrder(std::vector<Pair>& pairs, std::size_t first);
     void sweep(const std::vector<Proxy>& moving, std::vector<Pair>& out);
     template <int Axis>
     void sweepAlong(const std::vector<Proxy>& moving, std::vector<Pair>& out);
@@ -69,7 +71,9 @@ class BroadPhase {
     std::vector<Proxy> statics_;  ///< As handed to setStatics().
     AxisOrder staticOrder_;       ///< Their order along the axis once staticsSorted_.
     AxisOrder movingOrder_;
+    int staticAxis_ = -1;         ///< The axis staticOrder_ was sorted along.
     int movingAxis_ = -1;         ///< The axis movingOrder_ was sorted along.
+    std::vector<std::uint64_t> keys_;  ///< Scratch of canonicalOrder().
     glm::vec3 staticCenterSum_{0.0f};
     glm::vec3 staticCenterSquares_{0.0f};
     int axis_ = 0;
