@@ -7,7 +7,7 @@
 #include <glm/vec4.hpp>
 
 // Four floats in one register (GCC/Clang vector extension) for hot vector arithmetic
-// (the physics step, ray tests); for 3-vectors x, y, z are used and w stays zero.
+// (world poses, the physics step, ray tests); for 3-vectors x, y, z are used and w stays zero.
 namespace engine::lanes {
 
 using Lanes = float __attribute__((vector_size(16)));

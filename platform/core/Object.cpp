@@ -4,6 +4,7 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "platform/core/Lanes.h"
 #include "platform/core/OperationArg.h"
 #include "platform/core/World.h"
 
@@ -18,8 +19,22 @@ glm::mat4 localTransform(const glm::vec3& p, const glm::quat& q, const glm::vec3
             glm::vec4(p, 1.0f)};
 }
 
+// Matrix products four lanes at a time: glm's operator* works entry by entry,
+// and the world poses of every moved runner and its children go through them.
+glm::mat4 product(const glm::mat4& a, const glm::mat4& b) noexcept {
+    const lanes::Lanes column[4] = {lanes::load(a[0]), lanes::load(a[1]), lanes::load(a[2]),
+                                    lanes::load(a[3])};
+    glm::mat4 result;
+    for (int i = 0; i < 4; ++i) {
+        const glm::vec4& w = b[i];
+        lanes::store(result[i], column[0] * w.x + column[1] * w.y + column[2] * w.z + column[3] * w.w);
+    }
+    return result;
+}
+
 glm::vec3 transformPoint(const glm::mat4& m, const glm::vec3& p) noexcept {
-    return glm::vec3(m * glm::vec4(p, 1.0f));
+    return lanes::vec3(lanes::load(m[0]) * p.x + lanes::load(m[1]) * p.y + lanes::load(m[2]) * p.z +
+                       lanes::load(m[3]));
 }
 
 }  // namespace
@@ -183,7 +198,7 @@ const glm::mat4& Object::localMatrix() const {
 
 const glm::mat4& Object::worldMatrix() const {
     if (stale_ & kMatrixStale) {
-        worldMatrix_ = parent_ ? parent_->worldMatrix() * localMatrix() : localMatrix();
+        worldMatrix_ = parent_ ? product(parent_->worldMatrix(), localMatrix()) : localMatrix();
         stale_ &= ~kMatrixStale;
     }
     return worldMatrix_;
@@ -237,7 +252,7 @@ void Object::setRotation(glm::quat worldRotation) {
 glm::mat4 Object::matrixRelativeTo(const Object& ancestor) const {
     if (this == &ancestor) return glm::mat4(1.0f);
     if (parent_ == nullptr || parent_ == &ancestor) return localMatrix();
-    return parent_->matrixRelativeTo(ancestor) * localMatrix();
+    return product(parent_->matrixRelativeTo(ancestor), localMatrix());
 }
 
 glm::quat Object::rotationRelativeTo(const Object& ancestor) const {
