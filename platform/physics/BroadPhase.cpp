@@ -6,6 +6,8 @@
 #include <limits>
 #include <type_traits>
 
+#include "platform/core/Lanes.h"
+
 namespace engine::physics {
 
 namespace {
@@ -44,15 +46,17 @@ void BroadPhase::swapStatics(std::vector<Proxy>& statics) {
 }
 
 void BroadPhase::staticsChanged() noexcept {
-    glm::vec3 sum{0.0f};
-    glm::vec3 squares{0.0f};
+    // Moving scenery changes the statics every step: their centres are summed four lanes
+    // at a time.
+    lanes::Lanes sum{};
+    lanes::Lanes squares{};
     for (const Proxy& p : statics_) {
-        const glm::vec3 c = center(p.box);
+        const lanes::Lanes c = 0.5f * (lanes::of(p.box.min) + lanes::of(p.box.max));
         sum += c;
         squares += c * c;
     }
-    staticCenterSum_ = sum;
-    staticCenterSquares_ = squares;
+    staticCenterSum_ = lanes::vec3(sum);
+    staticCenterSquares_ = lanes::vec3(squares);
     staticsSorted_ = false;
 }
 
