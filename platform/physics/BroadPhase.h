@@ -8,8 +8,8 @@
 namespace engine::physics {
 
 /// Sort-and-sweep along the axis where the shapes spread most. Static proxies are sorted
-/// when they change or the axis does; moving proxies are re-sorted every step from the last
-/// step's order (an insertion sort, since they move little between steps). Pairs of two
+/// again when they change, moving ones every step, both from their last order while the
+/// axis stays (an insertion sort, since they move little between steps). Pairs of two
 /// static proxies are never produced. Cost: O(n log n + pairs + moving x static proxies
 /// sharing a stretch of the sweep axis).
 ///
