@@ -1,17 +1,13 @@
 #pragma once
 
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
 // Four floats in one register (GCC/Clang vector extension) for hot vector arithmetic
-// (world poses, the physics step); for 3-vectors x, y, z are used and w stays zero. Lane-wise operations round exactly as
-// glm's component-wise ones do, and every helper here keeps glm's order of operations
-// (dot3 adds x and y, then z, as glm::dot does), so results are bit for bit those of the
-// glm::vec3 code they stand for.
+// (world poses, the physics step, ray tests); for 3-vectors x, y, z are used and w stays zero.
 namespace engine::lanes {
 
 using Lanes = float __attribute__((vector_size(16)));
@@ -48,7 +44,7 @@ inline void store(glm::vec4& v, Lanes l) noexcept {
     return aYzx * bZxy - bYzx * aZxy;
 }
 
-/// q * v as glm computes it: v + ((uv * w) + uuv) * 2 with uv = q.xyz x v, uuv = q.xyz x uv.
+/// q * v: v + ((uv * w) + uuv) * 2 with uv = q.xyz x v, uuv = q.xyz x uv.
 [[nodiscard]] inline glm::vec3 rotate(const glm::quat& q, const glm::vec3& v) noexcept {
     const Lanes axis{q.x, q.y, q.z, 0.0f};
     const Lanes vl = of(v);
@@ -57,8 +53,7 @@ inline void store(glm::vec4& v, Lanes l) noexcept {
     return vec3(vl + ((uv * q.w) + uuv) * 2.0f);
 }
 
-/// Lane-wise square root, each lane rounded as std::sqrt rounds it (IEEE square roots are
-/// correctly rounded, in a vector instruction as in a scalar one).
+/// Lane-wise square root.
 [[nodiscard]] inline Lanes squareRoot(Lanes v) noexcept {
 #if defined(__SSE__)
     return __builtin_ia32_sqrtps(v);
@@ -70,28 +65,9 @@ inline void store(glm::vec4& v, Lanes l) noexcept {
 }
 
 /// True when q has no rotation part (x, y, z zero, w one; the zeros of either sign, so its
-/// conjugate qualifies too). rotate(q, v) then only adds signed zeros to v.
+/// conjugate qualifies too): rotate(q, v) is v, and a caller may skip it.
 [[nodiscard]] inline bool turnsNothing(const glm::quat& q) noexcept {
     return q.x == 0.0f && q.y == 0.0f && q.z == 0.0f && q.w == 1.0f;
-}
-
-/// True when adding a zero of either sign to every lane of v gives v back: each lane finite
-/// (a zero times an infinity would be NaN) and none a negative zero (-0 + +0 is +0).
-[[nodiscard]] inline bool keptByAddingZero(const glm::vec3& v) noexcept {
-    const auto kept = [](float x) {
-        std::uint32_t bits;  // std::bit_cast is missing from the WebAssembly toolchain's library
-        std::memcpy(&bits, &x, sizeof bits);
-        return (bits & 0x7fffffffu) < 0x7f800000u && bits != 0x80000000u;
-    };
-    return kept(v.x) && kept(v.y) && kept(v.z);
-}
-
-/// rotate(q, v) bit for bit, skipping the arithmetic where its result is known: `unturned` is
-/// turnsNothing(q), worked out once by callers that turn several vectors by one q.
-[[nodiscard]] inline glm::vec3 rotate(const glm::quat& q, const glm::vec3& v,
-                                      bool unturned) noexcept {
-    if (unturned && keptByAddingZero(v)) return v;
-    return rotate(q, v);
 }
 
 }  // namespace engine::lanes

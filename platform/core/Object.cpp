@@ -2,169 +2,39 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/Lanes.h"
 #include "platform/core/OperationArg.h"
-#include "platform/core/SameBits.h"
 #include "platform/core/World.h"
 
 namespace engine {
 
 namespace {
 
-/// a * b with the arithmetic of glm's operator* (each column
-/// ((a0 * b0 + a1 * b1) + a2 * b2) + a3 * b3, no fused operations), four lanes
-/// at a time, so results are the same bits.
+/// translate(p) * mat4_cast(q) * scale(s), composed straight from the rotation's columns.
+glm::mat4 localTransform(const glm::vec3& p, const glm::quat& q, const glm::vec3& s) noexcept {
+    const glm::mat3 r = glm::mat3_cast(q);
+    return {glm::vec4(r[0] * s.x, 0.0f), glm::vec4(r[1] * s.y, 0.0f), glm::vec4(r[2] * s.z, 0.0f),
+            glm::vec4(p, 1.0f)};
+}
+
+// Matrix products four lanes at a time: glm's operator* works entry by entry,
+// and the world poses of every moved runner and its children go through them.
 glm::mat4 product(const glm::mat4& a, const glm::mat4& b) noexcept {
     const lanes::Lanes column[4] = {lanes::load(a[0]), lanes::load(a[1]), lanes::load(a[2]),
                                     lanes::load(a[3])};
     glm::mat4 result;
     for (int i = 0; i < 4; ++i) {
-        const glm::vec4 w = b[i];
+        const glm::vec4& w = b[i];
         lanes::store(result[i], column[0] * w.x + column[1] * w.y + column[2] * w.z + column[3] * w.w);
     }
     return result;
 }
 
-/// Column i of product(a, b), worked out alone.
-glm::vec4 productColumn(const glm::mat4& a, const glm::vec4& w) noexcept {
-    glm::vec4 result;
-    lanes::store(result, lanes::load(a[0]) * w.x + lanes::load(a[1]) * w.y +
-                             lanes::load(a[2]) * w.z + lanes::load(a[3]) * w.w);
-    return result;
-}
-
-/// m * vec4(p, 1) with the arithmetic of glm's operator* ((m0 x + m1 y) +
-/// (m2 z + m3 1), no fused operations), four lanes at a time.
 glm::vec3 transformPoint(const glm::mat4& m, const glm::vec3& p) noexcept {
-    return lanes::vec3((lanes::load(m[0]) * p.x + lanes::load(m[1]) * p.y) +
-                       (lanes::load(m[2]) * p.z + lanes::load(m[3]) * 1.0f));
-}
-
-using SignBits = std::uint32_t __attribute__((vector_size(16)));
-constexpr std::uint32_t kSignBit = 0x80000000u;
-
-SignBits bitsOf(lanes::Lanes l) noexcept {
-    SignBits b;
-    std::memcpy(&b, &l, sizeof b);
-    return b;
-}
-
-lanes::Lanes lanesOf(SignBits b) noexcept {
-    lanes::Lanes l;
-    std::memcpy(&l, &b, sizeof l);
-    return l;
-}
-
-/// x, y, z and a zero.
-lanes::Lanes lanesOf(const glm::vec3& v) noexcept {
-    lanes::Lanes l{};
-    std::memcpy(&l, &v, sizeof v);
-    return l;
-}
-
-/// Whether any lane's sign bit is set.
-bool anySignBit(SignBits b) noexcept {
-    std::uint64_t halves[2];
-    std::memcpy(halves, &b, sizeof halves);
-    return ((halves[0] | halves[1]) & 0x8000000080000000u) != 0;
-}
-
-/// Lanes where a value is infinite or NaN get their sign bit set (an exponent
-/// of all ones carries into it).
-SignBits nonFinite(lanes::Lanes v) noexcept {
-    return (bitsOf(v) & 0x7f800000u) + 0x00800000u;
-}
-
-/// glm::mat3_cast(q)'s columns, lane 3 zero, with its arithmetic lane by lane.
-void rotationColumns(const glm::quat& q, lanes::Lanes (&column)[3]) noexcept {
-    using lanes::Lanes;
-    Lanes v;
-    std::memcpy(&v, &q, sizeof v);
-    const float w = v[3];
-    v[3] = 0.0f;
-    const Lanes squares = v * v;                                        // xx yy zz
-    const Lanes mixed = __builtin_shufflevector(v, v, 0, 0, 1, 3) *
-                        __builtin_shufflevector(v, v, 1, 2, 2, 3);      // xy xz yz
-    const Lanes byW = __builtin_shufflevector(v, v, 2, 1, 0, 3) * w;  // wz wy wx
-    const Lanes diagonal =
-        1.0f - 2.0f * (__builtin_shufflevector(squares, squares, 1, 0, 0, 3) +
-                       __builtin_shufflevector(squares, squares, 2, 2, 1, 3));
-    const Lanes plus = 2.0f * (mixed + byW);   // xy + wz, xz + wy, yz + wx
-    const Lanes minus = 2.0f * (mixed - byW);  // xy - wz, xz - wy, yz - wx
-    // Operand lanes: 0-3 from the first, 4-7 from the second. Lane 3 of
-    // plus and minus is +0 for any finite q.
-    const Lanes c0 = __builtin_shufflevector(diagonal, plus, 0, 4, 3, 3);
-    column[0] = __builtin_shufflevector(c0, minus, 0, 1, 5, 7);  // d0, p0, m1
-    const Lanes c1 = __builtin_shufflevector(minus, diagonal, 0, 5, 3, 3);
-    column[1] = __builtin_shufflevector(c1, plus, 0, 1, 6, 7);  // m0, d1, p2
-    const Lanes c2 = __builtin_shufflevector(plus, minus, 1, 6, 3, 3);
-    column[2] = __builtin_shufflevector(c2, diagonal, 0, 1, 6, 3);  // p1, m2, d2
-}
-
-/// translate(p) * mat4_cast(q) * scale(s) through product(), written out. In
-/// every lane of those two products one term at most is not a zero: the
-/// others multiply a finite value by a zero of the identity or scale matrix.
-/// Such a sum is that term when it is not a zero; otherwise a zero that is
-/// negative only when every term is (rounding to nearest). So each column is
-/// its one product plus a zero carrying that sign, which gives the products'
-/// bits, signed zeros included. Inputs with an infinity or a NaN go through
-/// the products; the answer is whether they were composed.
-bool localTransform(glm::mat4& m, const glm::vec3& p, const glm::quat& q, const glm::vec3& s) noexcept {
-    using lanes::Lanes;
-    Lanes rotation[3];
-    rotationColumns(q, rotation);
-    const Lanes position = lanesOf(p) + 0.0f;  // translate() adds zeros: no negative zero left
-    const Lanes scale = lanesOf(s);
-    if (anySignBit(nonFinite(rotation[0]) | nonFinite(rotation[1]) | nonFinite(rotation[2]) |
-                   nonFinite(position) | nonFinite(scale))) {
-        m = product(product(glm::translate(glm::mat4(1.0f), p), glm::mat4_cast(q)),
-                    glm::scale(glm::mat4(1.0f), s));
-        return false;
-    }
-    // translate(p) * rotation: column i is r[i] and, in lane k < 3, zeros of
-    // the signs of r[i]'s other entries and of p[k].
-    const SignBits positionSigns = bitsOf(position) & kSignBit;
-    const auto turn = [positionSigns](Lanes column) {
-        const SignBits b = bitsOf(column);  // every lane: the AND of x, y and z
-        const SignBits allNegative = b & __builtin_shufflevector(b, b, 1, 2, 0, 3) &
-                                     __builtin_shufflevector(b, b, 2, 0, 1, 3);
-        return column + lanesOf(positionSigns & allNegative);
-    };
-    const Lanes turned0 = turn(rotation[0]);
-    const Lanes turned1 = turn(rotation[1]);
-    const Lanes turned2 = turn(rotation[2]);
-    Lanes turned3 = position;
-    turned3[3] = 1.0f;
-    // (that) * scale(s): column j's lane k adds to turned[j][k] * s[j] the
-    // zeros turned[c][k] * (0 with s[j]'s sign) of the other columns c.
-    const SignBits allSigns =
-        bitsOf(turned0) & bitsOf(turned1) & bitsOf(turned2) & bitsOf(turned3) & kSignBit;
-    const SignBits noSign =
-        ~(bitsOf(turned0) | bitsOf(turned1) | bitsOf(turned2) | bitsOf(turned3)) & kSignBit;
-    const auto scaled = [&](Lanes column, float factor) {
-        return column * factor + lanesOf(std::signbit(factor) ? noSign : allSigns);
-    };
-    lanes::store(m[0], scaled(turned0, scale[0]));
-    lanes::store(m[1], scaled(turned1, scale[1]));
-    lanes::store(m[2], scaled(turned2, scale[2]));
-    lanes::store(m[3], turned3);
-    return true;
-}
-
-/// Moves a composed local matrix to p when that leaves its first three
-/// columns as they are: they depend on the position only through its signs
-/// (after translate() turned -0 into +0), so p must be finite with the signs
-/// of the position in column 3. Returns whether it did.
-bool moveComposed(glm::mat4& m, const glm::vec3& p) noexcept {
-    lanes::Lanes position = lanesOf(p) + 0.0f;
-    const SignBits signsBefore = bitsOf(lanes::load(m[3])) & kSignBit;  // lane 3: the 1
-    if (anySignBit(nonFinite(position) | ((bitsOf(position) & kSignBit) ^ signsBefore))) return false;
-    position[3] = 1.0f;
-    lanes::store(m[3], position);
-    return true;
+    return lanes::vec3(lanes::load(m[0]) * p.x + lanes::load(m[1]) * p.y + lanes::load(m[2]) * p.z +
+                       lanes::load(m[3]));
 }
 
 }  // namespace
@@ -312,37 +182,24 @@ std::string Object::path() const {
 void Object::markPoseStale(std::uint8_t stale) noexcept {
     // A stale object's subtree is stale already (a child's pose is only ever
     // computed from its parent's), so the walk stops there.
-    // A fully stale object is skipped by the walks of its ancestors' changes,
-    // so its world matrix is made whole again (see localChanged).
     stale_ |= stale;
-    if ((stale_ & kAllStale) == kAllStale) stale_ &= ~kMatrixMoved;
     ++poseVersion_;
     if (poseWatch_ != 0) world_->notePoseChange(poseWatch_);
     for (Object* c : children_) c->poseChanged();
 }
 
 const glm::mat4& Object::localMatrix() const {
-    if (stale_ & (kLocalStale | kLocalMoved)) {
-        if ((stale_ & kLocalStale) || !localComposed_ || !moveComposed(localMatrix_, localPosition_)) {
-            localComposed_ = localTransform(localMatrix_, localPosition_, localRotation_, localScale_);
-            stale_ &= ~kMatrixMoved;  // more than column 3 may have changed
-        }
-        stale_ &= ~(kLocalStale | kLocalMoved);
+    if (stale_ & kLocalStale) {
+        localMatrix_ = localTransform(localPosition_, localRotation_, localScale_);
+        stale_ &= ~kLocalStale;
     }
     return localMatrix_;
 }
 
 const glm::mat4& Object::worldMatrix() const {
     if (stale_ & kMatrixStale) {
-        const glm::mat4& local = localMatrix();
-        if (stale_ & kMatrixMoved) {
-            // Only the local position changed since: each column of the product
-            // comes from the same column of the local matrix alone.
-            worldMatrix_[3] = parent_ ? productColumn(parent_->worldMatrix(), local[3]) : local[3];
-        } else {
-            worldMatrix_ = parent_ ? product(parent_->worldMatrix(), local) : local;
-        }
-        stale_ &= ~(kMatrixStale | kMatrixMoved);
+        worldMatrix_ = parent_ ? product(parent_->worldMatrix(), localMatrix()) : localMatrix();
+        stale_ &= ~kMatrixStale;
     }
     return worldMatrix_;
 }
@@ -367,9 +224,10 @@ glm::vec3 Object::position() const {
 // runner held where it stands) keeps the cached poses and the pose version:
 // nothing an observer could read has changed.
 void Object::setPosition(glm::vec3 worldPosition) {
+    if ((stale_ & kPositionStale) == 0 && worldPosition == worldPosition_) return;  // there already
     const glm::vec3 local =
         parent_ == nullptr ? worldPosition : transformPoint(parent_->worldInverse(), worldPosition);
-    if (!sameBits(local, localPosition_)) setLocalPosition(local);
+    if (local != localPosition_) setLocalPosition(local);
 }
 
 glm::quat Object::rotation() const {
@@ -381,24 +239,12 @@ glm::quat Object::rotation() const {
 }
 
 void Object::setRotation(glm::quat worldRotation) {
-    if (parent_ == nullptr) {
-        const glm::quat local = glm::normalize(worldRotation);
-        if (sameBits(local, localRotation_)) return;  // as in setPosition
-        localRotation_ = local;
-        localChanged(kTurned);
-        return;
-    }
-    const glm::quat parentRotation = parent_->rotation();
-    if (turnKnown_ && sameBits(worldRotation, turnAsked_) && sameBits(parentRotation, turnParent_) &&
-        sameBits(localRotation_, turnMade_))
-        return;
+    if ((stale_ & kRotationStale) == 0 && worldRotation == worldRotation_) return;  // turned so already
     const glm::quat local =
-        glm::normalize(glm::inverse(parentRotation) * glm::normalize(worldRotation));
-    turnKnown_ = true;
-    turnAsked_ = worldRotation;
-    turnParent_ = parentRotation;
-    turnMade_ = local;
-    if (sameBits(local, localRotation_)) return;
+        parent_ == nullptr
+            ? glm::normalize(worldRotation)
+            : glm::normalize(glm::inverse(parent_->rotation()) * glm::normalize(worldRotation));
+    if (local == localRotation_) return;  // as in setPosition
     localRotation_ = local;
     localChanged(kTurned);
 }

@@ -156,7 +156,7 @@ private:
     void refreshActiveInHierarchy(bool parentActive);
     void removeDeadComponents();
     // World poses are cached: reading one computes it from the parent's
-    // cached pose, exactly as a walk up the chain would, and writing a local
+    // cached pose, as a walk up the chain would, and writing a local
     // transform marks the object and its subtree stale. The local matrix is
     // cached too, so that a child whose own transform stays put (a model
     // under a moving runner) costs one product when its parent moves. On the
@@ -167,14 +167,7 @@ private:
     }
     void localChanged(std::uint8_t stale = kAllStale) noexcept {
         ++localVersion_;
-        if (stale == kMoved) {
-            // A fresh world matrix that only this move changes needs its column 3
-            // made again; a turn or a scale remakes the local matrix whole, which
-            // drops that.
-            stale_ |= kLocalMoved | ((~stale_ & kMatrixStale) != 0 ? kMatrixMoved : 0);
-        } else {
-            stale_ |= kLocalStale;
-        }
+        stale_ |= kLocalStale;
         if ((stale_ & kAllStale) != kAllStale) markPoseStale(stale);
     }
     void markPoseStale(std::uint8_t stale) noexcept;
@@ -207,17 +200,12 @@ private:
         kInverseStale = 16,
         kAllStale = 31,       // every world value
         kLocalStale = 32,     // the local matrix, stale only when the local transform is written
-        // A move alone leaves the first three columns of the local matrix, and
-        // of the world matrix when that was fresh: column 3 is made again.
-        kLocalMoved = 64,     // only the local position written since the local matrix was made
-        kMatrixMoved = 128,   // only column 3 of the world matrix to make again
         // What a write of the local position, rotation or scale makes stale on the object.
         kMoved = kMatrixStale | kPositionStale | kInverseStale,
         kTurned = kMatrixStale | kRotationStale | kInverseStale,
         kScaled = kMatrixStale | kScaleStale | kInverseStale,
     };
     mutable std::uint8_t stale_ = kAllStale | kLocalStale;
-    mutable bool localComposed_ = false;  // the local matrix came from finite values
     std::uint64_t poseVersion_ = 0;
     std::uint64_t localVersion_ = 0;
     std::uint32_t poseWatch_ = 0;
@@ -227,14 +215,6 @@ private:
     mutable glm::vec3 worldPosition_{0.0f};
     mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     mutable glm::vec3 worldScale_{1.0f};
-    // The last world rotation given to setRotation under a parent, the
-    // parent's rotation then and the local rotation it made: the same two
-    // again give the same local rotation, and the work is skipped when the
-    // object still holds it (bodies written back, a runner's facing kept).
-    bool turnKnown_ = false;
-    glm::quat turnAsked_{1.0f, 0.0f, 0.0f, 0.0f};
-    glm::quat turnParent_{1.0f, 0.0f, 0.0f, 0.0f};
-    glm::quat turnMade_{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
 /// Rotation from Euler angles in degrees, applied Z, then X, then Y.

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "platform/core/Lanes.h"
-#include "platform/core/SameBits.h"
 
 namespace engine::physics {
 
@@ -15,8 +14,8 @@ constexpr std::uint32_t kLeafSize = 4;
 /// kMiddleSplitDepth + log2(n) < 64 (the query stack).
 constexpr int kMiddleSplitDepth = 24;
 
-/// glm::min and glm::max, component by component with the same comparisons (so the same
-/// results, the sign of a zero included), without glm's call through a function pointer.
+/// glm::min and glm::max, component by component, without glm's call through a function
+/// pointer.
 glm::vec3 lower(const glm::vec3& x, const glm::vec3& y) noexcept {
     return {y.x < x.x ? y.x : x.x, y.y < x.y ? y.y : x.y, y.z < x.z ? y.z : x.z};
 }
@@ -50,7 +49,7 @@ inline Aabb joinLanes(const FourBoxes& boxes, unsigned lanes) noexcept {
 }  // namespace
 
 void AabbTree::build(const std::vector<Item>& items) {
-    looseRefits_ = 0;
+    refits_ = 0;
     entries_.clear();
     nodes_.clear();
     built_.clear();
@@ -66,95 +65,23 @@ void AabbTree::build(const std::vector<Item>& items) {
     }
     nodes_.reserve(2 * items.size());
     nodes_.emplace_back();
-    // Every slot is written before it is read: no need to clear them.
-    splits_.resize(2 * items.size());
-    centres_.resize(2 * items.size());
-    const auto count = static_cast<std::uint32_t>(entries_.size());
-    centres_[0] = centreBounds(0, count);
-    buildNode(0, 0, count, 0);
+    buildNode(0, 0, static_cast<std::uint32_t>(entries_.size()), 0);
     layOut();
 }
 
-bool AabbTree::refit(const std::vector<Item>& items) {
-    // After loose refits the tree is no longer the one a build made.
-    if (looseRefits_ > 0 || items.size() != built_.size() || items.empty()) return false;
-    for (std::size_t i = 0; i < items.size(); ++i)
-        if (items[i].id != built_[i]) return false;
-    // Move the boxes, counting the moved entries so that a node can tell at once whether
-    // any of its own moved.
-    moved_.resize(entries_.size() + 1);
-    moved_[0] = 0;
-    for (std::size_t k = 0; k < entries_.size(); ++k) {
-        Entry& e = entries_[k];
-        const Aabb& box = items[e.source].box;
-        const bool moved = !sameBits(box, e.box);
-        if (moved) {
-            e.box = box;
-            e.center = 0.5f * (box.min + box.max);
-        }
-        // The splits are checked below with comparisons only, in an order of their own,
-        // which gives a build's answer for numbers but not for what is not one.
-        if (!std::isfinite(e.center.x) || !std::isfinite(e.center.y) || !std::isfinite(e.center.z))
-            return false;
-        moved_[k + 1] = moved_[k] + (moved ? 1 : 0);
-    }
-    if (moved_.back() == 0) return true;
-    bool same = true;
-    // Children after their parents in the list: refit from the end, so that a node's
-    // children are done when its split is checked.
-    for (std::uint32_t node = static_cast<std::uint32_t>(nodes_.size()); node-- > 0;) {
-        const Node& n = nodes_[node];
-        if (n.count > 0) {
-            if (moved_[n.first + n.count] == moved_[n.first]) continue;
-            refitBox(node);
-            centres_[node] = centreBounds(n.first, n.first + n.count);
-            continue;
-        }
-        const Split& split = splits_[node];
-        if (moved_[split.end] == moved_[split.begin]) continue;
-        refitBox(node);
-        const Aabb& left = centres_[n.first];
-        const Aabb& right = centres_[n.first + 1];
-        centres_[node] = {lower(left.min, right.min), upper(left.max, right.max)};
-        if (!sameSplit(node)) {
-            same = false;
-            break;
-        }
-    }
-    // Even refused, the tree must keep walking as it stands (its caller builds it next).
-    copyBoxes();
-    return same;
-}
-
 void AabbTree::update(const std::vector<Item>& items) {
-    constexpr int kMostMisses = 4;  // at most 15 builds between two tries
-    if (buildsBeforeRefit_ > 0) {
-        --buildsBeforeRefit_;
-    } else if (refit(items)) {
-        refitMisses_ = 0;
-        return;
-    } else {
-        refitMisses_ = std::min(refitMisses_ + 1, kMostMisses);
-        buildsBeforeRefit_ = (1 << refitMisses_) - 1;
-    }
-    build(items);
-}
-
-void AabbTree::refitLoosely(const std::vector<Item>& items) {
     // Runners move some way in a frame: past this many frames a tree built afresh lets
     // their rays skip more than the refits save.
-    constexpr int kMostLooseRefits = 8;
-    bool same = looseRefits_ < kMostLooseRefits && !items.empty() && items.size() == built_.size();
+    constexpr int kMostRefits = 8;
+    bool same = refits_ < kMostRefits && !items.empty() && items.size() == built_.size();
     for (std::size_t i = 0; same && i < items.size(); ++i) same = items[i].id == built_[i];
     if (!same) {
         build(items);
-        looseRefits_ = 0;
         return;
     }
     // Only the walked copy moves: the binary tree's boxes are not read again before the next
-    // build, since refit() refuses a tree refitted loosely. The leaves take the items' boxes,
-    // then each node's lanes the joins of its children's, children first (they come after
-    // their parents in the list).
+    // build. The leaves take the items' boxes, then each node's lanes the joins of its
+    // children's, children first (they come after their parents in the list).
     for (Leaf& leaf : leaves_) {
         for (unsigned lane = 0; (leaf.lanes >> lane & 1u) != 0; ++lane)
             putBox(leaf.boxes, lane, items[entries_[leaf.first + lane].source].box);
@@ -170,7 +97,7 @@ void AabbTree::refitLoosely(const std::vector<Item>& items) {
                                          wide_[static_cast<std::uint32_t>(child)].lanes));
         }
     }
-    ++looseRefits_;
+    ++refits_;
 }
 
 void AabbTree::layOut() {
@@ -235,32 +162,12 @@ void AabbTree::copyBoxes() noexcept {
     }
 }
 
-bool AabbTree::sameSplit(std::uint32_t node) const noexcept {
-    // A median split orders entries by nth_element, which another set of centres may order
-    // differently even with every item on its old side.
-    if (splits_[node].median) return false;
-    // The plane a build would choose now. The centre bounds come from joining boxes in an
-    // order of their own, which only changes the sign of a zero in them, and no comparison
-    // sees that.
-    const Plane plane = splitPlane(centres_[node]);
-    // The centres are finite here, so every left one lies below the middle when the highest
-    // does, and no right one does when the lowest does not.
-    const Node& n = nodes_[node];
-    return centres_[n.first].max[plane.axis] < plane.middle &&
-           !(centres_[n.first + 1].min[plane.axis] < plane.middle);
-}
-
-void AabbTree::refitBox(std::uint32_t node) noexcept {
-    Node& n = nodes_[node];
-    n.box = n.count > 0 ? leafBox(n.first, n.first + n.count) : innerBox(n.first);
-}
-
 void AabbTree::buildNode(std::uint32_t node, std::uint32_t begin, std::uint32_t end, int depth) {
     if (end - begin <= kLeafSize) {
         nodes_[node] = {leafBox(begin, end), begin, end - begin};
         return;
     }
-    const Plane plane = splitPlane(centres_[node]);
+    const Plane plane = splitPlane(centreBounds(begin, end));
     const int axis = plane.axis;
     const float middle = plane.middle;
     const auto first = entries_.begin() + begin;
@@ -278,12 +185,9 @@ void AabbTree::buildNode(std::uint32_t node, std::uint32_t begin, std::uint32_t 
         });
     }
     const auto mid = static_cast<std::uint32_t>(split - entries_.begin());
-    splits_[node] = {begin, end, median};
     const auto left = static_cast<std::uint32_t>(nodes_.size());
     nodes_.emplace_back();
     nodes_.emplace_back();
-    centres_[left] = centreBounds(begin, mid);
-    centres_[left + 1] = centreBounds(mid, end);
     buildNode(left, begin, mid, depth + 1);
     buildNode(left + 1, mid, end, depth + 1);
     nodes_[node] = {innerBox(left), left, 0};

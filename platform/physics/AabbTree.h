@@ -8,11 +8,14 @@
 
 namespace engine::physics {
 
-/// A bounding-volume tree over a fixed set of boxes, built at once (middle splits, O(n log n))
-/// and queried by rays. The world keeps one for static shapes, rebuilt when they change, and
-/// one for moving shapes, rebuilt on the first query after a step. The tree is built and
-/// refitted as a binary one; rays walk a copy laid out four children a node (each binary node
-/// stands for its grandchildren), whose boxes are tested four at a time.
+/// A bounding-volume tree over a set of boxes, built at once (middle splits, O(n log n)) and
+/// queried by rays. The world keeps one for static shapes and one for moving shapes, each
+/// brought up to date by the first query after a change: refitted (boxes moved, nodes joined
+/// again) while the items stay the same, built again otherwise and after a few refits in a
+/// row. The tree is built as a binary one; rays walk a copy laid out four children a node
+/// (each binary node stands for its grandchildren), whose boxes are tested four at a time.
+/// The order of the visits follows the tree's shape, so a caller that must give one answer
+/// for boxes the ray enters at the same distance breaks such ties by a rule of its own.
 class AabbTree {
   public:
     struct Item {
@@ -21,23 +24,11 @@ class AabbTree {
     };
 
     void build(const std::vector<Item>& items);
-    /// Brings the tree to exactly what build(items) would make, by moving the boxes within
-    /// the tree built last, when that gives the same tree: the same items in the same order,
-    /// and every split that a moved box takes part in still sending each item to the side it
-    /// went to (then the partitions come out the same, and so do the nodes' boxes). Returns
-    /// false, leaving the tree to be built, when it would not. Rays then visit the same boxes
-    /// in the same order as in a fresh build, so they meet the same shape even on ties.
-    [[nodiscard]] bool refit(const std::vector<Item>& items);
-    /// The tree of build(items), refitted when that works. After refits that failed (boxes
-    /// that keep changing sides, as runners passing each other do) it builds at once for a
-    /// while, doubling the while on each further failure, so that failing checks cost little.
+    /// A tree for these items: when they are the ones built from, in the same order, the
+    /// boxes move and every node's box is joined again from its children (the splits stay as
+    /// they were); a build follows after a few such refits, before the boxes have spread too
+    /// far apart for a ray to skip much, and whenever the items are others.
     void update(const std::vector<Item>& items);
-    /// A tree for rays whose answer does not depend on the order of the visits: when the
-    /// items are the ones built from, in the same order, the boxes move and every node's box
-    /// is joined again from its children, with no check of the splits; a build follows after
-    /// a few such refits, before the boxes have spread too far apart for a ray to skip much.
-    /// Afterwards refit() refuses the tree until it is built again.
-    void refitLoosely(const std::vector<Item>& items);
     [[nodiscard]] bool empty() const noexcept { return entries_.empty(); }
 
     /// Calls visit(id, maxDistance) for every item whose box the ray meets within maxDistance,
@@ -79,13 +70,6 @@ class AabbTree {
         std::uint32_t first = 0;  ///< Leaf: first item. Inner: left child (right is first + 1).
         std::uint32_t count = 0;  ///< Items in a leaf; 0 for an inner node.
     };
-    /// Which entries an inner node split, [begin, end), and how.
-    struct Split {
-        std::uint32_t begin = 0;
-        std::uint32_t end = 0;
-        bool median = false;  ///< Split at the median: the order came from nth_element.
-    };
-
     struct Plane {
         int axis = 0;
         float middle = 0.0f;  ///< Centres below it go left.
@@ -100,10 +84,7 @@ class AabbTree {
     /// The middle of the widest spread of a node's centres.
     [[nodiscard]] static Plane splitPlane(const Aabb& centres) noexcept;
     [[nodiscard]] Aabb centreBounds(std::uint32_t begin, std::uint32_t end) const noexcept;
-    [[nodiscard]] bool sameSplit(std::uint32_t node) const noexcept;
-    void refitBox(std::uint32_t node) noexcept;
-    /// The boxes of a leaf's entries and of an inner node's children, joined in the order
-    /// a build joins them (the order decides the sign of a zero).
+    /// The boxes of a leaf's entries and of an inner node's children, joined.
     [[nodiscard]] Aabb leafBox(std::uint32_t begin, std::uint32_t end) const noexcept;
     [[nodiscard]] Aabb innerBox(std::uint32_t left) const noexcept;
 
@@ -111,15 +92,8 @@ class AabbTree {
     std::vector<Leaf> leaves_;
     std::vector<Node> nodes_;
     std::vector<Entry> entries_;
-    std::vector<Split> splits_;             ///< By node; only inner nodes' are used.
-    /// By node: the bounds of its entries' centres, which choose its split. A build keeps
-    /// them so that a refit checks a split from its children's bounds alone.
-    std::vector<Aabb> centres_;
-    std::vector<std::uint32_t> built_;      ///< The ids built from, in the items' order.
-    std::vector<std::uint32_t> moved_;      ///< Refit: entries moved up to each entry.
-    int refitMisses_ = 0;                   ///< Refits failed in a row (capped).
-    int looseRefits_ = 0;                   ///< refitLoosely() since the last build.
-    int buildsBeforeRefit_ = 0;
+    std::vector<std::uint32_t> built_;  ///< The ids built from, in the items' order.
+    int refits_ = 0;                    ///< Refits since the last build.
 };
 
 template <typename Visit>

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
+#include <limits>
 #include <type_traits>
 
 #include "platform/core/Lanes.h"
@@ -46,25 +46,12 @@ void BroadPhase::swapStatics(std::vector<Proxy>& statics) {
 }
 
 void BroadPhase::staticsChanged() noexcept {
-    // Lane-wise, each lane rounds as the glm::vec3 sums of center() did. Each bound is read
-    // as four floats of the proxy, the one after it cleared.
-    constexpr std::size_t kMin = offsetof(Proxy, box) + offsetof(Aabb, min);
-    constexpr std::size_t kMax = offsetof(Proxy, box) + offsetof(Aabb, max);
-    static_assert(kMin + 16 <= sizeof(Proxy) && kMax + 16 <= sizeof(Proxy));
-    using Bits = std::int32_t __attribute__((vector_size(16)));
-    const Bits xyz{-1, -1, -1, 0};
-    const auto bound = [xyz](const Proxy& p, std::size_t offset) {
-        Bits bits;
-        std::memcpy(&bits, reinterpret_cast<const unsigned char*>(&p) + offset, sizeof bits);
-        bits &= xyz;
-        lanes::Lanes l;
-        std::memcpy(&l, &bits, sizeof l);
-        return l;
-    };
+    // Moving scenery changes the statics every step: their centres are summed four lanes
+    // at a time.
     lanes::Lanes sum{};
     lanes::Lanes squares{};
     for (const Proxy& p : statics_) {
-        const lanes::Lanes c = 0.5f * (bound(p, kMin) + bound(p, kMax));
+        const lanes::Lanes c = 0.5f * (lanes::of(p.box.min) + lanes::of(p.box.max));
         sum += c;
         squares += c * c;
     }
@@ -75,12 +62,48 @@ void BroadPhase::staticsChanged() noexcept {
 
 void BroadPhase::findPairs(const std::vector<Proxy>& moving, std::vector<Pair>& out) {
     chooseAxis(moving);
+    // Scenery that moves changes the statics every step, a little: both lists are sorted
+    // from their last order while the axis stays.
     if (!staticsSorted_) {
-        staticOrder_.sort(statics_, axis_);
+        if (staticAxis_ == axis_) {
+            staticOrder_.resort(statics_, axis_);
+        } else {
+            staticOrder_.sort(statics_, axis_);
+            staticAxis_ = axis_;
+        }
         staticsSorted_ = true;
     }
-    movingOrder_.sort(moving, axis_);
+    if (movingAxis_ == axis_) {
+        movingOrder_.resort(moving, axis_);
+    } else {
+        movingOrder_.sort(moving, axis_);
+        movingAxis_ = axis_;
+    }
+    const std::size_t first = out.size();
     sweep(moving, out);
+    canonicalOrder(out, first);
+}
+
+void BroadPhase::canonicalOrder(std::vector<Pair>& pairs, std::size_t first) {
+    // The canonical order of pairs, and so of the contacts, the solver's passes over them
+    // and the begin events: by the shapes' indices, whatever order the sorts left proxies
+    // with equal bounds in and however the caller listed them. Sorted as 64-bit keys
+    // (lower shape, higher shape, and a bit for which of them is `moving`; shape indices
+    // stay below 2^31), which compare faster than pairs do.
+    keys_.clear();
+    for (std::size_t k = first; k < pairs.size(); ++k) {
+        const Pair& p = pairs[k];
+        const bool movingHigh = p.moving > p.other;
+        const std::uint64_t low = movingHigh ? p.other : p.moving;
+        const std::uint64_t high = movingHigh ? p.moving : p.other;
+        keys_.push_back(low << 33 | high << 1 | (movingHigh ? 1u : 0u));
+    }
+    std::sort(keys_.begin(), keys_.end());
+    for (std::size_t k = 0; k < keys_.size(); ++k) {
+        const auto low = static_cast<std::uint32_t>(keys_[k] >> 33);
+        const auto high = static_cast<std::uint32_t>(keys_[k] >> 1 & 0xffffffffu);
+        pairs[first + k] = (keys_[k] & 1u) != 0 ? Pair{high, low} : Pair{low, high};
+    }
 }
 
 void BroadPhase::chooseAxis(const std::vector<Proxy>& moving) {
@@ -105,110 +128,45 @@ void BroadPhase::chooseAxis(const std::vector<Proxy>& moving) {
     }
 }
 
-const std::vector<std::uint32_t>& BroadPhase::AxisOrder::sort(const std::vector<Proxy>& input,
-                                                              int axis) {
-    withAxis(axis, [&](auto a) {
-        constexpr int kAxis = decltype(a)::value;
-        if (!reorder<kAxis>(input)) sortAfresh<kAxis>(input);
-    });
-    return order_;
-}
-
 namespace {
 
-/// True when every neighbour pair of `now` is strictly ordered where that of `was` is and
-/// equal where it is equal (a NaN in `now` fails; `was` has none), four pairs at a time.
-[[nodiscard]] bool compareAsBefore(const float* was, const float* now, std::size_t n) noexcept {
-    using lanes::Lanes;
-    using Mask = decltype(Lanes{} < Lanes{});
-    const auto at = [](const float* p) {
-        Lanes l;
-        std::memcpy(&l, p, sizeof l);
-        return l;
-    };
-    Mask same = Lanes{} == Lanes{};
-    std::size_t k = 1;
-    for (; k + 4 <= n; k += 4) {
-        const Lanes before = at(now + k - 1);
-        const Lanes after = at(now + k);
-        const Mask wasLess = at(was + k - 1) < at(was + k);
-        same &= (wasLess & (before < after)) | (~wasLess & (before == after));
-    }
-    bool all = (same[0] & same[1] & same[2] & same[3]) != 0;
-    for (; k < n; ++k) {
-        all &= was[k - 1] < was[k] ? now[k - 1] < now[k] : now[k - 1] == now[k];
-    }
-    return all;
+/// A bound as the sort compares it: NaN (from a broken pose) last, so that the order is total.
+[[nodiscard]] float sortKey(float bound) noexcept {
+    return std::isnan(bound) ? std::numeric_limits<float>::infinity() : bound;
 }
 
 }  // namespace
 
-template <int Axis>
-bool BroadPhase::AxisOrder::reorder(const std::vector<Proxy>& input) {
-    const std::size_t n = input.size();
-    if (axis_ != Axis || n != shapes_.size()) return false;
-    // The input's bounds in the last order, checking on the way that it lists the same shapes.
-    moved_.resize(n);
-    float* const moved = moved_.data();
-    std::uint32_t* const order = order_.data();
-    const std::uint32_t* const shapes = shapes_.data();
-    const Proxy* const in = input.data();
-    bool sameShapes = true;
-    for (std::size_t k = 0; k < n; ++k) {
-        const Proxy& p = in[order[k]];
-        sameShapes &= p.shape == shapes[order[k]];
-        moved[k] = p.box.min[Axis];
-    }
-    if (!sameShapes) return false;
-    // Every neighbour pair still strictly ordered where it was and equal where it was: the
-    // bounds compare as before, all of them, so std::sort would move them as before. (The
-    // kept bounds have no NaN; a NaN now fails the second test.)
-    if (!compareAsBefore(bounds_.data(), moved, n)) {
-        // Some proxies passed others: an insertion sort from the last order, worth it while
-        // only a few did. Its order is std::sort's only if no two bounds are equal.
-        const std::size_t limit = 4 * n + 16;
-        std::size_t moves = 0;
-        for (std::size_t k = 1; k < n; ++k) {
-            const float bound = moved[k];
-            const std::uint32_t position = order[k];
-            std::size_t j = k;
-            for (; j > 0 && bound < moved[j - 1]; --j) {
-                if (++moves > limit) return false;
-                moved[j] = moved[j - 1];
-                order[j] = order[j - 1];
-            }
-            moved[j] = bound;
-            order[j] = position;
-        }
-        for (std::size_t k = 1; k < n; ++k) {
-            if (!(moved[k - 1] < moved[k])) return false;
-        }
-    }
-    bounds_.swap(moved_);
-    return true;
+void BroadPhase::AxisOrder::sort(const std::vector<Proxy>& list, int axis) {
+    const std::size_t n = list.size();
+    order.resize(n);
+    for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return sortKey(list[a].box.min[axis]) < sortKey(list[b].box.min[axis]);
+    });
+    low.resize(n);
+    for (std::size_t k = 0; k < n; ++k) low[k] = sortKey(list[order[k]].box.min[axis]);
 }
 
-template <int Axis>
-void BroadPhase::AxisOrder::sortAfresh(const std::vector<Proxy>& input) {
-    // Sorting (bound, position) pairs makes the comparisons, and so the moves, of sorting the
-    // proxies themselves: the same order, with less to move.
-    const std::size_t n = input.size();
-    keyed_.resize(n);
-    for (std::size_t i = 0; i < n; ++i)
-        keyed_[i] = {input[i].box.min[Axis], static_cast<std::uint32_t>(i)};
-    std::sort(keyed_.begin(), keyed_.end(),
-              [](const Keyed& a, const Keyed& b) { return a.bound < b.bound; });
-    order_.resize(n);
-    bounds_.resize(n);
-    shapes_.resize(n);
-    bool comparable = true;
-    for (std::size_t k = 0; k < n; ++k) {
-        order_[k] = keyed_[k].position;
-        bounds_[k] = keyed_[k].bound;
-        comparable = comparable && !std::isnan(keyed_[k].bound);
-        shapes_[k] = input[k].shape;
+void BroadPhase::AxisOrder::resort(const std::vector<Proxy>& list, int axis) {
+    const std::size_t n = list.size();
+    if (order.size() != n) return sort(list, axis);
+    for (std::size_t k = 0; k < n; ++k) low[k] = sortKey(list[order[k]].box.min[axis]);
+    // Insertion sort from the last order, while only a few proxies passed others.
+    const std::size_t limit = 4 * n + 16;
+    std::size_t moves = 0;
+    for (std::size_t k = 1; k < n; ++k) {
+        const float bound = low[k];
+        const std::uint32_t position = order[k];
+        std::size_t j = k;
+        for (; j > 0 && bound < low[j - 1]; --j) {
+            if (++moves > limit) return sort(list, axis);
+            low[j] = low[j - 1];
+            order[j] = order[j - 1];
+        }
+        low[j] = bound;
+        order[j] = position;
     }
-    axis_ = comparable ? Axis : -1;  // NaN bounds compare unlike numbers: sort them afresh
 }
 
 void BroadPhase::sweep(const std::vector<Proxy>& moving, std::vector<Pair>& out) {
@@ -221,10 +179,10 @@ void BroadPhase::sweepAlong(const std::vector<Proxy>& moving, std::vector<Pair>&
     // interval is still open; expired ones are dropped when next scanned.
     activeStatics_.clear();
     activeMoving_.clear();
-    const std::uint32_t* const staticAt = staticOrder_.order().data();
-    const float* const staticLow = staticOrder_.bounds().data();
-    const std::uint32_t* const movingAt = movingOrder_.order().data();
-    const float* const movingLow = movingOrder_.bounds().data();
+    const std::uint32_t* const staticAt = staticOrder_.order.data();
+    const float* const staticLow = staticOrder_.low.data();
+    const std::uint32_t* const movingAt = movingOrder_.order.data();
+    const float* const movingLow = movingOrder_.low.data();
     const std::size_t statics = statics_.size();
     std::size_t s = 0;
     std::size_t m = 0;
@@ -239,17 +197,18 @@ void BroadPhase::sweepAlong(const std::vector<Proxy>& moving, std::vector<Pair>&
                 } while (s < statics && staticLow[s] < next);
                 continue;
             }
-            scan<Axis, false>(activeMoving_, moving, statics_[staticAt[s]], out);
+            scan<Axis, Entering::Static>(activeMoving_, moving, statics_[staticAt[s]], out);
             activeStatics_.push_back(staticAt[s++]);
         } else {
-            scan<Axis, true>(activeStatics_, statics_, moving[movingAt[m]], out);
-            scan<Axis, true>(activeMoving_, moving, moving[movingAt[m]], out);
+            scan<Axis, Entering::Moving>(activeStatics_, statics_, moving[movingAt[m]], out);
+            scan<Axis, Entering::MovingAmongMoving>(activeMoving_, moving, moving[movingAt[m]],
+                                                    out);
             activeMoving_.push_back(movingAt[m++]);
         }
     }
 }
 
-template <int Axis, bool EnteringMoves>
+template <int Axis, BroadPhase::Entering Kind>
 void BroadPhase::scan(std::vector<std::uint32_t>& active, const std::vector<Proxy>& list,
                       const Proxy& entering, std::vector<Pair>& out) {
     // Walks raw pointers: pushing pairs would otherwise reload the lists' pointers and sizes.
@@ -264,8 +223,14 @@ void BroadPhase::scan(std::vector<std::uint32_t>& active, const std::vector<Prox
             continue;
         }
         if (open.box.overlaps(entering.box)) {
-            out.push_back(EnteringMoves ? Pair{entering.shape, open.shape}
-                                        : Pair{open.shape, entering.shape});
+            if constexpr (Kind == Entering::Static) {
+                out.push_back({open.shape, entering.shape});
+            } else if constexpr (Kind == Entering::Moving) {
+                out.push_back({entering.shape, open.shape});
+            } else {
+                out.push_back({std::min(entering.shape, open.shape),
+                               std::max(entering.shape, open.shape)});
+            }
         }
         ++k;
     }

@@ -7,10 +7,14 @@
 
 namespace engine::physics {
 
-/// Sort-and-sweep along the axis where the shapes spread most. Static proxies are kept
-/// sorted between steps (they rarely move); moving proxies are sorted every step. Pairs of
-/// two static proxies are never produced. Cost: O(n log n + pairs + moving x static proxies
+/// Sort-and-sweep along the axis where the shapes spread most. Static proxies are sorted
+/// again when they change, moving ones every step, both from their last order while the
+/// axis stays (an insertion sort, since they move little between steps). Pairs of two
+/// static proxies are never produced. Cost: O(n log n + pairs + moving x static proxies
 /// sharing a stretch of the sweep axis).
+///
+/// The pairs come out in one canonical order that depends only on the shapes and their
+/// boxes, never on the order of the sorts or of the input lists (see findPairs()).
 class BroadPhase {
   public:
     struct Proxy {
@@ -22,63 +26,54 @@ class BroadPhase {
         std::uint32_t other = 0;   ///< Shape of a static or another moving proxy.
     };
 
-    /// Sorts proxies by the lower bound of their box on an axis into exactly the order
-    /// std::sort with `<` on those bounds gives for the input order, and remembers it. When
-    /// the next input lists the same shapes in the same order, the remembered order is
-    /// reused if it still holds: std::sort's moves depend only on the outcomes of its
-    /// comparisons, so bounds that compare as before (equal ones still equal) give the same
-    /// order, and bounds that all differ have only one sorted order, which an insertion
-    /// sort from the last order finds. Otherwise the list is sorted afresh.
-    class AxisOrder {
-      public:
-        /// The input positions of `input`'s proxies in order along `axis` (0, 1 or 2).
-        const std::vector<std::uint32_t>& sort(const std::vector<Proxy>& input, int axis);
-        /// The last sort's order, and the lower bounds in that order.
-        [[nodiscard]] const std::vector<std::uint32_t>& order() const noexcept { return order_; }
-        [[nodiscard]] const std::vector<float>& bounds() const noexcept { return bounds_; }
-
-      private:
-        /// True when the kept order still holds for this input (and is now its order).
-        template <int Axis>
-        [[nodiscard]] bool reorder(const std::vector<Proxy>& input);
-        template <int Axis>
-        void sortAfresh(const std::vector<Proxy>& input);
-
-        std::vector<std::uint32_t> shapes_;  ///< The last input's shapes, in input order.
-        std::vector<std::uint32_t> order_;   ///< Input position at each sorted position.
-        std::vector<float> bounds_;          ///< The sorted bounds of the last input.
-        std::vector<float> moved_;           ///< Scratch: this input's bounds in the last order.
-        struct Keyed {
-            float bound;
-            std::uint32_t position;
-        };
-        std::vector<Keyed> keyed_;  ///< Scratch for a fresh sort.
-        int axis_ = -1;             ///< Axis of the remembered order; -1 when none is kept.
-    };
-
     /// Replaces the static proxies (a copy, into the memory of the ones replaced).
     void setStatics(const std::vector<Proxy>& statics);
     /// The same, taking the list's contents and leaving it the memory of the ones replaced
     /// (for a caller that refills it).
     void swapStatics(std::vector<Proxy>& statics);
 
-    /// Every overlapping (moving, moving) and (moving, static) pair, appended to out.
+    /// Every overlapping (moving, moving) and (moving, static) pair, appended to out once,
+    /// sorted by (lower shape, higher shape); in a pair of two moving proxies the lower
+    /// shape is `moving`.
     void findPairs(const std::vector<Proxy>& moving, std::vector<Pair>& out);
 
   private:
+    /// Proxies' positions in a list, in order of their lower bound along the sweep axis, and
+    /// those bounds (a NaN as +infinity, so that the order is total).
+    struct AxisOrder {
+        std::vector<std::uint32_t> order;
+        std::vector<float> low;
+        /// Sorts `list` afresh.
+        void sort(const std::vector<Proxy>& list, int axis);
+        /// Sorts `list` from the last order when it has as many proxies and only a few passed
+        /// others; afresh otherwise.
+        void resort(const std::vector<Proxy>& list, int axis);
+    };
+
     void staticsChanged() noexcept;
     void chooseAxis(const std::vector<Proxy>& moving);
+    /// Sorts pairs[first..] into the canonical order.
+    void canonicalOrder(std::vector<Pair>& pairs, std::size_t first);
     void sweep(const std::vector<Proxy>& moving, std::vector<Pair>& out);
     template <int Axis>
     void sweepAlong(const std::vector<Proxy>& moving, std::vector<Pair>& out);
+    /// What enters the sweep, and so which of a pair is `moving`.
+    enum class Entering : std::uint8_t {
+        Static,             ///< A static proxy: the open moving one.
+        Moving,             ///< A moving proxy among statics: the entering one.
+        MovingAmongMoving,  ///< A moving proxy among moving ones: the lower shape.
+    };
     /// Drops the expired proxies of `active` and pairs the open ones overlapping `entering`.
-    template <int Axis, bool EnteringMoves>
+    template <int Axis, Entering Kind>
     static void scan(std::vector<std::uint32_t>& active, const std::vector<Proxy>& list,
                      const Proxy& entering, std::vector<Pair>& out);
 
     std::vector<Proxy> statics_;  ///< As handed to setStatics().
     AxisOrder staticOrder_;       ///< Their order along the axis once staticsSorted_.
     AxisOrder movingOrder_;
+    int staticAxis_ = -1;         ///< The axis staticOrder_ was sorted along.
+    int movingAxis_ = -1;         ///< The axis movingOrder_ was sorted along.
+    std::vector<std::uint64_t> keys_;  ///< Scratch of canonicalOrder().
     glm::vec3 staticCenterSum_{0.0f};
     glm::vec3 staticCenterSquares_{0.0f};
     int axis_ = 0;

@@ -238,8 +238,11 @@ std::optional<ShapeContact> collideBoxRounded(const ShapeGeometry& box, const Po
     const glm::quat inv = glm::conjugate(boxPose.rotation);
     const bool unturned = lanes::turnsNothing(boxPose.rotation);  // and so does its inverse
     const Segment world = coreSegment(round, roundPose, roundHalfAxis);
-    const Segment local{lanes::rotate(inv, world.p0 - boxPose.position, unturned),
-                        lanes::rotate(inv, world.p1 - boxPose.position, unturned)};
+    const auto turn = [unturned](const glm::quat& q, const glm::vec3& v) {
+        return unturned ? v : lanes::rotate(q, v);
+    };
+    const Segment local{turn(inv, world.p0 - boxPose.position),
+                        turn(inv, world.p1 - boxPose.position)};
     const glm::vec3& h = box.halfExtents;
     const float t = nearestParameterToBox(local, h);
     const glm::vec3 onSegment = local.p0 + (local.p1 - local.p0) * t;
@@ -255,8 +258,8 @@ std::optional<ShapeContact> collideBoxRounded(const ShapeGeometry& box, const Po
     } else {
         contact = penetrationIntoBox(local, round.radius, h);
     }
-    contact.normal = lanes::rotate(boxPose.rotation, contact.normal, unturned);
-    contact.point = boxPose.position + lanes::rotate(boxPose.rotation, contact.point, unturned);
+    contact.normal = turn(boxPose.rotation, contact.normal);
+    contact.point = boxPose.position + turn(boxPose.rotation, contact.point);
     return contact;
 }
 

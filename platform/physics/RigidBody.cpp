@@ -47,9 +47,11 @@ glm::vec3 RigidBody::velocity() const {
     return simulated() ? system_->physicsWorld().velocity(body_) : velocity_;
 }
 
+// The setters below hand the value to the world, which refuses a handle of no live body:
+// no simulated() check first.
 void RigidBody::setVelocity(glm::vec3 velocity) {
     velocity_ = velocity;
-    if (simulated()) system_->physicsWorld().setVelocity(body_, velocity);
+    if (system_ != nullptr) system_->physicsWorld().setVelocity(body_, velocity);
 }
 
 glm::vec3 RigidBody::angularVelocity() const {
@@ -58,12 +60,12 @@ glm::vec3 RigidBody::angularVelocity() const {
 
 void RigidBody::setAngularVelocity(glm::vec3 angularVelocity) {
     angularVelocity_ = angularVelocity;
-    if (simulated()) system_->physicsWorld().setAngularVelocity(body_, angularVelocity);
+    if (system_ != nullptr) system_->physicsWorld().setAngularVelocity(body_, angularVelocity);
 }
 
 void RigidBody::setKinematic(bool kinematic) {
     isKinematic = kinematic;
-    if (simulated())
+    if (system_ != nullptr)
         system_->physicsWorld().setBodyType(
             body_, kinematic ? physics::BodyType::Kinematic : physics::BodyType::Dynamic);
 }
@@ -71,7 +73,7 @@ void RigidBody::setKinematic(bool kinematic) {
 void RigidBody::setMass(float newMass) {
     if (!std::isfinite(newMass) || newMass <= 0.0f) return;
     mass = newMass;
-    if (simulated()) system_->physicsWorld().setMass(body_, newMass);
+    if (system_ != nullptr) system_->physicsWorld().setMass(body_, newMass);
 }
 
 }  // namespace engine

@@ -1,12 +1,9 @@
 #include "platform/spline/SplineFollower.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
 
 #include "platform/core/Object.h"
 #include "platform/core/OperationArg.h"
-#include "platform/core/SameBits.h"
 #include "platform/physics/RigidBody.h"
 
 namespace engine {
@@ -14,13 +11,6 @@ namespace engine {
 namespace {
 // A body this close above the course counts as standing on it.
 constexpr float kLandingTolerance = 1e-3f;
-
-// (std::bit_cast is missing from the web build's library.)
-std::uint64_t bitsOf(double value) noexcept {
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
 }  // namespace
 
 void SplineFollower::onStart() {
@@ -50,8 +40,7 @@ const SplineFrame& SplineFollower::courseFrame() const {
 }
 
 const SplineFrame& SplineFollower::frameAt(const SplinePath& path, double position) const {
-    // The position's bits are the key: 0.0 and -0.0 are different questions.
-    if (framePath_ != path.id() || bitsOf(frameAt_) != bitsOf(position)) {
+    if (framePath_ != path.id() || frameAt_ != position) {
         frame_ = path.frame(position, frameInterval_);
         framePath_ = path.id();
         frameAt_ = position;
@@ -100,11 +89,8 @@ RigidBody* SplineFollower::dynamicBody() const {
     return body != nullptr && !body->isKinematic ? body : nullptr;
 }
 
-// Object::setRotation skips the work when asked for the rotation it made last
-// under a parent that has not turned, which is what a runner facing the same
-// way frame after frame asks for.
 void SplineFollower::face(glm::vec3 ahead) {
-    if (!sameBits(ahead, facingAhead_)) {
+    if (ahead != facingAhead_) {
         facing_ = lookRotation(ahead);
         facingAhead_ = ahead;
     }

@@ -57,8 +57,8 @@ private:
     [[nodiscard]] const SplineFrame& frameAt(const SplinePath& path, double position) const;
 
     /// Turns the runner to look along `ahead`. lookRotation(ahead) is kept for
-    /// the last `ahead`: on a straight stretch the course's heading keeps its
-    /// bits from frame to frame.
+    /// the last `ahead`: on a straight stretch the course's heading stays the
+    /// same from frame to frame.
     void face(glm::vec3 ahead);
 
     double position_ = 0.0;

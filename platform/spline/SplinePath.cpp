@@ -41,8 +41,10 @@ constexpr std::array<double, 5> kGaussWeights{0.118463442528095, 0.2393143352496
 /// the nearest-point search; each lane rounds as a double of its own does.
 using DoublePair = double __attribute__((vector_size(16)));
 
-/// Golden-section steps in nearest(): shrinks a two-interval bracket by 0.618^60.
-constexpr int kRefineSteps = 60;
+/// Golden-section steps in nearest(): shrinks a two-interval bracket (an eighth
+/// of a segment) by 0.618^36, about 3e-8: finer than a float course position
+/// tells apart on any course.
+constexpr int kRefineSteps = 36;
 
 [[nodiscard]] bool isFinite(const glm::vec3& p) noexcept {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
@@ -373,9 +375,9 @@ void SplinePath::remember(const glm::dvec3& point, std::size_t entry, NearestSee
     }
 }
 
-// glm::distance(evaluate(locateSample(sample)), point) for the samples of a
-// refinement's bracket, the same operations on the same values in the same
-// order, with x and y side by side in one register pair.
+// The squared distance from evaluate(locateSample(sample)) to `point` for the
+// samples of a refinement's bracket, with x and y side by side in one
+// register pair. (The square has the same nearest point, without a root.)
 //
 // A bracket is two table intervals wide, an eighth of a segment, so it lies in
 // one segment or crosses into the next. locateSample() is monotonic, so every
@@ -399,7 +401,7 @@ struct SplinePath::BracketSpan {
                      s.a.z, s.b.z, s.c.z, s.d.z, static_cast<double>(index)};
     }
 
-    [[nodiscard]] double distance(double sample) const noexcept {
+    [[nodiscard]] double squaredDistance(double sample) const noexcept {
         const double perSegment = sample / kSamplesPerSegment;
         const Lanes& s = perSegment >= second.index ? second : first;
         const double u = perSegment - s.index;
@@ -409,7 +411,7 @@ struct SplinePath::BracketSpan {
         const Pair dxy = xy - pointXY;
         const double dz = z - pointZ;
         const Pair square = dxy * dxy;
-        return std::sqrt(square[0] + square[1] + dz * dz);
+        return square[0] + square[1] + dz * dz;
     }
 };
 
@@ -427,8 +429,8 @@ double SplinePath::refine(std::size_t entry, const glm::dvec3& point) const noex
     double lo = std::max(0.0, static_cast<double>(entry) - 1.0);
     double hi = std::min(last, static_cast<double>(entry) + 1.0);
     const BracketSpan span = spanOf(lo, hi, point);
-    // 65 evaluations a call: a lambda, so that each inlines.
-    const auto curveDistance = [&span](double sample) { return span.distance(sample); };
+    // 41 evaluations a call: a lambda, so that each inlines.
+    const auto curveDistance = [&span](double sample) { return span.squaredDistance(sample); };
     constexpr double kRatio = 0.6180339887498949;
     double x1 = hi - kRatio * (hi - lo), x2 = lo + kRatio * (hi - lo);
     double f1 = curveDistance(x1), f2 = curveDistance(x2);

@@ -10,19 +10,6 @@
 namespace engine::physics {
 namespace {
 
-using Visits = std::vector<std::pair<std::uint32_t, float>>;
-
-/// Every (id, distance limit) a ray hands to its visitor, in order. Each visit
-/// shortens the ray a little by the id, so that later boxes get pruned.
-Visits visitsOf(const AabbTree& tree, glm::vec3 origin, glm::vec3 direction) {
-    Visits visits;
-    tree.raycast(origin, direction, 60.0f, [&](std::uint32_t id, float limit) {
-        visits.emplace_back(id, limit);
-        return limit * (0.9f + 0.001f * static_cast<float>(id % 50));
-    });
-    return visits;
-}
-
 std::vector<AabbTree::Item> scatter(std::mt19937& random, int count) {
     std::uniform_real_distribution<float> place(-20.0f, 20.0f);
     std::uniform_real_distribution<float> size(0.2f, 2.0f);
@@ -36,53 +23,10 @@ std::vector<AabbTree::Item> scatter(std::mt19937& random, int count) {
     return items;
 }
 
-// Refitting must leave exactly the tree a build would make: rays then visit the
-// same boxes in the same order with the same limits, ties included. Small moves
-// keep every split (the tree is refitted), large ones do not (it is built again).
-TEST(AabbTree, RefitGivesTheTreeABuildWouldMake) {
-    std::mt19937 random(7);
-    std::vector<AabbTree::Item> items = scatter(random, 63);
-    AabbTree refitted;
-    refitted.build(items);
-    AabbTree updated;  // refits or builds as it sees fit
-    updated.build(items);
-    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-    int refits = 0;
-    int builds = 0;
-    for (int step = 0; step < 200; ++step) {
-        const float reach = step % 10 == 9 ? 15.0f : 0.05f;
-        for (int moved = 0; moved < (step % 3 == 0 ? 3 : 63); ++moved) {
-            AabbTree::Item& item = items[static_cast<std::size_t>(random()) % items.size()];
-            const glm::vec3 offset(unit(random) * reach, unit(random) * reach, unit(random) * reach);
-            item.box = {item.box.min + offset, item.box.max + offset};
-        }
-        if (refitted.refit(items)) {
-            ++refits;
-        } else {
-            ++builds;
-            refitted.build(items);
-        }
-        updated.update(items);
-        AabbTree built;
-        built.build(items);
-        for (int ray = 0; ray < 20; ++ray) {
-            const glm::vec3 origin(unit(random) * 25.0f, unit(random) * 3.0f, unit(random) * 25.0f);
-            glm::vec3 direction(unit(random), unit(random) * 0.1f, unit(random));
-            if (ray == 0) direction = {1.0f, 0.0f, 0.0f};  // parallel to two slabs
-            direction = glm::normalize(direction);
-            const Visits expected = visitsOf(built, origin, direction);
-            ASSERT_EQ(visitsOf(refitted, origin, direction), expected) << "step " << step << ", ray " << ray;
-            ASSERT_EQ(visitsOf(updated, origin, direction), expected) << "step " << step << ", ray " << ray;
-        }
-    }
-    EXPECT_GT(refits, 0);
-    EXPECT_GT(builds, 0);
-}
-
-// A loosely refitted tree visits in its own order, but the same boxes as a fresh build for
-// a ray that does not shorten: every box the ray enters, and no other. Then an exact refit
-// must refuse it, as it is no longer the tree a build made.
-TEST(AabbTree, LooseRefitsVisitTheBoxesABuildWouldVisit) {
+// A refitted tree visits in its own order, but the same boxes as a fresh build for a ray
+// that does not shorten: every box the ray enters, and no other; also when the items change
+// (it is built again).
+TEST(AabbTree, RefitsVisitTheBoxesABuildWouldVisit) {
     std::mt19937 random(11);
     std::vector<AabbTree::Item> items = scatter(random, 50);
     AabbTree loose;
@@ -104,7 +48,7 @@ TEST(AabbTree, LooseRefitsVisitTheBoxesABuildWouldVisit) {
             item.box = {item.box.min + offset, item.box.max + offset};
         }
         if (step == 30) items.pop_back();  // another set: built again
-        loose.refitLoosely(items);
+        loose.update(items);
         AabbTree built;
         built.build(items);
         for (int ray = 0; ray < 20; ++ray) {
@@ -115,22 +59,6 @@ TEST(AabbTree, LooseRefitsVisitTheBoxesABuildWouldVisit) {
                 << "step " << step << ", ray " << ray;
         }
     }
-    EXPECT_FALSE(loose.refit(items));
-}
-
-TEST(AabbTree, RefitRefusesAnotherSetOfItems) {
-    std::mt19937 random(3);
-    std::vector<AabbTree::Item> items = scatter(random, 20);
-    AabbTree tree;
-    tree.build(items);
-    EXPECT_TRUE(tree.refit(items));
-    std::vector<AabbTree::Item> fewer(items.begin(), items.end() - 1);
-    EXPECT_FALSE(tree.refit(fewer));
-    tree.build(items);
-    std::swap(items[0], items[1]);
-    EXPECT_FALSE(tree.refit(items)) << "the same items in another order build another tree";
-    AabbTree empty;
-    EXPECT_FALSE(empty.refit(items));
 }
 
 // Rays along an axis run parallel to the other two slabs: on those the origin alone decides,

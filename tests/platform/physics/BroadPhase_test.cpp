@@ -77,49 +77,55 @@ TEST(PhysicsBroadPhase, NeverPairsStaticsWithEachOther) {
     EXPECT_EQ(sweep(broadPhase, {{shared, 9}}, reported), (PairSet{{0, 9}, {1, 9}, {2, 9}}));
 }
 
-/// The shapes in the order std::sort puts the proxies in by their lower bound on the axis.
-std::vector<std::uint32_t> sortedShapes(std::vector<BroadPhase::Proxy> proxies, int axis) {
-    std::sort(proxies.begin(), proxies.end(), [axis](const auto& a, const auto& b) {
-        return a.box.min[axis] < b.box.min[axis];
-    });
-    std::vector<std::uint32_t> shapes;
-    for (const auto& p : proxies) shapes.push_back(p.shape);
-    return shapes;
-}
-
-TEST(PhysicsBroadPhase, AxisOrderKeepsStdSortsOrderAsBoundsMove) {
-    // Bounds on a coarse grid, so that many are equal (ties are where an order kept from the
-    // last call could differ from std::sort's), moving a little or jumping past others, now
-    // and then a NaN, a proxy more or fewer, or another axis.
+TEST(PhysicsBroadPhase, PairsComeInOneOrderWhateverTheInputOrderAndPastSteps) {
+    // Bounds on a coarse grid (many ties), creeping or jumping between steps, now and then a
+    // NaN or another proxy: each step, the same proxies listed in another order (in a broad
+    // phase with another past) give the same pairs in the same order, sorted by the shapes'
+    // indices, with a moving shape as `moving`, and exactly the overlapping pairs.
     std::mt19937 rng(11);
-    std::uniform_int_distribution<int> grid(0, 40);
-    std::uniform_int_distribution<int> pick(0, 99);
-    std::uniform_int_distribution<int> fate(0, 999);  // most bounds keep still in a call
-    std::vector<BroadPhase::Proxy> proxies;
-    for (std::uint32_t i = 0; i < 200; ++i) {
-        const glm::vec3 low(grid(rng), grid(rng), grid(rng));
-        proxies.push_back({{low, low + 1.0f}, i});
-    }
-    BroadPhase::AxisOrder order;
-    int axis = 2;
-    for (int call = 0; call < 5000; ++call) {
-        const int change = pick(rng);
-        if (change < 2) axis = pick(rng) % 3;
-        if (change == 2) proxies.pop_back();
-        if (change == 3) proxies.push_back({{}, static_cast<std::uint32_t>(1000 + call)});
-        for (auto& p : proxies) {
+    std::uniform_int_distribution<int> grid(0, 30);
+    std::uniform_int_distribution<int> fate(0, 999);
+    const auto box = [&] {
+        const glm::vec3 low(grid(rng), grid(rng) * 0.1f, grid(rng));
+        return Aabb{low, low + 2.0f};
+    };
+    std::vector<BroadPhase::Proxy> statics;
+    for (std::uint32_t i = 0; i < 60; ++i) statics.push_back({box(), 2 * i});
+    std::vector<BroadPhase::Proxy> moving;
+    for (std::uint32_t i = 0; i < 80; ++i) moving.push_back({box(), 2 * i + 1});
+    BroadPhase inOrder;
+    BroadPhase shuffled;
+    inOrder.setStatics(statics);
+    std::vector<BroadPhase::Proxy> staticsShuffled = statics;
+    std::shuffle(staticsShuffled.begin(), staticsShuffled.end(), rng);
+    shuffled.setStatics(staticsShuffled);
+    for (int step = 0; step < 300; ++step) {
+        for (auto& p : moving) {
             const int roll = fate(rng);
-            float& bound = p.box.min[pick(rng) % 3];
-            if (roll < 3) bound = static_cast<float>(grid(rng));       // jumps, maybe onto another
-            else if (roll < 20) bound += (roll % 2 != 0 ? 0.25f : -0.25f);  // creeps
-            else if (roll == 20) bound = std::nanf("");
-            else if (roll == 21 && std::isnan(bound)) bound = 0.0f;
-            else if (roll == 22 && bound == 0.0f) bound = -0.0f;  // equal to +0, not less
+            if (roll < 5) p.box = box();
+            else if (roll < 200) p.box.min.x += (roll % 2 != 0 ? 0.5f : -0.5f);
+            else if (roll == 200) p.box.min.z = std::nanf("");
         }
-        std::vector<std::uint32_t> shapes;
-        for (const std::uint32_t at : order.sort(proxies, axis))
-            shapes.push_back(proxies[at].shape);
-        ASSERT_EQ(shapes, sortedShapes(proxies, axis)) << "call " << call;
+        if (step % 50 == 49) moving.push_back({box(), 2u * (1000u + static_cast<std::uint32_t>(step)) + 1u});
+        std::vector<BroadPhase::Proxy> reordered = moving;
+        std::shuffle(reordered.begin(), reordered.end(), rng);
+        std::vector<BroadPhase::Pair> a;
+        std::vector<BroadPhase::Pair> b;
+        inOrder.findPairs(moving, a);
+        shuffled.findPairs(reordered, b);
+        ASSERT_EQ(a.size(), b.size()) << "step " << step;
+        PairSet found;
+        for (std::size_t k = 0; k < a.size(); ++k) {
+            ASSERT_EQ(a[k].moving, b[k].moving) << "step " << step << ", pair " << k;
+            ASSERT_EQ(a[k].other, b[k].other) << "step " << step << ", pair " << k;
+            ASSERT_EQ(a[k].moving % 2, 1u) << "a static shape as `moving`";
+            if (k > 0) {
+                ASSERT_LT(std::minmax(a[k - 1].moving, a[k - 1].other),
+                          std::minmax(a[k].moving, a[k].other));
+            }
+            found.insert(std::minmax(a[k].moving, a[k].other));
+        }
+        ASSERT_EQ(found, bruteForce(statics, moving)) << "step " << step;
     }
 }
 
