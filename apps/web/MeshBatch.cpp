@@ -11,22 +11,28 @@ namespace race_web {
 
 namespace {
 
-static_assert(sizeof(MeshInstance) == 37 * sizeof(float), "instances are uploaded as packed floats");
+static_assert(sizeof(MeshInstance) == 37 * sizeof(float),
+              "instances are uploaded as packed floats");
+
+/// Locations 0 to 3 are the mesh's own vertex attributes (position, normal, uv, gradient).
+constexpr GLuint kFirstInstanceAttribute = 4;
 
 /// A float attribute of `columns` vectors of `size` components at `offset`.
-void floatAttribute(GLuint location, GLint size, GLsizei stride, std::size_t offset, int columns = 1,
-                    std::size_t columnBytes = 0) {
+void floatAttribute(GLuint location, GLint size, GLsizei stride, std::size_t offset,
+                    int columns = 1, std::size_t columnBytes = 0) {
     for (int c = 0; c < columns; ++c) {
         const GLuint at = location + static_cast<GLuint>(c);
         glEnableVertexAttribArray(at);
-        glVertexAttribPointer(at, size, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(offset + static_cast<std::size_t>(c) * columnBytes));
+        glVertexAttribPointer(
+            at, size, GL_FLOAT, GL_FALSE, stride,
+            reinterpret_cast<void*>(offset + static_cast<std::size_t>(c) * columnBytes));
     }
 }
 
 void instanceAttribute(GLuint location, GLint size, std::size_t offset, int columns = 1) {
     const auto stride = static_cast<GLsizei>(sizeof(MeshInstance));
-    floatAttribute(location, size, stride, offset, columns, static_cast<std::size_t>(size) * sizeof(float));
+    floatAttribute(location, size, stride, offset, columns,
+                   static_cast<std::size_t>(size) * sizeof(float));
     for (int c = 0; c < columns; ++c) glVertexAttribDivisor(location + static_cast<GLuint>(c), 1);
 }
 
@@ -71,11 +77,12 @@ float MeshBatch::farthest() const noexcept {
 }
 
 void MeshBatch::sortFarToNear() {
-    std::vector<std::size_t> order(instances_.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return distances_[a] > distances_[b]; });
+    order_.resize(instances_.size());
+    std::iota(order_.begin(), order_.end(), std::size_t{0});
+    std::stable_sort(order_.begin(), order_.end(),
+                     [&](std::size_t a, std::size_t b) { return distances_[a] > distances_[b]; });
     sorted_.clear();
-    for (std::size_t i : order) sorted_.push_back(instances_[i]);
+    for (std::size_t i : order_) sorted_.push_back(instances_[i]);
     instances_.swap(sorted_);
     std::sort(distances_.begin(), distances_.end(), std::greater<>());
 }
@@ -84,8 +91,8 @@ void MeshBatch::draw() {
     if (instances_.empty() || vertexCount_ == 0) return;
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(MeshInstance)), instances_.data(),
-                 GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(MeshInstance)),
+                 instances_.data(), GL_STREAM_DRAW);
     if (twoSided_) glDisable(GL_CULL_FACE);
     glDrawArraysInstanced(GL_TRIANGLES, 0, vertexCount_, static_cast<GLsizei>(instances_.size()));
     if (twoSided_) glEnable(GL_CULL_FACE);

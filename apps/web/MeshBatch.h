@@ -1,15 +1,17 @@
 #pragma once
 
-#include <vector>
-
 #include <GLES3/gl3.h>
+
+#include <cstddef>
 #include <glm/glm.hpp>
+#include <vector>
 
 namespace race_web {
 
 /// One copy of a mesh as the mesh shader reads it, per instance: where it is
-/// and how it looks. Laid out as the shader's instance attributes (see
-/// MeshBatch::create), so a batch uploads its instances as they are.
+/// and how it looks. Laid out as the shader's instance attributes, locations
+/// 4 to 13 after the mesh's own 0 to 3 (see MeshBatch::create), so a batch
+/// uploads its instances as they are.
 struct MeshInstance {
     glm::mat4 model{1.0f};   ///< object to world
     glm::mat3 normal{1.0f};  ///< object to world for normals: the model's inverse transpose
@@ -19,15 +21,11 @@ struct MeshInstance {
     glm::vec4 look{0.0f};
 };
 
-/// Where the instance attributes start: 0 to 3 are the mesh's own vertex
-/// attributes (position, normal, uv, gradient).
-constexpr GLuint kFirstInstanceAttribute = 4;
-
 /// Every copy of one mesh drawn in one pass of a frame: the copies are
 /// collected, then uploaded into the batch's own instance buffer and drawn
 /// with a single instanced draw.
 class MeshBatch {
-public:
+  public:
     /// Makes the batch's vertex array: the mesh's vertices from `vertices`
     /// (MeshVertex records, `vertexCount` of them) and the instances from the
     /// batch's own buffer. A `twoSided` batch is drawn without face culling
@@ -46,14 +44,15 @@ public:
     /// Uploads the copies and draws them all: one instanced draw.
     void draw();
 
-private:
+  private:
     GLuint vao_ = 0;
     GLuint instanceBuffer_ = 0;
     GLsizei vertexCount_ = 0;
     bool twoSided_ = false;
     std::vector<MeshInstance> instances_;
     std::vector<float> distances_;
-    std::vector<MeshInstance> sorted_;  ///< kept to reuse its memory
+    std::vector<std::size_t> order_;    ///< sortFarToNear's work space, kept to reuse its memory
+    std::vector<MeshInstance> sorted_;  ///< likewise
 };
 
 }  // namespace race_web

@@ -7,7 +7,6 @@
 
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
-#include <glm/gtc/type_ptr.hpp>
 
 #include "apps/web/RunnerPose.h"
 #include "platform/anim/Animator.h"
@@ -262,14 +261,14 @@ void Renderer::createBatches() {
         mesh.count = static_cast<GLsizei>(data.vertices.size());
         return mesh;
     };
-    for (std::size_t kind = 0; kind <= static_cast<std::size_t>(Shape::Quad); ++kind)
+    for (std::size_t kind = 0; kind <= slot(Shape::Quad); ++kind)
         meshes_[kind] = upload(MeshFactory::build(static_cast<engine::MeshPrimitive>(kind)));
-    meshes_[static_cast<std::size_t>(Shape::Crown)] = upload(MeshFactory::build(ExtraMesh::Crown));
-    meshes_[static_cast<std::size_t>(Shape::Disc)] = upload(MeshFactory::build(ExtraMesh::Disc));
-    meshes_[static_cast<std::size_t>(Shape::Line)] = meshes_[static_cast<std::size_t>(Shape::Quad)];
+    meshes_[slot(Shape::Crown)] = upload(MeshFactory::build(ExtraMesh::Crown));
+    meshes_[slot(Shape::Disc)] = upload(MeshFactory::build(ExtraMesh::Disc));
+    meshes_[slot(Shape::Line)] = meshes_[slot(Shape::Quad)];
     for (std::size_t shape = 0; shape < kShapes; ++shape) {
         // Lines and shadows are flat strips seen from either side.
-        const bool twoSided = shape == static_cast<std::size_t>(Shape::Line) || shape == static_cast<std::size_t>(Shape::Disc);
+        const bool twoSided = shape == slot(Shape::Line) || shape == slot(Shape::Disc);
         for (Pass* pass : {&opaque_, &seeThrough_}) (*pass)[shape].create(meshes_[shape].buffer, meshes_[shape].count, twoSided);
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -323,8 +322,7 @@ void Renderer::add(Shape shape, const glm::mat4& model, const Look& look) {
     instance.bottom = look.bottom * look.tint;
     instance.look = {look.unlit ? 1.0f : 0.0f, look.stripes ? 1.0f : 0.0f, look.offset.x, look.offset.y};
     const bool seeThrough = instance.top.w < 0.99f || instance.bottom.w < 0.99f;
-    (seeThrough ? seeThrough_ : opaque_)[static_cast<std::size_t>(shape)].add(instance,
-                                                                            glm::distance(glm::vec3(model[3]), eye_));
+    (seeThrough ? seeThrough_ : opaque_)[slot(shape)].add(instance, glm::distance(glm::vec3(model[3]), eye_));
 }
 
 std::vector<const engine::MeshRenderer*> Renderer::collectFigures(engine::World& world) {
@@ -476,7 +474,7 @@ void Renderer::drawSeeThrough() {
     std::size_t count = 0;
     for (MeshBatch& batch : seeThrough_)
         if (!batch.empty()) order[count++] = &batch;
-    MeshBatch* shadows = &seeThrough_[static_cast<std::size_t>(Shape::Disc)];
+    MeshBatch* shadows = &seeThrough_[slot(Shape::Disc)];
     std::stable_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(count), [&](MeshBatch* a, MeshBatch* b) {
         if ((a == shadows) != (b == shadows)) return a == shadows;
         return a->farthest() > b->farthest();

@@ -55,6 +55,8 @@ private:
     /// in the order of engine::MeshPrimitive.
     enum class Shape : std::size_t { Cube, Sphere, Capsule, Cylinder, Plane, Quad, Crown, Disc, Line, Count };
     static constexpr std::size_t kShapes = static_cast<std::size_t>(Shape::Count);
+    /// A shape's place in meshes_ and in a pass.
+    static constexpr std::size_t slot(Shape shape) noexcept { return static_cast<std::size_t>(shape); }
     /// A shape's vertices on the GPU.
     struct GpuMesh {
         GLuint buffer = 0;

@@ -23,6 +23,17 @@ const levels = [
     { level: 10, maxDraws: 100, maxCalls: 400 },
 ];
 
+/// The panel that ends the round, once it shows: "WinPanel" or "FailPanel".
+async function roundEnd(page) {
+    const panel = await page.waitForFunction(() => {
+        for (const name of ["WinPanel", "FailPanel"]) {
+            if (document.querySelector(`[data-path="Canvas/${name}"]`)?.checkVisibility()) return name;
+        }
+        return false;
+    }, null, { timeout: 240000, polling: 100 });
+    return panel.jsonValue();
+}
+
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const max = (values) => values.reduce((a, b) => Math.max(a, b), 0);
 
@@ -34,6 +45,7 @@ describe("drawing a frame", () => {
                 const { context, page } = await openGame(shared.browser, shared.server.origin, viewport,
                                                          { ...options, initScript: frameWatcher(true) });
                 await openStoredLevel(page, level);
+                await screenshot(page, `render-level${level}-${label}-menu`);
                 const release = await startHeldRace(page, options.hasTouch === true);
                 await takeFrames(page);
                 await waitGameSeconds(page, 4);
@@ -55,5 +67,28 @@ describe("drawing a frame", () => {
                 await context.close();
             }
         }
+    });
+
+    test("the end of a round, with its celebration, stays within the same bounds", async () => {
+        const { level, maxDraws, maxCalls } = levels[0];
+        const { context, page } = await openGame(shared.browser, shared.server.origin, sizes[1][1],
+                                                 { initScript: frameWatcher(true) });
+        await openStoredLevel(page, level);
+        const release = await startHeldRace(page, false);
+        const ending = await roundEnd(page);
+        await release();
+        await takeFrames(page);
+        await waitGameSeconds(page, 0.6);
+        await screenshot(page, `render-level${level}-desktop-end`);
+        await waitGameSeconds(page, 1);
+        const frames = await takeFrames(page);
+        const draws = frames.map((f) => f.draws), calls = frames.map((f) => f.calls);
+        console.log(`level ${level} after the round (${ending}): ${frames.length} frames; draws a frame max ${max(draws)}; ` +
+                    `WebGL calls a frame max ${max(calls)}`);
+        assert.ok(frames.length > 0, "no frame drew after the round");
+        assert.ok(max(draws) <= maxDraws, `a frame made ${max(draws)} draws (at most ${maxDraws})`);
+        assert.ok(max(calls) <= maxCalls, `a frame made ${max(calls)} WebGL calls (at most ${maxCalls})`);
+        assert.deepEqual(page.problems, []);
+        await context.close();
     });
 });
