@@ -162,6 +162,17 @@ export async function waitForState(page, check, timeout = 30000) {
     }
 }
 
+/// The panel that ends the round, once it shows: "WinPanel" or "FailPanel".
+export async function roundEnd(page) {
+    const panel = await page.waitForFunction(() => {
+        for (const name of ["WinPanel", "FailPanel"]) {
+            if (document.querySelector(`[data-path="Canvas/${name}"]`)?.checkVisibility()) return name;
+        }
+        return false;
+    }, null, { timeout: 240000, polling: 250 });
+    return panel.jsonValue();
+}
+
 /// Game time passes: waits `seconds` of the game's own clock.
 export async function waitGameSeconds(page, seconds) {
     const start = (await state(page)).time;
@@ -220,8 +231,9 @@ export function takeFrames(page) {
     return page.evaluate(() => window.renderFrames.splice(0));
 }
 
-/// Reloads the page with level `n` stored (the "Levels" setting, as the game
-/// itself reopens a level) and waits for its menu.
+/// Reloads the page with level `n` stored, as a player who got there would
+/// find it (the game itself reopens a level so): the settings are typed
+/// ("i:" an int) under the game's prefix. Waits for the level's menu.
 export async function openStoredLevel(page, n) {
     await page.evaluate((level) => localStorage.setItem("race-game/Levels", "i:" + level), n);
     await page.reload();

@@ -7,8 +7,8 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 import {
-    frameWatcher, openGame, openStoredLevel, screenshot, servedBrowser, startHeldRace, state, takeFrames,
-    waitGameSeconds,
+    frameWatcher, openGame, openStoredLevel, roundEnd, screenshot, servedBrowser, startHeldRace, state,
+    takeFrames, waitGameSeconds,
 } from "./harness.mjs";
 
 const shared = servedBrowser();
@@ -22,17 +22,6 @@ const levels = [
     { level: 1, maxDraws: 60, maxCalls: 400 },
     { level: 10, maxDraws: 100, maxCalls: 400 },
 ];
-
-/// The panel that ends the round, once it shows: "WinPanel" or "FailPanel".
-async function roundEnd(page) {
-    const panel = await page.waitForFunction(() => {
-        for (const name of ["WinPanel", "FailPanel"]) {
-            if (document.querySelector(`[data-path="Canvas/${name}"]`)?.checkVisibility()) return name;
-        }
-        return false;
-    }, null, { timeout: 240000, polling: 100 });
-    return panel.jsonValue();
-}
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const max = (values) => values.reduce((a, b) => Math.max(a, b), 0);
