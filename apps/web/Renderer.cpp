@@ -7,7 +7,6 @@
 
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
-#include <glm/gtc/type_ptr.hpp>
 
 #include "apps/web/RunnerPose.h"
 #include "platform/anim/Animator.h"
@@ -26,67 +25,100 @@ namespace {
 
 // --- shaders -------------------------------------------------------------------
 
-constexpr const char* kMeshVertex = R"(#version 300 es
+// What every draw of a frame shares, in one uniform buffer (std140: only
+// matrices and four-component vectors, so FrameUniforms below matches it
+// field for field). Both programs read it; its members are highp in both, as
+// a block shared by vertex and fragment shaders must agree.
+constexpr const char* kFrameBlock = R"(
+layout(std140) uniform Frame {
+    highp mat4 uViewProjection;
+    highp mat4 uInverseViewProjection;
+    highp vec4 uEye;       // xyz
+    highp vec4 uLight;     // xyz: the sun's direction
+    highp vec4 uFogColor;  // rgb: the horizon's colour
+    highp vec4 uFogRange;  // x: where fog starts, y: where it is full
+    highp vec4 uZenith;
+    highp vec4 uBelow;
+};
+)";
+
+/// The frame's uniform buffer as the shaders' Frame block lays it out.
+struct FrameUniforms {
+    glm::mat4 viewProjection{1.0f};
+    glm::mat4 inverseViewProjection{1.0f};
+    glm::vec4 eye{0.0f};
+    glm::vec4 light{0.0f};
+    glm::vec4 fogColor{0.0f};
+    glm::vec4 fogRange{0.0f};
+    glm::vec4 zenith{0.0f};
+    glm::vec4 below{0.0f};
+};
+static_assert(sizeof(FrameUniforms) == 2 * 64 + 6 * 16, "FrameUniforms must match the std140 Frame block");
+constexpr GLuint kFrameBinding = 0;
+
+// Each copy of a mesh brings its transform and colours as instance attributes
+// (MeshInstance, from location 4 on); the colours are flat across a copy.
+constexpr const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in float aGradient;
-uniform mat4 uModel;
-uniform mat3 uNormalMatrix;
-uniform mat4 uViewProjection;
+layout(location = 4) in mat4 iModel;
+layout(location = 8) in mat3 iNormal;
+layout(location = 11) in vec4 iTop;
+layout(location = 12) in vec4 iBottom;
+layout(location = 13) in vec4 iLook;
 out vec3 vNormal;
 out vec3 vWorld;
 out vec2 vUv;
 out float vGradient;
+flat out vec4 vTop;
+flat out vec4 vBottom;
+flat out vec4 vLook;
 void main() {
-    vec4 world = uModel * vec4(aPosition, 1.0);
+    vec4 world = iModel * vec4(aPosition, 1.0);
     vWorld = world.xyz;
-    vNormal = uNormalMatrix * aNormal;
+    vNormal = iNormal * aNormal;
     vUv = aUv;
     vGradient = aGradient;
+    vTop = iTop;
+    vBottom = iBottom;
+    vLook = iLook;
     gl_Position = uViewProjection * world;
 }
 )";
 
-constexpr const char* kMeshFragment = R"(#version 300 es
-precision mediump float;
+constexpr const char* kMeshFragment = R"(
 in vec3 vNormal;
 in vec3 vWorld;
 in vec2 vUv;
 in float vGradient;
-uniform vec4 uTop;
-uniform vec4 uBottom;
-uniform vec4 uTint;
-uniform int uUnlit;
-uniform int uStripes;
-uniform vec2 uOffset;
-uniform vec3 uEye;
-uniform vec3 uLight;
-uniform vec3 uFogColor;
-uniform vec2 uFogRange;
+flat in vec4 vTop;
+flat in vec4 vBottom;
+flat in vec4 vLook;  // x: unlit, y: stripes, zw: the stripes' offset
 out vec4 outColor;
 void main() {
-    vec4 base = mix(uBottom, uTop, clamp(vGradient, 0.0, 1.0)) * uTint;
-    if (uStripes == 1) {
-        float band = fract((vUv.y + uOffset.y) * 6.0 + (vUv.x + uOffset.x) * 0.0);
+    vec4 base = mix(vBottom, vTop, clamp(vGradient, 0.0, 1.0));
+    if (vLook.y > 0.5) {
+        float band = fract((vUv.y + vLook.w) * 6.0 + (vUv.x + vLook.z) * 0.0);
         base.rgb *= band < 0.5 ? 0.72 : 1.0;
     }
     vec3 color = base.rgb;
-    if (uUnlit == 0) {
+    if (vLook.x < 0.5) {
         vec3 n = normalize(vNormal);
-        float sun = max(dot(n, -uLight), 0.0);
+        float sun = max(dot(n, -uLight.xyz), 0.0);
         float sky = 0.5 + 0.5 * n.y;
         color *= 0.62 + 0.12 * sky + 0.38 * sun;
     }
-    float d = distance(vWorld, uEye);
+    float d = distance(vWorld, uEye.xyz);
     float fog = clamp((d - uFogRange.x) / (uFogRange.y - uFogRange.x), 0.0, 1.0);
-    color = mix(color, uFogColor, fog * fog);
+    color = mix(color, uFogColor.rgb, fog * fog);
     outColor = vec4(color, base.a);
 }
 )";
 
 // A triangle over the whole screen; the colour follows the view direction.
-constexpr const char* kSkyVertex = R"(#version 300 es
+constexpr const char* kSkyVertex = R"(
 out vec2 vNdc;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
@@ -95,28 +127,22 @@ void main() {
 }
 )";
 
-constexpr const char* kSkyFragment = R"(#version 300 es
-precision mediump float;
+constexpr const char* kSkyFragment = R"(
 in vec2 vNdc;
-uniform mat4 uInverseViewProjection;
-uniform vec3 uEye;
-uniform vec3 uLight;
-uniform vec3 uZenith;
-uniform vec3 uHorizon;
-uniform vec3 uBelow;
 out vec4 outColor;
 void main() {
     vec4 far = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
-    vec3 dir = normalize(far.xyz / far.w - uEye);
-    vec3 color = dir.y >= 0.0 ? mix(uHorizon, uZenith, pow(clamp(dir.y, 0.0, 1.0), 0.4))
-                              : mix(uHorizon, uBelow, clamp(-dir.y * 4.0, 0.0, 1.0));
-    float sun = max(dot(dir, -uLight), 0.0);
+    vec3 dir = normalize(far.xyz / far.w - uEye.xyz);
+    vec3 horizon = uFogColor.rgb;
+    vec3 color = dir.y >= 0.0 ? mix(horizon, uZenith.rgb, pow(clamp(dir.y, 0.0, 1.0), 0.4))
+                              : mix(horizon, uBelow.rgb, clamp(-dir.y * 4.0, 0.0, 1.0));
+    float sun = max(dot(dir, -uLight.xyz), 0.0);
     color += vec3(1.0, 0.9, 0.7) * (pow(sun, 400.0) * 0.9 + pow(sun, 12.0) * 0.15);
     // Soft bands of cloud above the horizon, lit in the horizon's hue so that
     // a dusk or night sky keeps its mood.
     float cloud = sin(dir.x * 9.0 + dir.z * 4.0) * sin(dir.z * 7.0 - dir.x * 3.0);
     float cloudy = smoothstep(0.35, 0.8, cloud) * smoothstep(0.02, 0.15, dir.y) * (1.0 - smoothstep(0.3, 0.6, dir.y));
-    color = mix(color, mix(uHorizon, vec3(1.0), 0.8), cloudy * 0.55);
+    color = mix(color, mix(horizon, vec3(1.0), 0.8), cloudy * 0.55);
     outColor = vec4(color, 1.0);
 }
 )";
@@ -138,9 +164,14 @@ constexpr std::array<std::pair<glm::vec4, glm::vec4>, 8> kRunnerColors{{
     {{0.82f, 0.66f, 0.5f, 1}, {0.55f, 0.4f, 0.28f, 1}},   // tan
 }};
 
-GLuint compile(GLenum kind, const char* source) {
+/// A shader of `body`, after the version, the fragment shaders' default
+/// precision and the Frame block.
+GLuint compile(GLenum kind, const char* body) {
+    const std::string source = std::string("#version 300 es\n") +
+                               (kind == GL_FRAGMENT_SHADER ? "precision mediump float;\n" : "") + kFrameBlock + body;
+    const char* text = source.c_str();
     const GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
+    glShaderSource(shader, 1, &text, nullptr);
     glCompileShader(shader);
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -171,8 +202,6 @@ GLuint link(const char* vertex, const char* fragment) {
     return program;
 }
 
-GLint at(GLuint program, const char* name) { return glGetUniformLocation(program, name); }
-
 /// The runner an object belongs to: the child of the participants root above it.
 const engine::Object* runnerOf(const engine::Object& object) {
     for (const engine::Object* o = &object; o != nullptr; o = o->parent())
@@ -196,17 +225,8 @@ bool Renderer::start(const char* selector) {
     emscripten_webgl_make_context_current(context);
     context_ = static_cast<int>(context);
 
-    meshProgram_ = link(kMeshVertex, kMeshFragment);
-    skyProgram_ = link(kSkyVertex, kSkyFragment);
-    glGenVertexArrays(1, &emptyVao_);
-    const std::array<engine::MeshPrimitive, 6> kinds{engine::MeshPrimitive::Cube,    engine::MeshPrimitive::Sphere,
-                                                     engine::MeshPrimitive::Capsule, engine::MeshPrimitive::Cylinder,
-                                                     engine::MeshPrimitive::Plane,   engine::MeshPrimitive::Quad};
-    for (engine::MeshPrimitive kind : kinds)
-        upload(primitives_[static_cast<std::size_t>(kind)], MeshFactory::build(kind), GL_STATIC_DRAW);
-    upload(crown_, MeshFactory::build(ExtraMesh::Crown), GL_STATIC_DRAW);
-    upload(disc_, MeshFactory::build(ExtraMesh::Disc), GL_STATIC_DRAW);
-    upload(lines_, MeshData{}, GL_DYNAMIC_DRAW);
+    createPrograms();
+    createBatches();
 
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
@@ -217,29 +237,41 @@ bool Renderer::start(const char* selector) {
     return true;
 }
 
-void Renderer::upload(GpuMesh& mesh, const MeshData& data, GLenum usage) {
-    if (mesh.vao == 0) {
-        glGenVertexArrays(1, &mesh.vao);
+void Renderer::createPrograms() {
+    meshProgram_ = link(kMeshVertex, kMeshFragment);
+    skyProgram_ = link(kSkyVertex, kSkyFragment);
+    for (GLuint program : {meshProgram_, skyProgram_})
+        glUniformBlockBinding(program, glGetUniformBlockIndex(program, "Frame"), kFrameBinding);
+    glGenBuffers(1, &frameUniforms_);
+    glBindBuffer(GL_UNIFORM_BUFFER, frameUniforms_);
+    glBufferData(GL_UNIFORM_BUFFER, sizeof(FrameUniforms), nullptr, GL_DYNAMIC_DRAW);
+    glBindBufferBase(GL_UNIFORM_BUFFER, kFrameBinding, frameUniforms_);
+    glGenVertexArrays(1, &emptyVao_);
+}
+
+// Every shape gets its vertices once and a batch in each pass. A line
+// segment is a quad stretched between its ends (see collectLines).
+void Renderer::createBatches() {
+    auto upload = [](const MeshData& data) {
+        GpuMesh mesh;
         glGenBuffers(1, &mesh.buffer);
-        glBindVertexArray(mesh.vao);
         glBindBuffer(GL_ARRAY_BUFFER, mesh.buffer);
-        const auto stride = static_cast<GLsizei>(sizeof(MeshVertex));
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, position)));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
-        glEnableVertexAttribArray(3);
-        glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, gradient)));
-    } else {
-        glBindVertexArray(mesh.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, mesh.buffer);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+                     data.vertices.data(), GL_STATIC_DRAW);
+        mesh.count = static_cast<GLsizei>(data.vertices.size());
+        return mesh;
+    };
+    for (std::size_t kind = 0; kind <= slot(Shape::Quad); ++kind)
+        meshes_[kind] = upload(MeshFactory::build(static_cast<engine::MeshPrimitive>(kind)));
+    meshes_[slot(Shape::Crown)] = upload(MeshFactory::build(ExtraMesh::Crown));
+    meshes_[slot(Shape::Disc)] = upload(MeshFactory::build(ExtraMesh::Disc));
+    meshes_[slot(Shape::Line)] = meshes_[slot(Shape::Quad)];
+    for (std::size_t shape = 0; shape < kShapes; ++shape) {
+        // Lines and shadows are flat strips seen from either side.
+        const bool twoSided = shape == slot(Shape::Line) || shape == slot(Shape::Disc);
+        for (Pass* pass : {&opaque_, &seeThrough_}) (*pass)[shape].create(meshes_[shape].buffer, meshes_[shape].count, twoSided);
     }
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
-                 data.vertices.empty() ? nullptr : data.vertices.data(), usage);
-    mesh.count = static_cast<GLsizei>(data.vertices.size());
-    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
 void Renderer::resize() {
@@ -281,10 +313,16 @@ Renderer::Look Renderer::runnerLook(const engine::Object& runner, engine::MeshRe
     return look;
 }
 
-void Renderer::add(const GpuMesh& mesh, const glm::mat4& model, const Look& look) {
-    DrawItem item{&mesh, model, look, glm::distance(glm::vec3(model[3]), eye_)};
-    const bool seeThrough = look.top.w * look.tint.w < 0.99f || look.bottom.w * look.tint.w < 0.99f;
-    (seeThrough ? seeThrough_ : opaque_).push_back(item);
+void Renderer::add(Shape shape, const glm::mat4& model, const Look& look) {
+    MeshInstance instance;
+    instance.model = model;
+    instance.normal = glm::inverseTranspose(glm::mat3(model));
+    // The tint multiplies the whole gradient, so it can be applied to both ends.
+    instance.top = look.top * look.tint;
+    instance.bottom = look.bottom * look.tint;
+    instance.look = {look.unlit ? 1.0f : 0.0f, look.stripes ? 1.0f : 0.0f, look.offset.x, look.offset.y};
+    const bool seeThrough = instance.top.w < 0.99f || instance.bottom.w < 0.99f;
+    (seeThrough ? seeThrough_ : opaque_)[slot(shape)].add(instance, glm::distance(glm::vec3(model[3]), eye_));
 }
 
 std::vector<const engine::MeshRenderer*> Renderer::collectFigures(engine::World& world) {
@@ -303,18 +341,16 @@ std::vector<const engine::MeshRenderer*> Renderer::collectFigures(engine::World&
 
         const glm::mat4 toWorld = model.localToWorld();
         for (const FigurePart& part : buildFigure(poseFor(animator->currentClip(), animator->clipTime()))) {
-            const GpuMesh& mesh = part.shape == FigureShape::Box
-                                      ? primitives_[static_cast<std::size_t>(engine::MeshPrimitive::Cube)]
-                                      : primitives_[static_cast<std::size_t>(engine::MeshPrimitive::Sphere)];
+            const Shape shape = part.shape == FigureShape::Box ? Shape::Cube : Shape::Sphere;
             const Look& look = part.paint == FigurePaint::Suit ? suit : part.paint == FigurePaint::Skin ? skinTone : dark;
-            add(mesh, toWorld * part.transform, look);
+            add(shape, toWorld * part.transform, look);
         }
         // A soft round shadow at the feet keeps runners readable on the track.
         Look shadow;
         shadow.top = shadow.bottom = glm::vec4(0.0f, 0.0f, 0.0f, 0.28f);
         shadow.unlit = true;
         const glm::vec3 feet = model.position() + glm::vec3(0.0f, 0.04f, 0.0f);
-        add(disc_, glm::scale(glm::translate(glm::mat4(1.0f), feet), glm::vec3(0.6f, 1.0f, 0.6f)), shadow);
+        add(Shape::Disc, glm::scale(glm::translate(glm::mat4(1.0f), feet), glm::vec3(0.6f, 1.0f, 0.6f)), shadow);
     }
     return skins;
 }
@@ -326,36 +362,32 @@ void Renderer::collectMeshes(engine::World& world, const std::vector<const engin
         const Look look = lookOf(renderer->drawnMaterial());
         if (object.name() == "crown") {
             // The leader's crown turns slowly so that it catches the eye.
-            add(crown_, glm::rotate(object.localToWorld(), time_ * 1.5f, glm::vec3(0, 1, 0)), look);
+            add(Shape::Crown, glm::rotate(object.localToWorld(), time_ * 1.5f, glm::vec3(0, 1, 0)), look);
             continue;
         }
-        add(primitives_[static_cast<std::size_t>(renderer->mesh)], object.localToWorld(), look);
+        add(static_cast<Shape>(renderer->mesh), object.localToWorld(), look);
     }
 }
 
+// A segment is the unit quad stretched across it: its x runs along the
+// strip's width, turned to face the camera, its y from one end to the other.
 void Renderer::collectLines(engine::World& world) {
-    lineData_.vertices.clear();
     for (engine::LineRenderer* line : world.findComponents<engine::LineRenderer>()) {
         if (!line->enabled()) continue;
-        const std::size_t first = lineData_.vertices.size();
-        const std::vector<glm::vec3> points = line->worldPoints();
-        for (std::size_t i = 0; i + 1 < points.size(); ++i) {
-            const glm::vec3 a = points[i], b = points[i + 1];
-            // A strip across the segment, turned to face the camera.
-            glm::vec3 side = glm::cross(b - a, eye_ - a);
-            if (glm::length(side) < 1e-6f) continue;
-            side = glm::normalize(side) * (std::max(line->width, 0.02f) * 0.5f);
-            for (const glm::vec3& c : {a - side, b - side, b + side, a - side, b + side, a + side})
-                lineData_.vertices.push_back({c, {0, 1, 0}, {0, 0}, 1.0f});
-        }
-        if (lineData_.vertices.size() == first) continue;
         Look look;
         look.top = look.bottom = line->color;
         look.unlit = true;
-        add(lines_, glm::mat4(1.0f), look);
-        DrawItem& item = look.top.w < 0.99f ? seeThrough_.back() : opaque_.back();
-        item.first = static_cast<GLint>(first);
-        item.count = static_cast<GLsizei>(lineData_.vertices.size() - first);
+        const std::vector<glm::vec3> points = line->worldPoints();
+        for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+            const glm::vec3 a = points[i], b = points[i + 1];
+            glm::vec3 side = glm::cross(b - a, eye_ - a);
+            if (glm::length(side) < 1e-6f) continue;
+            side = glm::normalize(side) * std::max(line->width, 0.02f);
+            const glm::mat4 model(glm::vec4(side, 0.0f), glm::vec4(b - a, 0.0f),
+                                  glm::vec4(glm::normalize(glm::cross(side, b - a)), 0.0f),
+                                  glm::vec4((a + b) * 0.5f, 1.0f));
+            add(Shape::Line, model, look);
+        }
     }
 }
 
@@ -395,79 +427,68 @@ void Renderer::collectEffects(engine::World& world) {
             glm::mat4 model = glm::translate(glm::mat4(1.0f), p.position);
             if (dust) {
                 model = glm::scale(model, glm::vec3(size));
-                add(primitives_[static_cast<std::size_t>(engine::MeshPrimitive::Sphere)], model, look);
+                add(Shape::Sphere, model, look);
             } else {
                 model = glm::rotate(model, glm::radians(p.spin), glm::normalize(glm::vec3(1.0f, 0.6f, 0.3f)));
                 model = glm::scale(model, glm::vec3(size, size * 0.15f, size * 0.7f));
-                add(primitives_[static_cast<std::size_t>(engine::MeshPrimitive::Cube)], model, look);
+                add(Shape::Cube, model, look);
             }
         }
         ++it;
     }
 }
 
-void Renderer::drawSky(const SkyColors& sky) {
-    glDisable(GL_DEPTH_TEST);
+void Renderer::writeFrameUniforms(const SkyColors& sky) {
+    FrameUniforms frame;
+    frame.viewProjection = viewProjection_;
+    frame.inverseViewProjection = glm::inverse(viewProjection_);
+    frame.eye = glm::vec4(eye_, 1.0f);
+    frame.light = glm::vec4(glm::normalize(glm::vec3(-0.35f, -1.0f, 0.45f)), 0.0f);
+    frame.fogColor = glm::vec4(sky.horizon, 1.0f);
+    frame.fogRange = glm::vec4(kFogRange, 0.0f, 0.0f);
+    frame.zenith = glm::vec4(sky.zenith, 1.0f);
+    frame.below = glm::vec4(sky.below(), 1.0f);
+    glBindBuffer(GL_UNIFORM_BUFFER, frameUniforms_);
+    glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof frame, &frame);
+}
+
+// The sky lies at the far end of the depth range: drawn first, it passes the
+// cleared depth and leaves it as it was for the scene.
+void Renderer::drawSky() {
     glDepthMask(GL_FALSE);
     glUseProgram(skyProgram_);
-    const glm::mat4 inverse = glm::inverse(viewProjection_);
-    glUniformMatrix4fv(at(skyProgram_, "uInverseViewProjection"), 1, GL_FALSE, glm::value_ptr(inverse));
-    glUniform3fv(at(skyProgram_, "uEye"), 1, glm::value_ptr(eye_));
-    const glm::vec3 light = glm::normalize(glm::vec3(-0.35f, -1.0f, 0.45f));
-    glUniform3fv(at(skyProgram_, "uLight"), 1, glm::value_ptr(light));
-    const glm::vec3 below = sky.below();
-    glUniform3fv(at(skyProgram_, "uZenith"), 1, glm::value_ptr(sky.zenith));
-    glUniform3fv(at(skyProgram_, "uHorizon"), 1, glm::value_ptr(sky.horizon));
-    glUniform3fv(at(skyProgram_, "uBelow"), 1, glm::value_ptr(below));
     glBindVertexArray(emptyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glDepthMask(GL_TRUE);
-    glEnable(GL_DEPTH_TEST);
 }
 
-void Renderer::drawItems(std::vector<DrawItem>& items, bool seeThrough) {
-    if (seeThrough) {
-        std::sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glDepthMask(GL_FALSE);
+void Renderer::drawOpaque() {
+    for (MeshBatch& batch : opaque_) batch.draw();
+}
+
+// Blended copies are drawn from the farthest batch to the nearest, each batch
+// far to near within; the shadows go first, as they lie on the ground under
+// everything else that blends.
+void Renderer::drawSeeThrough() {
+    std::array<MeshBatch*, kShapes> order{};
+    std::size_t count = 0;
+    for (MeshBatch& batch : seeThrough_)
+        if (!batch.empty()) order[count++] = &batch;
+    MeshBatch* shadows = &seeThrough_[slot(Shape::Disc)];
+    std::stable_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(count), [&](MeshBatch* a, MeshBatch* b) {
+        if ((a == shadows) != (b == shadows)) return a == shadows;
+        return a->farthest() > b->farthest();
+    });
+    if (count == 0) return;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    for (std::size_t i = 0; i < count; ++i) {
+        order[i]->sortFarToNear();
+        order[i]->draw();
     }
-    const GLint model = at(meshProgram_, "uModel");
-    const GLint normal = at(meshProgram_, "uNormalMatrix");
-    const GLint top = at(meshProgram_, "uTop");
-    const GLint bottom = at(meshProgram_, "uBottom");
-    const GLint tint = at(meshProgram_, "uTint");
-    const GLint unlit = at(meshProgram_, "uUnlit");
-    const GLint stripes = at(meshProgram_, "uStripes");
-    const GLint offset = at(meshProgram_, "uOffset");
-    const GpuMesh* bound = nullptr;
-    for (const DrawItem& item : items) {
-        const GLsizei count = item.count >= 0 ? item.count : item.mesh->count;
-        if (count == 0) continue;
-        if (item.mesh != bound) {
-            glBindVertexArray(item.mesh->vao);
-            bound = item.mesh;
-        }
-        // Lines and shadows are flat strips seen from either side.
-        const bool twoSided = item.mesh == &lines_ || item.mesh == &disc_;
-        if (twoSided) glDisable(GL_CULL_FACE);
-        const glm::mat3 normalMatrix = glm::inverseTranspose(glm::mat3(item.model));
-        glUniformMatrix4fv(model, 1, GL_FALSE, glm::value_ptr(item.model));
-        glUniformMatrix3fv(normal, 1, GL_FALSE, glm::value_ptr(normalMatrix));
-        glUniform4fv(top, 1, glm::value_ptr(item.look.top));
-        glUniform4fv(bottom, 1, glm::value_ptr(item.look.bottom));
-        glUniform4fv(tint, 1, glm::value_ptr(item.look.tint));
-        glUniform1i(unlit, item.look.unlit ? 1 : 0);
-        glUniform1i(stripes, item.look.stripes ? 1 : 0);
-        glUniform2fv(offset, 1, glm::value_ptr(item.look.offset));
-        glDrawArrays(GL_TRIANGLES, item.first, count);
-        if (twoSided) glEnable(GL_CULL_FACE);
-    }
-    glBindVertexArray(0);
-    if (seeThrough) {
-        glDepthMask(GL_TRUE);
-        glDisable(GL_BLEND);
-    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
 }
 
 void Renderer::draw(engine::World& world) {
@@ -485,28 +506,23 @@ void Renderer::draw(engine::World& world) {
                           glm::lookAtLH(eye_, glm::vec3(0.0f), glm::vec3(0, 1, 0));
     }
 
-    opaque_.clear();
-    seeThrough_.clear();
+    for (Pass* pass : {&opaque_, &seeThrough_})
+        for (MeshBatch& batch : *pass) batch.clear();
     const auto skins = collectFigures(world);
     collectMeshes(world, skins);
     collectEffects(world);
     collectLines(world);
-    upload(lines_, lineData_, GL_DYNAMIC_DRAW);
 
     // Read every frame: a theme applied while the level runs shows at once.
     const SkyColors sky = skyColorsOf(world.service<engine::MaterialLibrary>());
+    writeFrameUniforms(sky);
     glClearColor(sky.horizon.x, sky.horizon.y, sky.horizon.z, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    drawSky(sky);
+    drawSky();
     glUseProgram(meshProgram_);
-    glUniformMatrix4fv(at(meshProgram_, "uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection_));
-    glUniform3fv(at(meshProgram_, "uEye"), 1, glm::value_ptr(eye_));
-    const glm::vec3 light = glm::normalize(glm::vec3(-0.35f, -1.0f, 0.45f));
-    glUniform3fv(at(meshProgram_, "uLight"), 1, glm::value_ptr(light));
-    glUniform3fv(at(meshProgram_, "uFogColor"), 1, glm::value_ptr(sky.horizon));
-    glUniform2fv(at(meshProgram_, "uFogRange"), 1, glm::value_ptr(kFogRange));
-    drawItems(opaque_, false);
-    drawItems(seeThrough_, true);
+    drawOpaque();
+    drawSeeThrough();
+    glBindVertexArray(0);
 }
 
 }  // namespace race_web

@@ -10,6 +10,7 @@
 #include <glm/glm.hpp>
 
 #include "apps/web/EffectParticles.h"
+#include "apps/web/MeshBatch.h"
 #include "apps/web/MeshFactory.h"
 #include "apps/web/SkyColors.h"
 #include "platform/core/Ref.h"
@@ -31,6 +32,11 @@ namespace race_web {
 /// runners as posed figures from their animation controller's clip, the
 /// crown, blob shadows, lines and particle effects. Reads the world only:
 /// nothing it does changes the game.
+///
+/// A frame is drawn in few calls: every copy of a shape (a cube, a sphere, a
+/// line segment ...) goes into that shape's batch with its transform and its
+/// colours, and each batch is one instanced draw; what the whole frame shares
+/// (camera, light, fog, sky) is one uniform buffer, written once a frame.
 class Renderer {
 public:
     /// Creates the WebGL2 context on the canvas element `selector` ("#scene").
@@ -45,8 +51,14 @@ public:
     void draw(engine::World& world);
 
 private:
+    /// The shapes drawn, one batch each a pass: the scene's primitives first,
+    /// in the order of engine::MeshPrimitive.
+    enum class Shape : std::size_t { Cube, Sphere, Capsule, Cylinder, Plane, Quad, Crown, Disc, Line, Count };
+    static constexpr std::size_t kShapes = static_cast<std::size_t>(Shape::Count);
+    /// A shape's place in meshes_ and in a pass.
+    static constexpr std::size_t slot(Shape shape) noexcept { return static_cast<std::size_t>(shape); }
+    /// A shape's vertices on the GPU.
     struct GpuMesh {
-        GLuint vao = 0;
         GLuint buffer = 0;
         GLsizei count = 0;
     };
@@ -59,28 +71,25 @@ private:
         glm::vec2 offset{0.0f};
         bool unlit = false;
     };
-    struct DrawItem {
-        const GpuMesh* mesh = nullptr;
-        glm::mat4 model{1.0f};
-        Look look;
-        float distance = 0.0f;  ///< from the camera, for sorting see-through items
-        GLint first = 0;        ///< a range of the mesh's vertices (lines share one buffer)
-        GLsizei count = -1;     ///< -1: the whole mesh
-    };
+    /// A pass of the frame (the opaque one, the blended one): a batch a shape.
+    using Pass = std::array<MeshBatch, kShapes>;
     struct Effect {
         engine::Ref<engine::ParticleEffect> source;
         EffectParticles particles;
     };
 
     void resize();
-    void upload(GpuMesh& mesh, const MeshData& data, GLenum usage);
+    void createPrograms();
+    void createBatches();
     void collectMeshes(engine::World& world, const std::vector<const engine::MeshRenderer*>& skins);
     std::vector<const engine::MeshRenderer*> collectFigures(engine::World& world);
     void collectLines(engine::World& world);
     void collectEffects(engine::World& world);
-    void add(const GpuMesh& mesh, const glm::mat4& model, const Look& look);
-    void drawSky(const SkyColors& sky);
-    void drawItems(std::vector<DrawItem>& items, bool seeThrough);
+    void add(Shape shape, const glm::mat4& model, const Look& look);
+    void writeFrameUniforms(const SkyColors& sky);
+    void drawSky();
+    void drawOpaque();
+    void drawSeeThrough();
 
     [[nodiscard]] static Look lookOf(const engine::Material* material);
     [[nodiscard]] static Look runnerLook(const engine::Object& runner, engine::MeshRenderer& skin);
@@ -91,17 +100,14 @@ private:
     GLuint meshProgram_ = 0;
     GLuint skyProgram_ = 0;
     GLuint emptyVao_ = 0;
-    std::array<GpuMesh, 6> primitives_{};
-    GpuMesh crown_;
-    GpuMesh disc_;
-    GpuMesh lines_;
-    MeshData lineData_;
+    GLuint frameUniforms_ = 0;  ///< the uniform buffer of what a frame shares
+    std::array<GpuMesh, kShapes> meshes_{};
+    Pass opaque_;
+    Pass seeThrough_;
 
     glm::mat4 viewProjection_{1.0f};
     glm::vec3 eye_{0.0f};
     float time_ = 0.0f;
-    std::vector<DrawItem> opaque_;
-    std::vector<DrawItem> seeThrough_;
     std::unordered_map<const engine::ParticleEffect*, Effect> effects_;
     std::uint32_t nextSeed_ = 1;
     bool reducedMotion_ = false;

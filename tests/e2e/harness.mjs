@@ -162,8 +162,101 @@ export async function waitForState(page, check, timeout = 30000) {
     }
 }
 
+/// The panel that ends the round, once it shows: "WinPanel" or "FailPanel".
+export async function roundEnd(page) {
+    const panel = await page.waitForFunction(() => {
+        for (const name of ["WinPanel", "FailPanel"]) {
+            if (document.querySelector(`[data-path="Canvas/${name}"]`)?.checkVisibility()) return name;
+        }
+        return false;
+    }, null, { timeout: 240000, polling: 250 });
+    return panel.jsonValue();
+}
+
 /// Game time passes: waits `seconds` of the game's own clock.
 export async function waitGameSeconds(page, seconds) {
     const start = (await state(page)).time;
     await waitForState(page, (s) => s.time >= start + seconds, seconds * 1000 * 20 + 10000);
+}
+
+// --- drawing: WebGL calls and frame times ------------------------------------
+
+const drawNames = ["drawArrays", "drawElements", "drawArraysInstanced", "drawElementsInstanced", "drawRangeElements"];
+
+/// Runs in the page before its scripts (see frameWatcher). Each animation-frame
+/// callback leaves { calls, draws, ms, at, names } in window.renderFrames:
+/// its WebGL calls and draws, its duration, its start and its calls by name.
+/// With `count` false the context's methods stay unwrapped and only the
+/// callbacks are timed (counting costs time of its own).
+function watchFrames({ count, drawNames }) {
+    const tally = { calls: 0, draws: 0, names: {} };
+    if (count) {
+        const proto = WebGL2RenderingContext.prototype;
+        for (const name of Object.getOwnPropertyNames(proto)) {
+            const descriptor = Object.getOwnPropertyDescriptor(proto, name);
+            if (name === "constructor" || typeof descriptor.value !== "function") continue;
+            const original = descriptor.value;
+            const draw = drawNames.includes(name);
+            proto[name] = function (...args) {
+                tally.calls++;
+                if (draw) tally.draws++;
+                tally.names[name] = (tally.names[name] ?? 0) + 1;
+                return original.apply(this, args);
+            };
+        }
+    }
+    const frames = [];
+    window.renderFrames = frames;
+    const request = window.requestAnimationFrame.bind(window);
+    window.requestAnimationFrame = (callback) => request((time) => {
+        const calls = tally.calls, draws = tally.draws, names = { ...tally.names };
+        const at = performance.now();
+        callback(time);
+        const ms = performance.now() - at;
+        if (count && tally.calls === calls) return;  // not the game's frame
+        const used = {};
+        for (const [name, n] of Object.entries(tally.names)) if (n !== (names[name] ?? 0)) used[name] = n - (names[name] ?? 0);
+        frames.push({ calls: tally.calls - calls, draws: tally.draws - draws, ms, at, names: used });
+        if (frames.length > 4000) frames.splice(0, 2000);
+    });
+}
+
+/// The init script for openGame's `initScript` that fills window.renderFrames.
+export function frameWatcher(count) {
+    return { content: `(${watchFrames})(${JSON.stringify({ count, drawNames })})` };
+}
+
+/// The frames recorded since the last call, and forgets them.
+export function takeFrames(page) {
+    return page.evaluate(() => window.renderFrames.splice(0));
+}
+
+/// Reloads the page with level `n` stored, as a player who got there would
+/// find it (the game itself reopens a level so): the settings are typed
+/// ("i:" an int) under the game's prefix. Waits for the level's menu.
+export async function openStoredLevel(page, n) {
+    await page.evaluate((level) => localStorage.setItem("race-game/Levels", "i:" + level), n);
+    await page.reload();
+    await waitForFirstFrame(page);
+    await page.waitForFunction((label) => document.querySelector('[data-path="Canvas/LevelText"]')?.textContent === label,
+                               "Race " + n, { timeout: 20000 });
+}
+
+/// Starts the race from the menu and holds it, with a finger (`touch`, the
+/// DevTools protocol's touch events) or the mouse; resolves to `release()`.
+export async function startHeldRace(page, touch) {
+    const start = element(page, "Canvas/MenuPanel/StartButton");
+    if (touch) await start.tap();
+    else await start.click();
+    await page.waitForSelector('[data-path="Canvas/UIPanel"]', { state: "visible", timeout: 20000 });
+    const { width, height } = page.viewportSize();
+    const [x, y] = [width / 2, height * 0.7];
+    if (touch) {
+        const session = await page.context().newCDPSession(page);
+        await session.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x, y }] });
+        return () => session.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+    }
+    await page.mouse.move(x, y);
+    await page.mouse.down();
+    return () => page.mouse.up();
 }

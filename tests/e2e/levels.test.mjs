@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, test } from "node:test";
-import { element, openGame, repo, screenshot, servedBrowser, waitForFirstFrame } from "./harness.mjs";
+import { element, openGame, openStoredLevel, repo, roundEnd, screenshot, servedBrowser } from "./harness.mjs";
 
 const shared = servedBrowser();
 
@@ -19,39 +19,18 @@ function levelIndices() {
     return levels;
 }
 
-/// Reloads the page with level `n` stored, as a player who got there would
-/// find it: the settings are typed ("i:" an int) under the game's prefix.
-async function openLevel(page, n) {
-    await page.evaluate((level) => localStorage.setItem("race-game/Levels", "i:" + level), n);
-    await page.reload();
-    await waitForFirstFrame(page);
-    await page.waitForFunction((label) => document.querySelector('[data-path="Canvas/LevelText"]')?.textContent === label,
-                               "Race " + n, { timeout: 20000 });
-}
-
-/// The panel that ends the round, once it shows: "WinPanel" or "FailPanel".
-async function roundEnd(page) {
-    const panel = await page.waitForFunction(() => {
-        for (const name of ["WinPanel", "FailPanel"]) {
-            if (document.querySelector(`[data-path="Canvas/${name}"]`)?.checkVisibility()) return name;
-        }
-        return false;
-    }, null, { timeout: 240000, polling: 250 });
-    return panel.jsonValue();
-}
-
 describe("the levels", () => {
     test("every level's menu opens with its label", async () => {
         const levels = levelIndices();
         assert.ok(levels.length >= 1, "scenes.json lists no level");
         const { context, page } = await openGame(shared.browser, shared.server.origin);
         for (const n of levels) {
-            await openLevel(page, n);
+            await openStoredLevel(page, n);
             assert.equal(await element(page, "Canvas/LevelText").textContent(), "Race " + n);
             assert.ok(await element(page, "Canvas/MenuPanel/StartButton").isVisible(), `level ${n}: no start control`);
         }
         // Past the last level the number goes on counting, on a scene of an earlier level.
-        await openLevel(page, levels.length + 1);
+        await openStoredLevel(page, levels.length + 1);
         assert.ok(await element(page, "Canvas/MenuPanel/StartButton").isVisible(), "no start control past the last level");
         assert.deepEqual(page.problems, []);
         await context.close();
@@ -65,7 +44,7 @@ describe("the levels", () => {
         }
         const n = later.at(-1);
         const { context, page } = await openGame(shared.browser, shared.server.origin);
-        await openLevel(page, n);
+        await openStoredLevel(page, n);
         await element(page, "Canvas/MenuPanel/StartButton").click();
         await page.waitForSelector('[data-path="Canvas/UIPanel"]', { state: "visible", timeout: 20000 });
         // Held from the start to the end: the runner goes as fast as it can.
