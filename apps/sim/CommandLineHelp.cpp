@@ -36,6 +36,11 @@ std::vector<CommandHelp> makeCommandHelps() {
                                     botSkillNames() + " (default " + std::string(defaultBotSkill().name) + ")"},
              {"rounds", "K", "with --bot: K rounds from the boot scene, across levels (not with --level)"},
              {"report", "json", "print the round's report as JSON, as the last line"},
+             {"ghost", "RECORD", "play a run record (its text, or a file holding it) on its level and seed,\n"
+                                 "its touches as the player's, to its end (not with --level, --seed,\n"
+                                 "--input, --bot, --frames, --seconds, --frame-time or --settings)"},
+             {"record", "FILE", "write the round's run record (a line of base64url) to FILE: one round\n"
+                                "of a level from its menu, at the default frame time, without --settings"},
              {"settings", "FILE", "keep the settings store in this SQLite file between runs\n"
                               "(default: in memory)"},
              {"config-url", "URL", "fetch the remote configuration from URL instead of the authored address"},

@@ -21,6 +21,7 @@ std::optional<std::string> playBotRound(engine::World& world, const BotRoundOpti
         player.beforeFrame(world);
         stepHeadlessFrame(world, static_cast<float>(options.frameTime));
         if (tally) tally->afterFrame();
+        if (options.afterFrame) options.afterFrame();
         if (round.ended()) break;
     }
     result = round.result();

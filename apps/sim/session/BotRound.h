@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,7 @@ struct BotRoundOptions {
     double seconds = 180.0;          ///< the limit: seconds of play (frames x frame time)
     double frameTime = 1.0 / 60.0;  ///< real seconds per frame
     const BotSkill* skill = nullptr;  ///< how well it plays; nullptr: defaultBotSkill()
+    std::function<void()> afterFrame;  ///< called after every frame (a RunRecorder's afterStep)
 };
 
 /// Plays one round of the level open in the world with a BotPlayer, from the
