@@ -190,9 +190,8 @@ int play(const std::vector<std::string>& args) {
             if (!played.empty() && played.back().outcome == "unfinished")
                 engine::Log::error("round " + std::to_string(played.back().round) + " did not end in time");
         } else if (bot) {
-            const race_app::BotRoundOptions options{static_cast<std::uint64_t>(*seed), *seconds, *frameTime, skill,
-                                                    recordStep};
-            if (auto roundError = race_app::playBotRound(world, options, result))
+            const race_app::BotRoundOptions options{static_cast<std::uint64_t>(*seed), *seconds, *frameTime, skill};
+            if (auto roundError = race_app::playBotRound(world, options, result, nullptr, recordStep))
                 return badInput(*roundError);
             if (result.outcome == "unfinished") {
                 char limit[32];

@@ -21,7 +21,6 @@ struct BotRoundOptions {
     double seconds = 180.0;          ///< the limit: seconds of play (frames x frame time)
     double frameTime = 1.0 / 60.0;  ///< real seconds per frame
     const BotSkill* skill = nullptr;  ///< how well it plays; nullptr: defaultBotSkill()
-    std::function<void()> afterFrame;  ///< called after every frame (a RunRecorder's afterStep)
 };
 
 /// Plays one round of the level open in the world with a BotPlayer, from the
@@ -29,7 +28,9 @@ struct BotRoundOptions {
 /// it came to in `result`. The boot scene's services are added first when no
 /// scene has made them. Returns an error message. With `trace`, the round is
 /// watched for the balance report too (it plays the same either way).
+/// `afterFrame` is called after every frame (a RunRecorder's afterStep).
 [[nodiscard]] std::optional<std::string> playBotRound(engine::World& world, const BotRoundOptions& options,
-                                                      RoundResult& result, RoundTrace* trace = nullptr);
+                                                      RoundResult& result, RoundTrace* trace = nullptr,
+                                                      const std::function<void()>& afterFrame = {});
 
 }  // namespace race_app

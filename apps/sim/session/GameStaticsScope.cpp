@@ -14,6 +14,8 @@
 namespace race_app {
 
 namespace {
+thread_local int openScopes = 0;
+
 /// Moves a singleton's reference out, leaving it empty.
 template <class T>
 engine::Ref<T> takeRef(engine::Ref<T>& held) {
@@ -37,9 +39,13 @@ GameStaticsScope::GameStaticsScope()
       killedno_(race::gamemanager::killedno),
       runnerNames_(std::move(race::gamemanager::runnerNames)) {
     race::gamemanager::resetRoundState();
+    ++openScopes;
 }
 
+int GameStaticsScope::depth() noexcept { return openScopes; }
+
 GameStaticsScope::~GameStaticsScope() {
+    --openScopes;
     race::gamemanager::Instance = session_;
     race::canvasmanager::Instance = hud_;
     race::AudioManager::Instance = audio_;

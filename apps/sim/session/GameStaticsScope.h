@@ -38,6 +38,11 @@ public:
     GameStaticsScope(const GameStaticsScope&) = delete;
     GameStaticsScope& operator=(const GameStaticsScope&) = delete;
 
+    /// How many scopes of this thread are open: what is made inside one
+    /// belongs to the second world (a RoundReport listens to its own world's
+    /// log lines only, since the log's sinks are the thread's).
+    [[nodiscard]] static int depth() noexcept;
+
 private:
     engine::Ref<race::gamemanager> session_;
     engine::Ref<race::canvasmanager> hud_;

@@ -31,9 +31,10 @@ public:
     /// made from `options` with the record's seed and settings in memory
     /// (headless: frameExact, as `race play` plays; the page: its own web
     /// options). It may be called in the middle of another world's round on
-    /// the same thread (GameStaticsScope), though that world's log sinks
-    /// hear the ghost's log lines while it plays. Nothing and an error when
-    /// the round cannot be opened.
+    /// the same thread (GameStaticsScope): that world's round reports do not
+    /// take the ghost's log lines for its own, though other sinks of the
+    /// thread (a console) hear them. Nothing and an error when the round
+    /// cannot be opened.
     [[nodiscard]] static std::optional<GhostRunner> replay(const std::string& levelsFolder, const RunRecord& record,
                                                            SessionOptions options, std::string& error);
 

@@ -62,7 +62,9 @@ std::optional<std::string> openRecordedRound(GameSession& session, const std::st
     session.settings().setString(kPlayerNameKey, record.player);
     // A level past the last scene is known by the stored level, as the boot loader leaves it.
     if (scene != record.level) session.settings().setInt(kLevelsKey, record.level);
-    return session.open(levelsFolder, scene);
+    if (auto error = session.open(levelsFolder, scene)) return error;
+    session.world().random().setSeed(record.seed);  // as RunRecorder seeds the round it records
+    return std::nullopt;
 }
 
 void playRecordedRound(engine::World& world, const RunRecord& record, RoundResult& result,

@@ -39,7 +39,7 @@ private:
 /// Opens the record's round in a fresh session: the record's display name
 /// in its settings (and the level number, when the level plays on an
 /// earlier level's scene), then the level's scene of the levels folder.
-/// The session must be seeded with the record's seed. Returns an error message.
+/// The world's random sequence then starts from the record's seed. Returns an error message.
 [[nodiscard]] std::optional<std::string> openRecordedRound(GameSession& session, const std::string& levelsFolder,
                                                            const RunRecord& record);
 

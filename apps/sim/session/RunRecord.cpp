@@ -83,7 +83,9 @@ private:
     std::size_t at_ = 0;
 };
 
-std::string toBase64Url(const Bytes& bytes) {
+}  // namespace
+
+std::string encodeBase64Url(const Bytes& bytes) {
     std::string text;
     text.reserve((bytes.size() * 4 + 2) / 3);
     for (std::size_t i = 0; i < bytes.size(); i += 3) {
@@ -99,7 +101,7 @@ std::string toBase64Url(const Bytes& bytes) {
     return text;
 }
 
-std::optional<Bytes> fromBase64Url(std::string_view text) {
+std::optional<Bytes> decodeBase64Url(std::string_view text) {
     if (text.size() % 4 == 1) return std::nullopt;  // no byte count encodes to this length
     Bytes bytes;
     bytes.reserve(text.size() * 3 / 4);
@@ -119,6 +121,8 @@ std::optional<Bytes> fromBase64Url(std::string_view text) {
     if ((group & ((1u << bits) - 1u)) != 0) return std::nullopt;
     return bytes;
 }
+
+namespace {
 
 Bytes payloadOf(const RunRecord& record) {
     Bytes payload;
@@ -166,7 +170,7 @@ std::optional<RunRecord> readPayload(Reader& in, RunRecordRefusal& refusal) {
     }
     if (level > static_cast<std::uint64_t>(RunRecordLimits::kMaxLevel) ||
         steps > static_cast<std::uint64_t>(RunRecordLimits::kMaxSteps) || count > RunRecordLimits::kMaxTouches ||
-        start > steps) {
+        start > static_cast<std::uint64_t>(RunRecordLimits::kMaxSteps)) {
         refusal = refuse(Kind::Oversized, "the record asks for more than a round can hold (over " +
                                               std::to_string(RunRecordLimits::kMaxSteps / RunRecord::kStepsPerSecond) +
                                               " s, or too many touches)");
@@ -227,7 +231,7 @@ std::string encodeRunRecord(const RunRecord& record) {
     bytes.insert(bytes.end(), payload.begin(), payload.end());
     const std::uint32_t check = crc32(bytes.data(), bytes.size());
     for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<std::uint8_t>(check >> shift));
-    return toBase64Url(bytes);
+    return encodeBase64Url(bytes);
 }
 
 std::optional<RunRecord> decodeRunRecord(std::string_view text, RunRecordRefusal& refusal) {
@@ -241,7 +245,7 @@ std::optional<RunRecord> decodeRunRecord(std::string_view text, RunRecordRefusal
         refusal = refuse(Kind::Malformed, "the record is empty");
         return std::nullopt;
     }
-    const auto bytes = fromBase64Url(text);
+    const auto bytes = decodeBase64Url(text);
     if (!bytes) {
         refusal = refuse(Kind::Malformed, "the record is not base64url text");
         return std::nullopt;

@@ -23,7 +23,10 @@ struct RunRecord {
     static constexpr double kStepSeconds = 1.0 / kStepsPerSecond;
 
     int level = 1;                ///< the level number (a level past the last scene plays on an earlier one)
-    std::uint64_t seed = 1;       ///< the world's seed when the level scene was created
+    /// The world's random sequence starts from this seed as the level scene
+    /// comes up (after its creation, before its first step, when the scene's
+    /// behaviours make their first draws), whatever the world drew before.
+    std::uint64_t seed = 1;
     std::string player = "Player";  ///< the display name the round was played under
     std::int32_t startStep = 1;   ///< the menu's start was clicked before this step
     std::int32_t steps = 0;       ///< steps played in all
@@ -37,9 +40,11 @@ struct RunRecord {
 /// What a record may ask for: it arrives in a link, so everything it can
 /// make the game do is bounded before anything is played.
 struct RunRecordLimits {
-    static constexpr std::size_t kMaxTextChars = 1400;  ///< the encoded text, which a link carries
+    /// The encoded text, which a link carries: the longest record the other
+    /// limits allow (about 1,000 characters) fits with room to spare.
+    static constexpr std::size_t kMaxTextChars = 2048;
     static constexpr std::int32_t kMaxSteps = 300 * RunRecord::kStepsPerSecond;  ///< 5 minutes of game time
-    static constexpr std::size_t kMaxTouches = 1000;
+    static constexpr std::size_t kMaxTouches = 600;  ///< a touch every half second for 5 minutes
     static constexpr std::size_t kMaxNameBytes = 32;
     static constexpr int kMaxLevel = 1'000'000;
     static constexpr std::uint64_t kMaxSeed = 1ULL << 62;  ///< as `race play --seed` takes
@@ -66,6 +71,11 @@ struct RunRecordRefusal {
 /// The record as text for a link: base64url (no padding) of a compact binary
 /// form. The record must pass checkRunRecord.
 [[nodiscard]] std::string encodeRunRecord(const RunRecord& record);
+
+/// The record's text form, base64url without padding, both ways; the
+/// reading refuses other characters, impossible lengths and stray bits.
+[[nodiscard]] std::string encodeBase64Url(const std::vector<std::uint8_t>& bytes);
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> decodeBase64Url(std::string_view text);
 
 /// Reads a record's text; `refusal` says why a text is refused. Never throws
 /// and never reads past the text, whatever it holds.

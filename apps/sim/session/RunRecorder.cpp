@@ -23,6 +23,7 @@ RunRecorder::RunRecorder(engine::World& world, std::uint64_t seed) : world_(worl
     const race::canvasmanager* hud = race::canvasmanager::Instance.get();
     record_.level = hud != nullptr ? hud->levelNo : race::currentLevelNumber(world);
     record_.seed = seed;
+    world.random().setSeed(seed);
     record_.startStep = 0;
     repeatedRound_ = race::gamemanager::levelRepeat;
     down_ = world.input().down();

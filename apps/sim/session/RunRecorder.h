@@ -19,8 +19,9 @@ namespace race_app {
 /// was pressed), so a round plays the same recorded or not.
 class RunRecorder {
 public:
-    /// Starts with the level scene just created, before its first step;
-    /// `seed` is the one the world was seeded with for it.
+    /// Starts with the level scene just created, before its first step, and
+    /// seeds the world's random sequence with `seed`, so that the round is
+    /// its level, seed and input alone, wherever the world's sequence had got to.
     RunRecorder(engine::World& world, std::uint64_t seed);
 
     /// Notes what the step just taken saw; call after every step.
