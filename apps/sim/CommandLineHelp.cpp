@@ -64,7 +64,8 @@ std::vector<CommandHelp> makeCommandHelps() {
              {"draw", "", "print the previews' lines and cubes"},
          }},
         {"balance",
-         "LEVELS [--skills S,...] [--seeds N] [--jobs J] [--shard I/N] [--out FILE] | --merge FILES... [--out FILE]",
+         "LEVELS [--skills S,...] [--seeds N] [--jobs J] [--shard I/N] [--ghost RECORD] [--out FILE]\n"
+         "             | --merge FILES... [--out FILE]",
          "The balance report: plays seeded bot rounds of every level of a levels folder on threads\n"
          "and writes them as JSON lines (--out FILE) and a page with plots beside it (FILE with\n"
          "the extension .html). The same seeds give the same report whatever --jobs is and\n"
@@ -74,6 +75,9 @@ std::vector<CommandHelp> makeCommandHelps() {
              {"seeds", "N", "play seeds 1..N of every level and skill (default 100)"},
              {"jobs", "J", "rounds played at once on threads (default: every core)"},
              {"shard", "I/N", "play only the seeds s with (s - 1) mod N = I - 1, for one machine of many"},
+             {"ghost", "RECORD", "race a run record (its text, or a file holding it) as one more runner:\n"
+                                 "its round is played from it and written as a \"ghost\" line, with the\n"
+                                 "rounds of each skill that finished ahead of it (not with --shard)"},
              {"out", "FILE", "the JSON lines file (default balance.jsonl); the page goes beside it"},
              {"merge", "", "join the JSON lines of shards (the words are their files) into one report"},
          }},

@@ -63,21 +63,6 @@ private:
     int id_;
 };
 
-/// A --ghost word: the record's text, or a file that holds it (spaces and
-/// line ends around it left out).
-std::optional<race_app::RunRecord> readGhost(const std::string& word, std::string& error) {
-    std::string text = word;
-    if (word.size() <= 4096)
-        if (auto file = engine::readTextFile(word)) text = std::move(*file);
-    const auto first = text.find_first_not_of(" \t\r\n");
-    const auto last = text.find_last_not_of(" \t\r\n");
-    text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
-    race_app::RunRecordRefusal refusal;
-    auto record = race_app::decodeRunRecord(text, refusal);
-    if (!record) error = "--ghost: " + refusal.reason;
-    return record;
-}
-
 /// `race play LEVELS --ghost RECORD`: the record's round, its touches as the
 /// player's, for the steps it covers; the report as the run that wrote it printed it.
 int playGhost(const race_app::CommandLine& line) {
@@ -86,8 +71,8 @@ int playGhost(const race_app::CommandLine& line) {
         if (line.has(other))
             return badInput(std::string("--ghost plays the record's own level, seed and input: not with --") + other);
     std::string error;
-    const auto record = readGhost(line.text("ghost"), error);
-    if (!record) return badInput(error);
+    const auto record = race_app::loadRunRecord(line.text("ghost"), error);
+    if (!record) return badInput("--ghost: " + error);
     ConsoleLog console;
     std::string reportLine;
     {

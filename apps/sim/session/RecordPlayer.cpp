@@ -5,6 +5,7 @@
 #include "apps/sim/session/GameSession.h"
 #include "apps/sim/session/HeadlessFrame.h"
 #include "platform/core/Log.h"
+#include "platform/core/SceneCatalog.h"
 #include "platform/core/World.h"
 #include "platform/ui/Button.h"
 #include "race/levelloader.h"
@@ -47,6 +48,20 @@ void RecordPlayer::beforeStep(engine::World& world) {
     engine::Object* target = world.find(kStartButtonPath);
     auto* button = target != nullptr ? target->getComponent<engine::Button>() : nullptr;
     if (button == nullptr || !button->click()) engine::Log::error(std::string("no clickable button at ") + kStartButtonPath);
+}
+
+std::optional<RunRecord> loadRunRecord(const std::string& textOrFile, std::string& error) {
+    std::string text = textOrFile;
+    // A record's text is no path of a file that could be read: a word this long is a record's.
+    if (textOrFile.size() <= RunRecordLimits::kMaxTextChars)
+        if (auto file = engine::readTextFile(textOrFile)) text = std::move(*file);
+    const auto first = text.find_first_not_of(" \t\r\n");
+    const auto last = text.find_last_not_of(" \t\r\n");
+    text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+    RunRecordRefusal refusal;
+    auto record = decodeRunRecord(text, refusal);
+    if (!record) error = refusal.reason;
+    return record;
 }
 
 std::optional<std::string> openRecordedRound(GameSession& session, const std::string& levelsFolder,

@@ -36,6 +36,11 @@ private:
     std::int32_t step_ = 0;  // steps taken
 };
 
+/// A record given on a command line: its text, or a file that holds it
+/// (spaces and line ends around it left out). Nothing and the refusal's
+/// reason when it is no record.
+[[nodiscard]] std::optional<RunRecord> loadRunRecord(const std::string& textOrFile, std::string& error);
+
 /// Opens the record's round in a fresh session: the record's display name
 /// in its settings (and the level number, when the level plays on an
 /// earlier level's scene), then the level's scene of the levels folder.
