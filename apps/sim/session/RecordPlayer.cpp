@@ -64,22 +64,36 @@ std::optional<RunRecord> loadRunRecord(const std::string& textOrFile, std::strin
     return record;
 }
 
-std::optional<std::string> openRecordedRound(GameSession& session, const std::string& levelsFolder,
-                                             const RunRecord& record) {
+std::optional<std::string> openLevelRound(GameSession& session, const std::string& levelsFolder, int level,
+                                          std::uint64_t seed) {
     if (!isLevelsFolder(levelsFolder)) return levelsFolder + " is no levels folder (it has no scenes.json)";
-    if (auto error = checkRunRecord(record)) return "the record makes no round: " + *error;
     std::string error;
     const auto catalog = engine::SceneCatalog::load(engine::joinPath(levelsFolder, "scenes.json"), error);
     if (!catalog) return error;
     const race::LevelScenes scenes = race::levelScenes(*catalog);
     if (scenes.count < 1) return levelsFolder + " holds no level scenes";
-    const int scene = race::levelSceneFor(record.level, scenes);
+    if (auto openError = session.open(levelsFolder, race::levelSceneFor(level, scenes))) return openError;
+    session.world().random().setSeed(seed);  // as RunRecorder seeds the round it records
+    return std::nullopt;
+}
+
+std::optional<std::string> openRaceAgainst(GameSession& session, const std::string& levelsFolder,
+                                           const RunRecord& record) {
+    if (auto error = checkRunRecord(record)) return "the record makes no round: " + *error;
+    return openLevelRound(session, levelsFolder, record.level, record.seed);
+}
+
+std::optional<std::string> openRecordedRound(GameSession& session, const std::string& levelsFolder,
+                                             const RunRecord& record) {
+    if (auto error = checkRunRecord(record)) return "the record makes no round: " + *error;
+    std::string error;
+    const auto catalog = engine::SceneCatalog::load(engine::joinPath(levelsFolder, "scenes.json"), error);
+    const race::LevelScenes scenes = catalog ? race::levelScenes(*catalog) : race::LevelScenes{};
     session.settings().setString(kPlayerNameKey, record.player);
     // A level past the last scene is known by the stored level, as the boot loader leaves it.
-    if (scene != record.level) session.settings().setInt(kLevelsKey, record.level);
-    if (auto error = session.open(levelsFolder, scene)) return error;
-    session.world().random().setSeed(record.seed);  // as RunRecorder seeds the round it records
-    return std::nullopt;
+    if (scenes.count > 0 && race::levelSceneFor(record.level, scenes) != record.level)
+        session.settings().setInt(kLevelsKey, record.level);
+    return openLevelRound(session, levelsFolder, record.level, record.seed);
 }
 
 void playRecordedRound(engine::World& world, const RunRecord& record, RoundResult& result,

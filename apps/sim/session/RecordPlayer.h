@@ -41,6 +41,19 @@ private:
 /// reason when it is no record.
 [[nodiscard]] std::optional<RunRecord> loadRunRecord(const std::string& textOrFile, std::string& error);
 
+/// Opens the scene of level number `level` of the levels folder (a level
+/// past the last scene plays on an earlier one) and starts the world's
+/// random sequence from `seed`, as a recorded round begins. The settings are
+/// left alone. Returns an error message.
+[[nodiscard]] std::optional<std::string> openLevelRound(GameSession& session, const std::string& levelsFolder,
+                                                        int level, std::uint64_t seed);
+
+/// Opens the record's round for a player to race it: its level with its
+/// seed, so the same field meets the same obstacles, while the player keeps
+/// their own name and stored level. Returns an error message.
+[[nodiscard]] std::optional<std::string> openRaceAgainst(GameSession& session, const std::string& levelsFolder,
+                                                         const RunRecord& record);
+
 /// Opens the record's round in a fresh session: the record's display name
 /// in its settings (and the level number, when the level plays on an
 /// earlier level's scene), then the level's scene of the levels folder.

@@ -27,7 +27,7 @@ struct RunRecord {
     /// comes up (after its creation, before its first step, when the scene's
     /// behaviours make their first draws), whatever the world drew before.
     std::uint64_t seed = 1;
-    std::string player = "Player";  ///< the display name the round was played under
+    std::string player = "Player";  ///< the display name it was played under: a label, which the race never reads
     std::int32_t startStep = 1;   ///< the menu's start was clicked before this step
     std::int32_t steps = 0;       ///< steps played in all
     /// The steps of the touches, press, release, press, ... in order (a step

@@ -9,6 +9,7 @@
 
 #include "apps/sim/session/BotRound.h"
 #include "apps/sim/session/GameSession.h"
+#include "apps/sim/session/GhostLink.h"
 #include "apps/sim/session/GhostRunner.h"
 #include "apps/sim/session/RecordPlayer.h"
 #include "apps/sim/session/RunRecorder.h"
@@ -102,6 +103,35 @@ TEST(RecordReplay, AGhostWorkedOutInTheMiddleOfARoundChangesNothingOfIt) {
     EXPECT_EQ(reportOf(beside.result), reportOf(alone.result));
     EXPECT_EQ(beside.positions, alone.positions);
     EXPECT_EQ(beside.record, alone.record);
+}
+
+TEST(RecordReplay, ALinkRacesTheSameFieldUnderThePlayersOwnNameOrOpensWithANotice) {
+    const PlayedRound sender = playRecorded();
+    const race_app::SessionOptions options{.settingsPath = "", .seed = 1, .configUrl = "", .frameExact = true};
+    std::string notice;
+    const auto ghost = race_app::ghostFromLink(race_app::encodeRunRecord(sender.record), kLevels, options, notice);
+    ASSERT_TRUE(ghost.has_value()) << notice;
+    EXPECT_EQ(ghost->poseAt(sender.record.steps).position, sender.positions.back());
+
+    // The friend's own session, under their own name, plays the same input on the link's round.
+    race::gamemanager::resetRoundState();
+    race_app::RoundResult raced;
+    {
+        race_app::GameSession session({"", 77, "", true});
+        session.settings().setString("PlayerName", "Bo");
+        ASSERT_FALSE(race_app::openRaceAgainst(session, kLevels, sender.record).has_value());
+        race_app::playRecordedRound(session.world(), sender.record, raced);
+        EXPECT_EQ(session.settings().getString("PlayerName", ""), "Bo");
+    }
+    // The display name is the HUD's label: the round and its report are the sender's.
+    EXPECT_EQ(reportOf(raced), reportOf(sender.result));
+
+    for (const std::string& text : {std::string("AAAA"), std::string(3000, 'A'),
+                                    race_app::encodeRunRecord(sender.record).substr(0, 12)}) {
+        notice.clear();
+        EXPECT_FALSE(race_app::ghostFromLink(text, kLevels, options, notice).has_value());
+        EXPECT_NE(notice.find("opens as usual"), std::string::npos) << notice;
+    }
 }
 
 TEST(RecordReplay, RoundsThatMakeNoRecordSayWhy) {
