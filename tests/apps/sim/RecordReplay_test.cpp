@@ -14,6 +14,7 @@
 #include "apps/sim/session/RecordPlayer.h"
 #include "apps/sim/session/RunRecorder.h"
 #include "platform/core/Object.h"
+#include "race/canvasmanager.h"
 #include "race/gamemanager.h"
 
 namespace {
@@ -132,6 +133,30 @@ TEST(RecordReplay, ALinkRacesTheSameFieldUnderThePlayersOwnNameOrOpensWithANotic
         EXPECT_FALSE(race_app::ghostFromLink(text, kLevels, options, notice).has_value());
         EXPECT_NE(notice.find("opens as usual"), std::string::npos) << notice;
     }
+}
+
+TEST(RecordReplay, ALevelPastTheLastSceneOpensOnTheSceneTheGamePlaysItOnUnderItsNumber) {
+    race_app::RunRecord record;
+    record.level = 13;  // past the twelve level scenes: played on the first that is no tutorial
+    record.steps = 1;
+    race::gamemanager::resetRoundState();
+    race_app::GameSession session({"", 1, "", true});
+    ASSERT_FALSE(race_app::openRecordedRound(session, kLevels, record).has_value());
+    ASSERT_NE(race::canvasmanager::Instance.get(), nullptr);
+    EXPECT_EQ(race::canvasmanager::Instance->levelNo, 13);
+    EXPECT_EQ(session.world().activeSceneIndex(), 7);
+    race_app::RunRecorder recorder(session.world(), record.seed);
+    session.world().step(static_cast<float>(race_app::RunRecord::kStepSeconds));
+    recorder.afterStep();
+    std::string error;
+    EXPECT_FALSE(recorder.record(error).has_value());  // not started yet
+    race::gamemanager::levelRepeat = true;             // what the start control does
+    session.world().step(static_cast<float>(race_app::RunRecord::kStepSeconds));
+    recorder.afterStep();
+    const auto written = recorder.record(error);
+    ASSERT_TRUE(written.has_value()) << error;
+    EXPECT_EQ(written->level, 13);
+    EXPECT_EQ(written->startStep, 2);
 }
 
 TEST(RecordReplay, RoundsThatMakeNoRecordSayWhy) {
