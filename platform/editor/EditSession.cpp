@@ -12,6 +12,7 @@
 #include "platform/core/SceneLoader.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/core/World.h"
+#include "platform/editor/SceneText.h"
 
 namespace engine {
 
@@ -121,6 +122,7 @@ std::optional<std::string> EditSession::open(const std::string& file, const std:
     const auto document = parseJson(*text, parseError);
     if (!document) return file + ": " + parseError;
     if (!document->is_object()) return file + ": expected a JSON object";
+    form_ = std::make_unique<JsonForm>(JsonForm::of(*text).value_or(JsonForm()));
     const bool prefab = !document->contains("objects");
 
     file_ = file;
@@ -310,7 +312,7 @@ std::optional<std::string> EditSession::save(const std::string& file) const {
     if (auto error = write(document)) return error;
     std::ofstream stream(file, std::ios::binary | std::ios::trunc);
     if (!stream) return file + ": cannot write the file";
-    stream << SceneWriter::format(document);
+    stream << sceneText(document, form_.get());
     stream.close();
     if (!stream) return file + ": cannot write the file";
     return std::nullopt;

@@ -16,8 +16,6 @@ namespace engine {
 
 namespace {
 
-constexpr std::size_t kLineWidth = 100;
-
 bool nearlyEqual(glm::vec3 a, glm::vec3 b) {
     for (int i = 0; i < 3; ++i) {
         if (std::abs(a[i] - b[i]) > 1e-5f * std::max(1.0f, std::abs(a[i]))) return false;
@@ -34,107 +32,6 @@ Json eulerJson(glm::quat q) {
     const glm::vec3 e = quatToEuler(q);
     auto round = [](float d) { return std::round(static_cast<double>(d) * 1e4) / 1e4; };
     return Json::array({round(e.x), round(e.y), round(e.z)});
-}
-
-/// A double that is exactly a 32-bit float becomes the shortest decimal that
-/// reads back as that float: 0.95f is written "0.95", not "0.949999988079071".
-double tidyNumber(double d) {
-    const float f = static_cast<float>(d);
-    if (!std::isfinite(d) || static_cast<double>(f) != d) return d;
-    char text[32];
-    for (int digits = 1; digits <= 9; ++digits) {
-        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(f));
-        if (std::strtof(text, nullptr) == f) return std::strtod(text, nullptr);
-    }
-    return d;
-}
-
-Json tidy(const Json& j) {
-    if (j.is_number_float()) {
-        const double d = tidyNumber(j.get<double>());
-        // A whole number reads back the same as an integer and reads better: 6, not 6.0.
-        if (d == std::trunc(d) && std::abs(d) < 1e15) return static_cast<std::int64_t>(d);
-        return d;
-    }
-    if (j.is_array()) {
-        Json out = Json::array();
-        for (const Json& item : j) out.push_back(tidy(item));
-        return out;
-    }
-    if (j.is_object()) {
-        Json out = Json::object();
-        for (const auto& [key, value] : j.items()) out[key] = tidy(value);
-        return out;
-    }
-    return j;
-}
-
-int keyRank(std::string_view key) {
-    static constexpr std::array<std::string_view, 9> first = {
-        "name", "type", "prefab", "tag", "active", "enabled", "position", "rotation", "scale"};
-    static constexpr std::array<std::string_view, 4> last = {"set", "components", "children", "objects"};
-    for (std::size_t i = 0; i < first.size(); ++i)
-        if (first[i] == key) return static_cast<int>(i);
-    for (std::size_t i = 0; i < last.size(); ++i)
-        if (last[i] == key) return 100 + static_cast<int>(i);
-    return 50;
-}
-
-std::vector<std::string> orderedKeys(const Json& object) {
-    std::vector<std::string> keys;
-    for (const auto& [key, value] : object.items()) keys.push_back(key);
-    std::stable_sort(keys.begin(), keys.end(), [](const std::string& a, const std::string& b) {
-        return keyRank(a) < keyRank(b);
-    });
-    return keys;
-}
-
-std::string inlineText(const Json& j) {
-    if (j.is_object()) {
-        std::string text = "{";
-        for (const std::string& key : orderedKeys(j)) {
-            if (text.size() > 1) text += ", ";
-            text += Json(key).dump() + ": " + inlineText(j[key]);
-        }
-        return text + "}";
-    }
-    if (j.is_array()) {
-        std::string text = "[";
-        for (const Json& item : j) {
-            if (text.size() > 1) text += ", ";
-            text += inlineText(item);
-        }
-        return text + "]";
-    }
-    return j.dump();
-}
-
-void emit(const Json& j, std::size_t indent, std::size_t column, std::string& out) {
-    const std::string text = inlineText(j);
-    if (!j.is_structured() || j.empty() || column + text.size() <= kLineWidth) {
-        out += text;
-        return;
-    }
-    const std::string inner(indent + 4, ' ');
-    if (j.is_object()) {
-        out += "{\n";
-        const auto keys = orderedKeys(j);
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            const std::string prefix = inner + Json(keys[i]).dump() + ": ";
-            out += prefix;
-            emit(j[keys[i]], indent + 4, prefix.size(), out);
-            out += i + 1 < keys.size() ? ",\n" : "\n";
-        }
-        out += std::string(indent, ' ') + "}";
-        return;
-    }
-    out += "[\n";
-    for (std::size_t i = 0; i < j.size(); ++i) {
-        out += inner;
-        emit(j[i], indent + 4, inner.size(), out);
-        out += i + 1 < j.size() ? ",\n" : "\n";
-    }
-    out += std::string(indent, ' ') + "]";
 }
 
 /// A path from holder to target in the loader's relative form ("./a",
@@ -890,14 +787,6 @@ std::optional<std::string> SceneWriter::mergeList(const Json* raw, const std::ve
     keepUntil(rawItems.size());
     out = whole ? *raw : std::move(list);
     return std::nullopt;
-}
-
-// --- text ------------------------------------------------------------------------------------
-
-std::string SceneWriter::format(const Json& document) {
-    std::string text;
-    emit(tidy(document), 0, 0, text);
-    return text + "\n";
 }
 
 }  // namespace engine

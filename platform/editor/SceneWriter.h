@@ -61,9 +61,6 @@ public:
     /// The document with the edit written in.
     [[nodiscard]] std::optional<std::string> write(const std::vector<Object*>& roots, Json& out) const;
 
-    /// Scene-file text: short values on one line, known keys first.
-    [[nodiscard]] static std::string format(const Json& document);
-
 private:
     static constexpr std::size_t kNoEntry = static_cast<std::size_t>(-1);
     struct ComponentState {

@@ -12,6 +12,7 @@
 #include "platform/core/SceneCatalog.h"
 #include "platform/core/SceneLoader.h"
 #include "platform/core/TestBehaviours.h"
+#include "platform/editor/SceneText.h"
 
 namespace race_app {
 namespace {
@@ -40,13 +41,13 @@ engine::Json readJson(const std::string& file) {
 
 /// Opens a shipped file where it lies, with the materials and prefabs of its
 /// levels folder, and writes it elsewhere: it opens without an error line
-/// and comes back as it was.
+/// and comes back byte for byte.
 void expectOpensInPlace(const std::string& file, const engine::test::SceneFiles& scratch) {
     const std::string out = scratch.path(std::filesystem::path(file).filename().string());
     const EditRun run = edit({file, "--out", out});
     EXPECT_EQ(run.code, 0) << file << ":\n" << run.err;
     EXPECT_EQ(run.err, "") << file;
-    EXPECT_EQ(readJson(out), readJson(file)) << file;
+    EXPECT_EQ(engine::readTextFile(out), engine::readTextFile(file)) << file;
 }
 
 TEST(LevelEdit, EveryShippedPrefabOpensInPlace) {
@@ -70,6 +71,23 @@ TEST(LevelEdit, EveryShippedSceneOpensWithoutErrorLines) {
 
 // A prefab's references into the scene that places it are kept as the file
 // holds them while another field is edited; one inside it must still resolve.
+// The data files beside the scenes (the scene list, the materials) are kept
+// in the same form, though the editor does not open them.
+TEST(LevelEdit, EveryShippedJsonFileIsInTheWritersForm) {
+    int files = 0;
+    for (const std::string& folder : {kLevels, kLevels + "/prefabs"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (entry.path().extension() != ".json") continue;
+            const std::string text = engine::readTextFile(entry.path().string()).value_or("");
+            const auto form = engine::JsonForm::of(text);
+            ASSERT_TRUE(form) << entry.path();
+            EXPECT_EQ(engine::sceneText(readJson(entry.path().string()), &*form), text) << entry.path();
+            ++files;
+        }
+    }
+    EXPECT_GT(files, 30);
+}
+
 TEST(LevelEdit, APrefabOpensByItselfKeepingItsReferencesIntoTheScene) {
     const engine::test::SceneFiles files;
     struct Case {
