@@ -371,6 +371,8 @@ engine::Json engine::FieldCodec<race::CourseSection>::write(const race::CourseSe
         if (s.kind == value) j["kind"] = text;
     for (const auto& [text, value] : race::kZones)
         if (s.zone == value) j["zone"] = text;
+    // A straight stretch of a zone is written as the file writes it: {"kind": "water"}.
+    if (s.kind == CourseSection::Kind::Straight && j.contains("zone")) j["kind"] = j["zone"], j.erase("zone");
     if (s.kind == CourseSection::Kind::Left || s.kind == CourseSection::Kind::Right) {
         j["angle"] = s.angle;
         j["radius"] = s.radius;

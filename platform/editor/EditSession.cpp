@@ -111,7 +111,12 @@ Json* partAt(Json& value, const std::vector<std::string>& steps) {
 
 }  // namespace
 
-EditSession::EditSession(const TypeRegistry& registry) : registry_(registry), writer_(registry) {}
+EditSession::EditSession(const TypeRegistry& registry) : registry_(registry), writer_(registry) {
+    writer_.setPrefabSource([this](const std::string& name) -> std::optional<Json> {
+        std::string ignored;
+        return parseJson(readTextFile(joinPath(prefabFolder_, name + ".json")).value_or(""), ignored);
+    });
+}
 
 EditSession::~EditSession() = default;
 

@@ -112,6 +112,15 @@ struct SceneWriter::Writing {
 
 SceneWriter::SceneWriter(const TypeRegistry& registry) : registry_(registry) {}
 
+void SceneWriter::ObjectState::lookAt(const Object& o) {
+    name = o.name();
+    tag = o.tag();
+    active = o.activeSelf();
+    position = o.localPosition();
+    rotation = o.localRotation();
+    scale = o.localScale();
+}
+
 // --- remembering the document ------------------------------------------------------------
 
 std::optional<std::string> SceneWriter::remember(const Json& document, bool prefab,
@@ -146,12 +155,8 @@ std::optional<std::string> SceneWriter::rememberObject(const Json* desc, Object&
     st.entry = entry;
     st.path = live.path();
     st.object = &live;
-    st.name = live.name();
-    st.tag = live.tag();
-    st.active = live.activeSelf();
-    st.position = live.localPosition();
-    st.rotation = live.localRotation();
-    st.scale = live.localScale();
+    st.authoredName = live.name();
+    st.lookAt(live);
     st.instanceRoot = instanceRoot;
     st.pathInInstance = pathInInstance;
     const bool inside = instanceRoot != nullptr;
@@ -187,6 +192,15 @@ std::optional<std::string> SceneWriter::rememberObject(const Json* desc, Object&
     } else if (inside || st.instance) {
         // The prefab file describes these: only their state is kept, to find overrides.
         for (const auto& c : live.components()) st.components.push_back(componentState(*c, Json()));
+        // The components an instance entry adds come after the prefab's own: they are the scene file's.
+        const Json* added = st.instance && desc->contains("components") ? &(*desc)["components"] : nullptr;
+        if (added != nullptr && added->is_array() && added->size() <= st.components.size()) {
+            const std::size_t first = st.components.size() - added->size();
+            for (std::size_t k = 0; k < added->size(); ++k) {
+                st.components[first + k].desc = (*added)[k];
+                st.components[first + k].entry = k;
+            }
+        }
         const Object* root = inside ? instanceRoot : &live;
         for (Object* child : live.children()) {
             const std::string childPath =
@@ -194,7 +208,7 @@ std::optional<std::string> SceneWriter::rememberObject(const Json* desc, Object&
             if (auto error = rememberObject(nullptr, *child, root, childPath)) return error;
         }
     } else {
-        const std::string where = "object " + inQuotes(live.path());
+        const std::string where = "object " + inQuotes(savedPath(live));
         const auto comps = desc->find("components");
         std::vector<std::pair<std::size_t, int>> shape;
         if (auto error = listShape(comps == desc->end() ? nullptr : &*comps, "components", live, shape))
@@ -277,6 +291,18 @@ std::optional<std::string> SceneWriter::listShape(const Json* list, const std::s
 }
 
 void SceneWriter::settle(const std::vector<Object*>& roots) {
+    for (ObjectState& st : states_) {
+        if (!st.object) continue;
+        st.lookAt(*st.object);
+        for (ComponentState& cs : st.components) {
+            if (!cs.component || (cs.component->hooks() & HookPreview) != 0) continue;
+            const Component& c = *cs.component;
+            cs.enabled = c.enabled();
+            if (const TypeInfo* type = c.typeInfo()) {
+                for (std::size_t i = 0; i < type->fields.size(); ++i) cs.values[i] = type->fields[i].write(c);
+            }
+        }
+    }
     eachObject(roots, [this](Object& o) {
         const ObjectState* st = state(o);
         if (st == nullptr) sceneObjects_.insert(o.liveness().get());
@@ -389,7 +415,7 @@ std::optional<std::string> SceneWriter::writeObject(Writing& w, Object& object,
         return std::nullopt;
     }
     Json desc = st != nullptr ? st->desc : Json::object();
-    const std::string of = " of " + inQuotes(object.path());
+    const std::string of = " of " + inQuotes(savedPath(object));
     if (st == nullptr || touched(object)) {
         if (st == nullptr || object.name() != st->name) {
             if (auto error = keepTemplated(desc, "name", "the name" + of)) return error;
@@ -444,7 +470,7 @@ std::optional<std::string> SceneWriter::writeObject(Writing& w, Object& object,
 
 std::optional<std::string> SceneWriter::writeTransform(const Object& object, const ObjectState* st,
                                                        Json& desc) const {
-    const std::string of = " of " + inQuotes(object.path());
+    const std::string of = " of " + inQuotes(savedPath(object));
     const glm::vec3 position = object.localPosition();
     if (st == nullptr || !nearlyEqual(position, st->position)) {
         if (auto error = keepTemplated(desc, "position", "the position" + of)) return error;
@@ -494,9 +520,9 @@ std::optional<std::string> SceneWriter::writeComponents(Writing& w, Object& obje
         }
         const TypeInfo* type = c.typeInfo();
         if (type == nullptr)
-            return "object " + inQuotes(object.path()) + ": a component of no registered class cannot be saved";
+            return "object " + inQuotes(savedPath(object)) + ": a component of no registered class cannot be saved";
         Json entry;
-        const std::string on = " of " + inQuotes(type->name) + " on " + inQuotes(object.path());
+        const std::string on = " of " + inQuotes(type->name) + " on " + inQuotes(savedPath(object));
         if (cs != nullptr) {
             entry = cs->desc;
             if (all || (c.hooks() & HookPreview) != 0) {
@@ -531,7 +557,7 @@ std::optional<std::string> SceneWriter::writeComponents(Writing& w, Object& obje
     Json list;
     const Json* raw = st != nullptr && st->desc.contains("components") ? &*st->desc.find("components") : nullptr;
     if (auto error = mergeList(raw, items,
-                               "components of " + inQuotes(object.path()), list))
+                               "components of " + inQuotes(savedPath(object)), list))
         return error;
     if (list.is_array() && list.empty()) {
         desc.erase("components");
@@ -548,7 +574,7 @@ std::optional<std::string> SceneWriter::fieldValue(Writing& w, const Component& 
     auto written = [&]() -> std::optional<std::string> {
         if (auto error = asWritten(value))
             return "the field " + inQuotes(f.name) + " of " + inQuotes(component.typeName()) + " on " +
-                   inQuotes(holder.path()) + ": " + *error;
+                   inQuotes(savedPath(holder)) + ": " + *error;
         out = std::move(value);
         return std::nullopt;
     };
@@ -574,7 +600,7 @@ std::optional<std::string> SceneWriter::fieldValue(Writing& w, const Component& 
 
 std::string SceneWriter::savedName(const Object& object) const {
     const ObjectState* st = state(object);
-    return st != nullptr && !touched(object) ? st->name : object.name();
+    return st != nullptr && object.name() == st->name ? st->authoredName : object.name();
 }
 
 std::string SceneWriter::savedPath(const Object& object) const {
@@ -585,7 +611,7 @@ std::string SceneWriter::savedPath(const Object& object) const {
 
 std::optional<std::string> SceneWriter::writeInstance(Writing& w, Object& root, const ObjectState& st,
                                                       Json& out) const {
-    const std::string instanceName = inQuotes(root.path());
+    const std::string instanceName = inQuotes(savedPath(root));
     auto refuse = [&](const std::string& what) {
         return "the edit " + what + " inside the prefab instance " + instanceName +
                ", which the scene cannot hold: edit the prefab file instead";
@@ -595,7 +621,7 @@ std::optional<std::string> SceneWriter::writeInstance(Writing& w, Object& root, 
         if (inner.instanceRoot != &root && &inner != &st) continue;
         if (!inner.object) return refuse("removed the object " + inQuotes(inner.pathInInstance));
         for (const ComponentState& cs : inner.components)
-            if (!cs.component) return refuse("removed a component of " + inQuotes(inner.object->path()));
+            if (!cs.component) return refuse("removed a component of " + inQuotes(savedPath(*inner.object)));
     }
     Json desc = st.desc;
     if (touched(root)) {
@@ -614,14 +640,14 @@ std::optional<std::string> SceneWriter::writeInstance(Writing& w, Object& root, 
         if (error) return;
         const ObjectState* inner = state(object);
         if (inner == nullptr) {
-            if (!fromScene(object)) error = refuse("made the object " + inQuotes(object.path()));
+            if (!fromScene(object)) error = refuse("made the object " + inQuotes(savedPath(object)));
             return;
         }
         const bool all = touched(object);
         if (&object != &root && all &&
             (!nearlyEqual(object.localPosition(), inner->position) ||
              !sameRotation(object.localRotation(), inner->rotation)))
-            error = refuse("moved the object " + inQuotes(object.path()));
+            error = refuse("moved the object " + inQuotes(savedPath(object)));
         for (const auto& owned : object.components()) {
             Component& c = *owned;
             if (error || !c.alive()) continue;
@@ -629,7 +655,7 @@ std::optional<std::string> SceneWriter::writeInstance(Writing& w, Object& root, 
             for (const ComponentState& candidate : inner->components)
                 if (candidate.component.get() == &c) cs = &candidate;
             if (cs == nullptr) {
-                if (!fromScene(c)) error = refuse("added a component to " + inQuotes(object.path()));
+                if (!fromScene(c)) error = refuse("added a component to " + inQuotes(savedPath(object)));
                 continue;
             }
             if (!all && (c.hooks() & HookPreview) == 0) continue;
@@ -637,6 +663,11 @@ std::optional<std::string> SceneWriter::writeInstance(Writing& w, Object& root, 
             if (type == nullptr) continue;
             for (std::size_t i = 0; i < type->fields.size() && !error; ++i) {
                 if (type->fields[i].write(c) == cs->values[i]) continue;
+                if (&object == &root && cs->entry != kNoEntry) {
+                    // A component the instance entry adds: its field is written there.
+                    error = fieldValue(w, c, i, object, desc["components"][cs->entry][type->fields[i].name]);
+                    continue;
+                }
                 // The loader applies an override to the first object on the path
                 // and the last component of the class: this one must be both.
                 const Object* found = findBySavedNames(root, inner->pathInInstance);
@@ -644,15 +675,25 @@ std::optional<std::string> SceneWriter::writeInstance(Writing& w, Object& root, 
                 for (const auto& other : object.components())
                     if (other->alive() && other->typeName() == c.typeName()) lastOfType = other.get();
                 if (found != &object || lastOfType != &c) {
-                    error = refuse("changed " + inQuotes(object.path()) + ", which an override cannot name,");
+                    error = refuse("changed " + inQuotes(savedPath(object)) + ", which an override cannot name,");
                     break;
                 }
                 const std::string key = inner->pathInInstance.empty()
                                             ? type->name
                                             : inner->pathInInstance + ":" + type->name;
                 const std::string& name = type->fields[i].name;
+                // A field the prefab takes from a parameter is written where the
+                // instance gives that parameter, unless an override already sets it.
+                const bool overridden = set.contains(key) && set[key].is_object() && set[key].contains(name);
+                if (const auto param = overridden ? std::nullopt
+                                                  : parameterGiving(st.desc, inner->pathInInstance, type->name, name)) {
+                    Json with = desc.contains("with") && desc["with"].is_object() ? desc["with"] : Json::object();
+                    error = fieldValue(w, c, i, object, with[*param]);
+                    desc["with"] = std::move(with);
+                    continue;
+                }
                 const std::string what = "the field " + inQuotes(name) + " of " + inQuotes(type->name) + " on " +
-                                         inQuotes(object.path());
+                                         inQuotes(savedPath(object));
                 // An override the file writes with a parameter stays the file's.
                 if (desc.contains("set") && !desc["set"].is_object()) error = keepTemplated(desc, "set", what);
                 if (!error && set.contains(key) && !set[key].is_object()) error = keepTemplated(set, key.c_str(), what);
@@ -667,6 +708,68 @@ std::optional<std::string> SceneWriter::writeInstance(Writing& w, Object& root, 
     if (!set.empty()) desc["set"] = std::move(set);
     out = std::move(desc);
     return std::nullopt;
+}
+
+namespace {
+
+/// Whether a string of a prefab file reads the parameter `name`.
+bool readsParameter(const std::string& s, const std::string& name) {
+    return s == "$" + name || s.starts_with("$" + name + ".") || s.find("${" + name + "}") != std::string::npos ||
+           s.find("${" + name + ".") != std::string::npos;
+}
+
+std::size_t parameterReads(const Json& value, const std::string& name) {
+    if (value.is_string()) return readsParameter(value.get_ref<const std::string&>(), name) ? 1 : 0;
+    std::size_t reads = 0;
+    if (value.is_structured())
+        for (const Json& item : value) reads += parameterReads(item, name);
+    return reads;
+}
+
+/// The one item of a list that is an object with `key` equal to `value`, or nullptr.
+const Json* onlyItemWith(const Json& list, const char* key, const std::string& value) {
+    const Json* found = nullptr;
+    if (!list.is_array()) return nullptr;
+    for (const Json& item : list) {
+        if (!item.is_object() || item.contains("repeat") || item.value(key, Json()) != value) continue;
+        if (found != nullptr) return nullptr;
+        found = &item;
+    }
+    return found;
+}
+
+}  // namespace
+
+std::optional<std::string> SceneWriter::parameterGiving(const Json& instance, const std::string& pathInInstance,
+                                                        const std::string& type, const std::string& field) const {
+    const auto name = instance.find("prefab");
+    if (!prefabSource_ || name == instance.end() || !name->is_string()) return std::nullopt;
+    const std::optional<Json> prefab = prefabSource_(name->get<std::string>());
+    if (!prefab || !prefab->is_object()) return std::nullopt;
+    // The object the path names, written in the prefab file itself (not by a
+    // repeat, nor by a prefab it places).
+    const Json* object = &*prefab;
+    std::size_t start = 0;
+    while (object != nullptr && start < pathInInstance.size()) {
+        const auto slash = pathInInstance.find('/', start);
+        const std::string step = pathInInstance.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        start = slash == std::string::npos ? pathInInstance.size() : slash + 1;
+        object = object->contains("children") ? onlyItemWith((*object)["children"], "name", step) : nullptr;
+        if (object != nullptr && object->contains("prefab")) object = nullptr;
+    }
+    if (object == nullptr || !object->contains("components")) return std::nullopt;
+    const Json* component = onlyItemWith((*object)["components"], "type", type);
+    if (component == nullptr || !component->contains(field) || !(*component)[field].is_string()) return std::nullopt;
+    const std::string& written = (*component)[field].get_ref<const std::string&>();
+    if (written.size() < 2 || written[0] != '$' || written.find_first_of(".{$", 1) != std::string::npos)
+        return std::nullopt;
+    std::string param = written.substr(1);
+    // Given to this field alone: a value other uses of the parameter also read stays an override.
+    const auto declared = prefab->find("params");
+    if (declared == prefab->end() || !declared->is_object() || !declared->contains(param) ||
+        parameterReads(*prefab, param) != 1)
+        return std::nullopt;
+    return param;
 }
 
 const Object* SceneWriter::findBySavedNames(const Object& root, const std::string& path) const {
@@ -744,7 +847,7 @@ std::optional<std::string> SceneWriter::checkTemplateMade() const {
                 return refuse("added a component to " + inQuotes(st.path), st.madeBy);
         }
         for (const Object* child : o.children())
-            if (child->alive() && isNew(*child)) return refuse("made the object " + inQuotes(child->path()), st.madeBy);
+            if (child->alive() && isNew(*child)) return refuse("made the object " + inQuotes(savedPath(*child)), st.madeBy);
     }
     return std::nullopt;
 }

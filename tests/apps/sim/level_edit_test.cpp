@@ -13,6 +13,7 @@
 #include "platform/core/SceneLoader.h"
 #include "platform/core/TestBehaviours.h"
 #include "platform/editor/SceneText.h"
+#include "race/RaceLevelCheck.h"
 
 namespace race_app {
 namespace {
@@ -151,6 +152,57 @@ TEST(LevelEdit, AFieldEditOfAShippedFileWritesOnlyThatValue) {
         ASSERT_EQ(patch.size(), 1u) << c.file << ": " << patch.dump();
         EXPECT_EQ(patch[0]["op"], "replace") << c.file;
         EXPECT_EQ(patch[0]["value"], c.value) << c.file;
+    }
+}
+
+// In editing mode the scene's own creation calls run: AI runners draw their
+// names (from the session's randomNames) and are put on the course, a ball
+// makes its collider a trigger, the player's runner stops its follower. An
+// edit saves what it set and none of that, finds objects by the names the
+// file gives them, and writes a field that a prefab takes from a parameter
+// where the level gives that parameter. The level still passes the checks.
+TEST(LevelEdit, AnEditOfAShippedLevelSavesWhatItSetAndNothingTheScenesCallsDid) {
+    const engine::test::SceneFiles scratch;
+    struct Case {
+        const char* file;
+        const char* object;
+        const char* command;
+        const char* pointer;  // where the value lands in the file
+        engine::Json value;
+        bool oneLine;  // the text changes on that value's line alone
+    };
+    const std::vector<Case> cases = {
+        {"level10.json", "GameManager", "gamemanager.respawnPos/0=0.11", "/objects/0/with/respawnPos/0", 0.11, true},
+        {"level7.json", "Course", "CourseBuilder.sections/2/length=30", "/objects/1/with/sections/2/length", 30, true},
+        {"level1.json", "partcipants/AI1", "enemyscript.orgOffset=6.5", "/objects/2/set/AI1:enemyscript/orgOffset",
+         6.5, false},
+        {"level4.json", "partcipants/Player", "SplineFollower.followSpeed=11",
+         "/objects/2/set/Player:SplineFollower/followSpeed", 11, false},
+        {"level6.json", "BallLane3/Ball", "stickObs.moveSpeed=2.5", "/objects/12/children/2/components/0/moveSpeed", 2.5,
+         true},
+    };
+    for (const Case& c : cases) {
+        const std::string file = kLevels + "/" + c.file;
+        const std::string out = scratch.path(c.file);
+        const EditRun run = edit({file, "--out", out, "--object", c.object, c.command});
+        ASSERT_EQ(run.code, 0) << c.command << ": " << run.err;
+        engine::Json expected = readJson(file);
+        expected[engine::Json::json_pointer(c.pointer)] = c.value;
+        EXPECT_EQ(readJson(out), expected) << c.command;
+        if (c.oneLine) {
+            std::istringstream before(engine::readTextFile(file).value());
+            std::istringstream after(engine::readTextFile(out).value());
+            int changed = 0;
+            for (std::string a, b; std::getline(before, a) && std::getline(after, b);) changed += a != b ? 1 : 0;
+            EXPECT_EQ(changed, 1) << c.command;
+        }
+        GameSession session({});
+        ASSERT_FALSE(session.loadGameData(kLevels));
+        engine::SceneLoader loader(session.world(), kLevels + "/prefabs");
+        engine::LoadedScene scene;
+        const auto refused = loader.loadFile(out, scene);
+        ASSERT_FALSE(refused) << *refused;
+        EXPECT_EQ(race::checkRaceLevel(scene, out), std::vector<std::string>{}) << c.command;
     }
 }
 
