@@ -88,7 +88,8 @@ std::optional<std::string> SceneLoader::loadPrefabText(const std::string& text, 
 
 std::optional<std::string> SceneLoader::buildPrefab(SceneCache::Prefab& prefab, LoadedScene& out) {
     std::shared_ptr<const Json> body;
-    if (auto error = prefab.instance(nullptr, body)) return label_ + ": " + *error;
+    std::size_t bytes = 0;
+    if (auto error = prefab.instance(nullptr, body, kMaxSceneBytes, bytes)) return label_ + ": " + *error;
     return build(*body, out, true);
 }
 
@@ -97,6 +98,8 @@ std::string SceneLoader::where(const Object& object) const {
 }
 
 std::optional<std::string> SceneLoader::build(const Json& doc, LoadedScene& out, bool prefab) {
+    builtBytes_ = 0;
+    fault_.reset();
     auto fail = [&](std::optional<std::string> error) {
         // Nothing of a refused file may survive: drop every object built so far.
         out.roots.clear();
@@ -142,6 +145,9 @@ std::optional<std::string> SceneLoader::buildObject(const Json& entry, Object* p
     if (generationsFrom(parent) >= kMaxObjectDepth)
         return parentWhere() + ": objects nest deeper than " + std::to_string(kMaxObjectDepth) +
                " generations";
+    if (out.objects.size() >= kMaxSceneObjects)
+        return parentWhere() + ": the scene makes more than " + std::to_string(kMaxSceneObjects) +
+               " objects (through all its prefabs and repeats)";
 
     Object* object = nullptr;
     if (entry.contains("params"))
@@ -188,20 +194,38 @@ std::optional<std::string> SceneLoader::applyPrefab(const Json& entry, Object* p
     SceneCache::Prefab* prefab = prefabJson(name, error);
     if (prefab == nullptr) return parentWhere() + ": " + error;
 
-    // The prefab's own objects report errors against the prefab file.
-    const std::string sceneLabel = label_;
-    label_ = joinPath(prefabFolder_, name + ".json");
+    // The instance as the scene names it, for messages.
+    std::string instance = entry.contains("name") && entry["name"].is_string() ? entry["name"].get<std::string>()
+                           : prefab->json().is_object() && prefab->json().contains("name") &&
+                                   prefab->json()["name"].is_string()
+                               ? prefab->json()["name"].get<std::string>()
+                               : name;
+    if (parent != nullptr) instance = parent->path() + "/" + instance;
+    const std::string instanceWhere =
+        label_ + ": object \"" + textEndPreview(instance, kPathPreviewBytes) + "\" (prefab " + quotedPreview(name) + ")";
+
+    const std::string prefabFile = joinPath(prefabFolder_, name + ".json");
     const std::size_t firstNew = out.objects.size();
     std::shared_ptr<const Json> body;
+    std::size_t bytes = 0;
     const auto with = entry.find("with");
-    if (auto error = prefab->instance(with == entry.end() ? nullptr : &*with, body)) {
-        const std::string message = label_ + ": " + *error;
-        label_ = sceneLabel;
-        return parentWhere() + ": prefab " + quotedPreview(name) + ": " + message;
+    if (auto error = prefab->instance(with == entry.end() ? nullptr : &*with, body, kMaxSceneBytes - builtBytes_, bytes)) {
+        // What the instance gives is the scene's; anything else is the prefab file's.
+        if (error->starts_with("\"with\"")) return instanceWhere + ", " + *error;
+        if (*error == sceneBytesPassed()) return instanceWhere + ": " + *error;
+        return instanceWhere + ": " + prefabFile + ": " + *error;
     }
+    builtBytes_ += bytes;
+    if (builtBytes_ > kMaxSceneBytes) return instanceWhere + ": " + sceneBytesPassed();
+    // The prefab's own objects report errors against the prefab file.
+    const std::string sceneLabel = label_;
+    label_ = prefabFile;
     auto built = buildObject(*body, parent, out, prefabDepth + 1);
     label_ = sceneLabel;
-    if (built) return built;
+    if (built) {
+        const Object* root = out.objects.size() > firstNew ? out.objects[firstNew].get() : nullptr;
+        return instanceFault(entry, instanceWhere, *prefab, root, prefabFile, *built);
+    }
     created = out.objects[firstNew].get();
 
     if (entry.contains("name")) {
@@ -210,6 +234,30 @@ std::optional<std::string> SceneLoader::applyPrefab(const Json& entry, Object* p
     }
     if (entry.contains("set")) return applyOverrides(entry["set"], *created);
     return std::nullopt;
+}
+
+std::string SceneLoader::instanceFault(const Json& entry, const std::string& instanceWhere,
+                                       const SceneCache::Prefab& prefab, const Object* root,
+                                       const std::string& prefabFile, const std::string& message) {
+    // Already told in the terms of a scene entry (a nested instance's own "with").
+    if (message.starts_with(label_ + ": ")) return message;
+    const auto with = entry.find("with");
+    if (fault_ && root != nullptr && with != entry.end() && with->is_object()) {
+        // The fault's object as a path of names from the instance's root.
+        std::string path;
+        const Object* o = fault_->object;
+        while (o != nullptr && o != root) {
+            path = path.empty() ? o->name() : o->name() + "/" + path;
+            o = o->parent();
+        }
+        const auto param = o == root ? fieldParameter(prefab.json(), path, fault_->type, fault_->field) : std::nullopt;
+        if (param && with->contains(*param)) {
+            std::string told = instanceWhere + ", \"with\" " + quotedPreview(*param) + ": " + fault_->message;
+            fault_.reset();
+            return told;
+        }
+    }
+    return instanceWhere + ": " + (message.starts_with(prefabFile) ? message : prefabFile + ": " + message);
 }
 
 SceneCache::Prefab* SceneLoader::prefabJson(const std::string& name, std::string& error) {
@@ -279,8 +327,10 @@ std::optional<std::string> SceneLoader::setFields(const Json& fields, Component&
         const FieldInfo* field = component.typeInfo()->field(key);
         if (field == nullptr) return at() + ": unknown field " + quotedPreview(key);
         Context ctx(*this, object, key);
-        if (auto error = field->read(component, value, ctx))
+        if (auto error = field->read(component, value, ctx)) {
+            fault_ = FieldFault{&object, std::string(component.typeName()), key, *error};
             return at() + ", field " + quotedPreview(key) + ": " + *error;
+        }
     }
     return std::nullopt;
 }

@@ -710,65 +710,15 @@ std::optional<std::string> SceneWriter::writeInstance(Writing& w, Object& root, 
     return std::nullopt;
 }
 
-namespace {
-
-/// Whether a string of a prefab file reads the parameter `name`.
-bool readsParameter(const std::string& s, const std::string& name) {
-    return s == "$" + name || s.starts_with("$" + name + ".") || s.find("${" + name + "}") != std::string::npos ||
-           s.find("${" + name + ".") != std::string::npos;
-}
-
-std::size_t parameterReads(const Json& value, const std::string& name) {
-    if (value.is_string()) return readsParameter(value.get_ref<const std::string&>(), name) ? 1 : 0;
-    std::size_t reads = 0;
-    if (value.is_structured())
-        for (const Json& item : value) reads += parameterReads(item, name);
-    return reads;
-}
-
-/// The one item of a list that is an object with `key` equal to `value`, or nullptr.
-const Json* onlyItemWith(const Json& list, const char* key, const std::string& value) {
-    const Json* found = nullptr;
-    if (!list.is_array()) return nullptr;
-    for (const Json& item : list) {
-        if (!item.is_object() || item.contains("repeat") || item.value(key, Json()) != value) continue;
-        if (found != nullptr) return nullptr;
-        found = &item;
-    }
-    return found;
-}
-
-}  // namespace
-
 std::optional<std::string> SceneWriter::parameterGiving(const Json& instance, const std::string& pathInInstance,
                                                         const std::string& type, const std::string& field) const {
     const auto name = instance.find("prefab");
     if (!prefabSource_ || name == instance.end() || !name->is_string()) return std::nullopt;
     const std::optional<Json> prefab = prefabSource_(name->get<std::string>());
-    if (!prefab || !prefab->is_object()) return std::nullopt;
-    // The object the path names, written in the prefab file itself (not by a
-    // repeat, nor by a prefab it places).
-    const Json* object = &*prefab;
-    std::size_t start = 0;
-    while (object != nullptr && start < pathInInstance.size()) {
-        const auto slash = pathInInstance.find('/', start);
-        const std::string step = pathInInstance.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-        start = slash == std::string::npos ? pathInInstance.size() : slash + 1;
-        object = object->contains("children") ? onlyItemWith((*object)["children"], "name", step) : nullptr;
-        if (object != nullptr && object->contains("prefab")) object = nullptr;
-    }
-    if (object == nullptr || !object->contains("components")) return std::nullopt;
-    const Json* component = onlyItemWith((*object)["components"], "type", type);
-    if (component == nullptr || !component->contains(field) || !(*component)[field].is_string()) return std::nullopt;
-    const std::string& written = (*component)[field].get_ref<const std::string&>();
-    if (written.size() < 2 || written[0] != '$' || written.find_first_of(".{$", 1) != std::string::npos)
-        return std::nullopt;
-    std::string param = written.substr(1);
+    if (!prefab) return std::nullopt;
+    auto param = fieldParameter(*prefab, pathInInstance, type, field);
     // Given to this field alone: a value other uses of the parameter also read stays an override.
-    const auto declared = prefab->find("params");
-    if (declared == prefab->end() || !declared->is_object() || !declared->contains(param) ||
-        parameterReads(*prefab, param) != 1)
-        return std::nullopt;
+    if (!param || parameterReads(*prefab, *param) != 1) return std::nullopt;
     return param;
 }
 
