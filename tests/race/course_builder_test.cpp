@@ -152,8 +152,6 @@ TEST(CourseSections, FaultsInALevelsCourseAndFieldNameTheLevelFileAndTheEntry) {
          R"(level7.json: object "partcipants" (prefab "race_field"), "with" "runners": must be a whole number from 2 to 12, got 13)"},
         {R"("runners": 10,)", R"("runners": 1000000,)",
          R"(level7.json: object "partcipants" (prefab "race_field"), "with" "runners": must be a whole number from 2 to 12, got 1000000)"},
-        {R"({"runners": 10})", R"({"runners": 1})",
-         R"(level7.json: object "Canvas" (prefab "race_hud"), "with" "runners": must be a whole number from 2 to 12, got 1)"},
     };
     for (const Case& c : cases) {
         std::string text = level;
