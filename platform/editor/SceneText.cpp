@@ -145,11 +145,16 @@ bool sameNumber(const Json& value, const std::string& text) {
     return value.is_number_float() && static_cast<double>(f) == written && static_cast<float>(read) == f;
 }
 
+bool writtenWithFraction(const std::string& text) { return text.find_first_of(".eE") != std::string::npos; }
+
 std::string scalarText(const Json& value, const JsonForm* form) {
     if (!value.is_number()) return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-    if (form != nullptr && sameNumber(value, form->numberText())) return form->numberText();
-    if (value.is_number_float()) return shortestText(value.get<double>());
-    return value.dump();
+    const std::string& was = form != nullptr ? form->numberText() : std::string();
+    if (sameNumber(value, was)) return was;
+    std::string text = value.is_number_float() ? shortestText(value.get<double>()) : value.dump();
+    // A whole number in place of one written "5.0" keeps that look: "4.0".
+    if (writtenWithFraction(was) && !writtenWithFraction(text)) text += ".0";
+    return text;
 }
 
 const JsonForm* memberForm(const JsonForm* form, std::string_view key) {

@@ -51,7 +51,7 @@ private:
 ///     ("0.30", "1.0", "6"); any other is written as the shortest text that
 ///     reads back as the same value (the same 32-bit float for one that is
 ///     exactly a float: 0.95, not 0.949999988079071), a whole number without
-///     a fraction;
+///     a fraction unless the number it replaces had one (5.0 becomes 4.0);
 ///   - a value on one line when it fits within 100 columns, otherwise one
 ///     member or item a line, indented by four spaces; a newline at the end.
 ///
