@@ -100,6 +100,7 @@ std::string SceneLoader::where(const Object& object) const {
 std::optional<std::string> SceneLoader::build(const Json& doc, LoadedScene& out, bool prefab) {
     builtBytes_ = 0;
     fault_.reset();
+    instances_.clear();
     auto fail = [&](std::optional<std::string> error) {
         // Nothing of a refused file may survive: drop every object built so far.
         out.roots.clear();
@@ -222,11 +223,11 @@ std::optional<std::string> SceneLoader::applyPrefab(const Json& entry, Object* p
     label_ = prefabFile;
     auto built = buildObject(*body, parent, out, prefabDepth + 1);
     label_ = sceneLabel;
-    if (built) {
-        const Object* root = out.objects.size() > firstNew ? out.objects[firstNew].get() : nullptr;
-        return instanceFault(entry, instanceWhere, *prefab, root, prefabFile, *built);
-    }
+    Instance made{out.objects.size() > firstNew ? out.objects[firstNew].get() : nullptr, prefab, &entry,
+                  instanceWhere};
+    if (built) return instanceFault(made, prefabFile, *built);
     created = out.objects[firstNew].get();
+    instances_.push_back(std::move(made));
 
     if (entry.contains("name")) {
         if (!entry["name"].is_string()) return where(*created) + ": \"name\" must be a string";
@@ -236,28 +237,38 @@ std::optional<std::string> SceneLoader::applyPrefab(const Json& entry, Object* p
     return std::nullopt;
 }
 
-std::string SceneLoader::instanceFault(const Json& entry, const std::string& instanceWhere,
-                                       const SceneCache::Prefab& prefab, const Object* root,
-                                       const std::string& prefabFile, const std::string& message) {
+std::string SceneLoader::instanceFault(const Instance& instance, const std::string& prefabFile,
+                                       const std::string& message) {
     // Already told in the terms of a scene entry (a nested instance's own "with").
     if (message.starts_with(label_ + ": ")) return message;
-    const auto with = entry.find("with");
-    if (fault_ && root != nullptr && with != entry.end() && with->is_object()) {
-        // The fault's object as a path of names from the instance's root.
-        std::string path;
-        const Object* o = fault_->object;
-        while (o != nullptr && o != root) {
-            path = path.empty() ? o->name() : o->name() + "/" + path;
-            o = o->parent();
-        }
-        const auto param = o == root ? fieldParameter(prefab.json(), path, fault_->type, fault_->field) : std::nullopt;
-        if (param && with->contains(*param)) {
-            std::string told = instanceWhere + ", \"with\" " + quotedPreview(*param) + ": " + fault_->message;
-            fault_.reset();
-            return told;
-        }
+    if (fault_ && instance.root != nullptr) {
+        auto told = withFault(instance, *fault_->object, fault_->type, fault_->field, fault_->message);
+        fault_.reset();
+        if (told) return *told;
     }
-    return instanceWhere + ": " + (message.starts_with(prefabFile) ? message : prefabFile + ": " + message);
+    return instance.where + ": " + (message.starts_with(prefabFile) ? message : prefabFile + ": " + message);
+}
+
+std::optional<std::string> SceneLoader::withFault(const Instance& instance, const Object& object,
+                                                  std::string_view type, const std::string& field,
+                                                  const std::string& message) const {
+    const auto with = instance.entry->find("with");
+    if (with == instance.entry->end() || !with->is_object()) return std::nullopt;
+    // The object as a path of names from the instance's root, as the prefab file names it.
+    std::string path;
+    const Object* o = &object;
+    for (; o != nullptr && o != instance.root; o = o->parent()) path = path.empty() ? o->name() : o->name() + "/" + path;
+    if (o == nullptr) return std::nullopt;
+    const std::string typeName(type);
+    const auto param = fieldParameter(instance.prefab->json(), path, typeName, field);
+    if (!param || !with->contains(*param)) return std::nullopt;
+    // An override in "set" of the same field is what the component holds.
+    const auto set = instance.entry->find("set");
+    const std::string key = path.empty() ? typeName : path + ":" + typeName;
+    if (set != instance.entry->end() && set->is_object() && set->contains(key) && (*set)[key].is_object() &&
+        (*set)[key].contains(field))
+        return std::nullopt;
+    return instance.where + ", \"with\" " + quotedPreview(*param) + ": " + message;
 }
 
 SceneCache::Prefab* SceneLoader::prefabJson(const std::string& name, std::string& error) {
@@ -446,9 +457,18 @@ std::optional<std::string> SceneLoader::eachComponent(LoadedScene& out,
                                                       std::optional<FieldError> (*pass)(Component&)) {
     for (const auto& object : out.objects) {
         for (const auto& c : object->components()) {
-            if (auto error = pass(*c))
-                return where(*object) + ", component " + quotedPreview(c->typeName()) + ", field " +
-                       quotedPreview(error->field) + ": " + error->message;
+            const auto error = pass(*c);
+            if (!error) continue;
+            // Told against the innermost instance's "with" when that gave the field.
+            for (const Object* a = object.get(); a != nullptr; a = a->parent()) {
+                const auto instance = std::find_if(instances_.begin(), instances_.end(),
+                                                   [&](const Instance& i) { return i.root == a; });
+                if (instance == instances_.end()) continue;
+                if (auto told = withFault(*instance, *object, c->typeName(), error->field, error->message)) return told;
+                break;
+            }
+            return where(*object) + ", component " + quotedPreview(c->typeName()) + ", field " +
+                   quotedPreview(error->field) + ": " + error->message;
         }
     }
     return std::nullopt;

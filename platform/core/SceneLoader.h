@@ -147,10 +147,21 @@ private:
                                            int prefabDepth);
     std::optional<std::string> applyPrefab(const Json& entry, Object* parent, LoadedScene& out,
                                            int prefabDepth, Object*& created);
+    /// A prefab instance built in this load, and how messages name it.
+    struct Instance {
+        const Object* root = nullptr;
+        const SceneCache::Prefab* prefab = nullptr;
+        const Json* entry = nullptr;  ///< its entry in the file that places it
+        std::string where;
+    };
     /// The message for a fault inside an instance's objects, in terms of the
     /// scene's entry (see the rules above).
-    std::string instanceFault(const Json& entry, const std::string& instance, const SceneCache::Prefab& prefab,
-                              const Object* root, const std::string& prefabFile, const std::string& message);
+    std::string instanceFault(const Instance& instance, const std::string& prefabFile, const std::string& message);
+    /// The fault told as the instance's "with" entry that gave the field's
+    /// value, or nothing when the value came from elsewhere.
+    [[nodiscard]] std::optional<std::string> withFault(const Instance& instance, const Object& object,
+                                                       std::string_view type, const std::string& field,
+                                                       const std::string& message) const;
     std::optional<std::string> readTransform(const Json& entry, Object& object);
     std::optional<std::string> addComponent(const Json& entry, Object& object);
     std::optional<std::string> setFields(const Json& fields, Component& component, Object& object,
@@ -175,6 +186,7 @@ private:
     bool prefabAlone_ = false;
     std::vector<Pending> pending_;
     std::optional<FieldFault> fault_;
+    std::vector<Instance> instances_;  ///< this load's instances, for messages of later checks
     std::size_t builtBytes_ = 0;  ///< what this load's prefab bodies measure
     const std::vector<Object*>* outerRoots_ = nullptr;
 };
