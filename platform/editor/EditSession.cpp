@@ -205,7 +205,7 @@ std::optional<std::string> EditSession::callOperation(Object& target, const std:
         if (c->alive() && op != nullptr && op->arg == ArgKind::None) takers.emplace_back(c.get());
     }
     if (takers.empty())
-        return "no behaviour of " + inQuotes(target.path()) + " has an operation " + inQuotes(name) +
+        return "no behaviour of " + inQuotes(writer_.savedPath(target)) + " has an operation " + inQuotes(name) +
                " without argument";
     for (const auto& c : takers)
         if (c) c->callOperation(name);
@@ -224,7 +224,7 @@ std::optional<std::string> EditSession::editField(Object& target, const std::str
     Component* component = nullptr;
     for (const auto& c : target.components())
         if (c->alive() && c->typeName() == typeName && component == nullptr) component = c.get();
-    if (component == nullptr) return inQuotes(target.path()) + " has no component " + inQuotes(typeName);
+    if (component == nullptr) return inQuotes(writer_.savedPath(target)) + " has no component " + inQuotes(typeName);
     const FieldInfo* field = component->typeInfo()->field(fieldName);
     if (field == nullptr) return "no field " + inQuotes(fieldName) + " on " + inQuotes(typeName);
 
@@ -259,7 +259,7 @@ std::optional<std::string> EditSession::editField(Object& target, const std::str
     if (invalid) {
         LiveReferences restore(*this, writer_, target);
         static_cast<void>(field->read(*component, before, restore));
-        return file_ + ": object " + inQuotes(target.path()) + ", component " + inQuotes(typeName) + ", field " +
+        return file_ + ": object " + inQuotes(writer_.savedPath(target)) + ", component " + inQuotes(typeName) + ", field " +
                inQuotes(invalid->field) + ": " + invalid->message;
     }
     component->onFieldsEdited();
@@ -287,7 +287,7 @@ void EditSession::refresh() {
         Object* o = stack.back();
         stack.pop_back();
         if (!o->alive()) continue;
-        if (known_.insert(o->liveness().get()).second && writer_.isNew(*o)) made_.push_back(o->path());
+        if (known_.insert(o->liveness().get()).second && writer_.isNew(*o)) made_.push_back(writer_.savedPath(*o));
         stack.insert(stack.end(), o->children().rbegin(), o->children().rend());
     }
 }

@@ -59,6 +59,8 @@ public:
     /// rename an object (an AI runner takes a drawn name), and such renames
     /// are not saved; only one that the edit made is.
     [[nodiscard]] std::string savedName(const Object& object) const;
+    /// The object's path in the names the file will hold (for messages and references).
+    [[nodiscard]] std::string savedPath(const Object& object) const;
     /// How the writer reads the prefab files a scene places (by prefab
     /// name), to write a change of a field that a prefab takes from one of
     /// its parameters into the instance's "with" rather than as an override.
@@ -150,8 +152,6 @@ private:
                                                Json& desc) const;
     [[nodiscard]] std::optional<std::string> writeTransform(const Object& object, const ObjectState* st,
                                                             Json& desc) const;
-    /// The object's path in the names the file will hold (for messages and references).
-    [[nodiscard]] std::string savedPath(const Object& object) const;
     /// The parameter of the instance's prefab that alone gives this field
     /// (the prefab file writes it "$name"), or nothing.
     [[nodiscard]] std::optional<std::string> parameterGiving(const Json& instance, const std::string& pathInInstance,

@@ -204,6 +204,11 @@ TEST(LevelEdit, AnEditOfAShippedLevelSavesWhatItSetAndNothingTheScenesCallsDid) 
         ASSERT_FALSE(refused) << *refused;
         EXPECT_EQ(race::checkRaceLevel(scene, out), std::vector<std::string>{}) << c.command;
     }
+    // A refusal names the runner as the file does, not by the name it drew.
+    const EditRun refused = edit({kLevels + "/level1.json", "--out", scratch.path("refused.json"), "--object",
+                                  "partcipants/AI1", "Nothing.field=1"});
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_NE(refused.err.find("\"partcipants/AI1\" has no component \"Nothing\""), std::string::npos) << refused.err;
 }
 
 // A prefab whose objects and values partly come from its parameters and repeats.
