@@ -41,15 +41,6 @@ std::optional<std::string> sceneFileOf(const CommandLine& line, std::string& err
     return catalog->at(static_cast<int>(*index))->path;
 }
 
-/// Loads the level as `race validate` does: the levels folder's game data,
-/// then the scene with its prefabs.
-std::optional<std::string> loadLevel(GameSession& session, const std::string& file, engine::LoadedScene& scene) {
-    const std::string levels = levelsFolderOf(file);
-    if (auto error = session.loadGameData(levels.empty() ? engine::folderOf(file) : levels)) return error;
-    engine::SceneLoader loader(session.world(), prefabFolderOf(file));
-    return loader.loadFile(file, scene);
-}
-
 void printPoints(const LevelDrawing& drawing, double step, std::ostream& out) {
     out << "# " << drawing.file << ": the course's world points every " << step
         << " m (position: the course position 0..1, as respawnPos and course events take it)\n";
@@ -74,6 +65,13 @@ bool writeFile(const std::string& path, const std::string& text) {
 
 }  // namespace
 
+std::optional<std::string> loadLevelScene(GameSession& session, const std::string& file, engine::LoadedScene& scene) {
+    const std::string levels = levelsFolderOf(file);
+    if (auto error = session.loadGameData(levels.empty() ? engine::folderOf(file) : levels)) return error;
+    engine::SceneLoader loader(session.world(), prefabFolderOf(file));
+    return loader.loadFile(file, scene);
+}
+
 int runShow(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     auto bad = [&err](const std::string& message) {
         err << "race: show: " << message << "\n";
@@ -92,7 +90,7 @@ int runShow(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 
     GameSession session({});
     engine::LoadedScene scene;
-    if (auto loadError = loadLevel(session, *file, scene)) return bad(*loadError);
+    if (auto loadError = loadLevelScene(session, *file, scene)) return bad(*loadError);
     LevelDrawing drawing;
     if (auto drawError = drawLevel(scene, *file, drawing)) return bad(*drawError);
 

@@ -1,10 +1,22 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
+namespace engine {
+struct LoadedScene;
+}
+
 namespace race_app {
+
+class GameSession;
+
+/// Loads a level file as `race validate` does: the game data of its levels
+/// folder (settings, materials), then the scene with its prefabs. Returns an error.
+[[nodiscard]] std::optional<std::string> loadLevelScene(GameSession& session, const std::string& file,
+                                                        engine::LoadedScene& scene);
 
 /// `race show LEVEL [--level N] [--svg FILE] [--points STEP]`: a race level
 /// as a designer reads it. LEVEL is a scene file, or a levels folder with

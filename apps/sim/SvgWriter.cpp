@@ -333,8 +333,9 @@ void drawObstacles(Svg& svg, const LevelDrawing& d, const TopView& view) {
     svg.close("g");
 }
 
-/// What one label names: an obstacle, or the props that share a parent (a
-/// row of pads is one thing to a designer).
+/// What one label names: an obstacle, or the pieces of one that share a
+/// parent and a number (the stones of a dropper), or the props that share a
+/// parent (a row of pads is one thing to a designer).
 struct LabelGroup {
     std::string text;
     std::string what;
@@ -343,23 +344,26 @@ struct LabelGroup {
 
 std::vector<LabelGroup> labelGroups(const LevelDrawing& d) {
     std::vector<LabelGroup> groups;
-    std::map<std::string, std::size_t> props;  // parent path and role: its group
+    std::map<std::string, std::size_t> byKey;  // parent, role and number: the group
     for (std::size_t i = 0; i < d.obstacles.size(); ++i) {
         const auto& o = d.obstacles[i];
-        if (o.what == "obstacle") {
-            groups.push_back({obstacleLabel(o), o.what, {i}});
-            continue;
-        }
         const std::size_t slash = o.path.rfind('/');
-        const std::string parent = slash == std::string::npos ? o.path : o.path.substr(0, slash);
-        const auto [it, added] = props.emplace(parent + "\n" + o.what, groups.size());
-        if (added) groups.push_back({parent, o.what, {}});
+        const std::string parent = slash == std::string::npos ? "" : o.path.substr(0, slash);
+        std::string key = parent + "\n" + o.what + "\n";
+        if (o.what == "obstacle") key += o.number ? std::to_string(*o.number) : o.path;
+        const auto [it, added] = byKey.emplace(key, groups.size());
+        if (added) groups.push_back({parent.empty() ? o.path : parent, o.what, {}});
         groups[it->second].members.push_back(i);
     }
-    for (auto& g : groups)
-        if (g.what != "obstacle")
-            g.text = std::to_string(g.members.size()) + (g.what == "pad" ? " sinking pad" : " water edge") +
-                     (g.members.size() == 1 ? "" : "s") + ": " + g.text;
+    for (auto& g : groups) {
+        const std::size_t n = g.members.size();
+        if (g.what == "obstacle") {
+            g.text = obstacleLabel(d.obstacles[g.members.front()]) + (n > 1 ? " \u00d7" + std::to_string(n) : "");
+        } else {
+            g.text = std::to_string(n) + (g.what == "pad" ? " sinking pad" : " water edge") + (n == 1 ? "" : "s") +
+                     ": " + g.text;
+        }
+    }
     return groups;
 }
 
