@@ -28,10 +28,9 @@ constexpr double kMostScale = 14.0;
 /// Room beside the drawings for labels.
 constexpr double kLabelRoom = 70.0;
 /// The profile: heights are drawn this many times taller than lengths, so
-/// that a ramp of a few metres reads; the band below it holds the event labels.
+/// that a ramp of a few metres reads.
 constexpr double kHeightScale = 3.0;
 constexpr double kProfileMinHeight = 120.0;
-constexpr double kEventBand = 150.0;
 constexpr double kLegendHeight = 90.0;
 
 const char* const kStyle =
@@ -40,7 +39,7 @@ const char* const kStyle =
     ".section{font-size:11px;fill:#333}.small{font-size:10px;fill:#444}"
     ".obstacle{font-size:12px;font-weight:bold;fill:#a01010}"
     ".respawn{font-size:12px;font-weight:bold;fill:#0a7a2a}.mark{font-size:10px;font-weight:bold;fill:#fff}"
-    ".event{font-size:10px;fill:#5a3a8a}.event.hit{fill:#c01010}"
+    ".event{font-size:10px;fill:#5a3a8a}.event.hit{fill:#c01010}.row{font-size:12px}"
     ".heading{font-size:15px;font-weight:bold}";
 
 /// The colour of a zone's stretch of track.
@@ -285,11 +284,11 @@ void drawSections(Svg& svg, const LevelDrawing& d, const TopView& view) {
     for (const auto& s : d.sections) {
         const auto [left, right] = across(d, view, s.from, 2.0f);
         svg.line(left, right, "stroke=\"#444\" stroke-width=\"1.5\"");
-        // Labels alternate sides so that short sections keep theirs apart.
-        const bool above = s.index % 2 == 0;
-        const Point at = above ? left : right;
-        svg.text({at.x + 3, at.y + (above ? -4 : 12)}, s.label(), "class=\"section\" data-section=\"" +
-                                                                    std::to_string(s.index + 1) + "\"");
+        // Below the track (obstacle labels are above their reach), past the
+        // respawn marks, in two rows so that short sections keep theirs apart.
+        const double drop = 24.0 + 15.0 * static_cast<double>(s.index % 2);
+        svg.text({right.x + 3, right.y + drop}, s.label(),
+                 "class=\"section\" data-section=\"" + std::to_string(s.index + 1) + "\"");
     }
     svg.close("g");
 }
@@ -439,14 +438,16 @@ ProfileView profileView(const LevelDrawing& d, double page, double top) {
     view.minY = minY - 1.0;
     view.maxY = maxY + 1.0;
     view.top = top;
+    // A flat course still gets a readable box: the room goes above it.
     view.height = std::max(kProfileMinHeight, (view.maxY - view.minY) * view.scale * kHeightScale);
+    view.maxY = view.minY + view.height / (view.scale * kHeightScale);
     return view;
 }
 
 void drawProfileCourse(Svg& svg, const LevelDrawing& d, const ProfileView& view) {
     const glm::vec2 surface{0.0f, d.lanes.empty() ? d.runnerHeight : d.lanes.front().offset.y};
     const double length = d.course->length();
-    const double base = view.top + kLabelRoom + (view.maxY - view.minY) * view.scale * kHeightScale;
+    const double base = view.bottom();
     std::vector<Point> ground;
     const int n = std::max(2, static_cast<int>(std::ceil(length)));
     for (int i = 0; i <= n; ++i) {
@@ -510,25 +511,53 @@ void drawProfileObstacles(Svg& svg, const LevelDrawing& d, const ProfileView& vi
     }
     for (const auto& r : d.respawns) {
         const Point top = view.at(d.metresAt(r.position), view.maxY);
-        svg.line(top, {top.x, view.top + kLabelRoom + (view.maxY - view.minY) * view.scale * kHeightScale},
+        svg.line(top, {top.x, view.bottom()},
                  "stroke=\"#0a7a2a\" stroke-width=\"2\"");
         svg.text({top.x + 3, top.y + 12}, "R" + std::to_string(r.number), "class=\"respawn\"");
     }
     svg.close("g");
 }
 
-/// Events as ticks under the profile, each labelled with its number and calls.
-void drawProfileEvents(Svg& svg, const LevelDrawing& d, const ProfileView& view, double base) {
+/// Events as numbered ticks under the profile (two rows of numbers, so that
+/// events a few metres apart keep theirs apart).
+void drawProfileEventTicks(Svg& svg, const LevelDrawing& d, const ProfileView& view) {
     svg.open("g id=\"profile-events\"");
+    const double base = view.bottom();
+    for (std::size_t i = 0; i < d.events.size(); ++i) {
+        const double x = view.at(d.metresAt(d.events[i].position), 0.0).x;
+        const double drop = 10.0 * static_cast<double>(i % 2);
+        svg.line({x, base - 6}, {x, base + 2 + drop}, "stroke=\"#5a3a8a\" stroke-width=\"1\"");
+        svg.text({x, base + 12 + drop}, std::to_string(i + 1),
+                 std::string("class=\"event") + (d.events[i].knocksBack ? " hit" : "") + "\" text-anchor=\"middle\"");
+    }
+    svg.close("g");
+}
+
+/// The list of course events in columns: number, place, calls, object.
+constexpr double kEventColumn = 330.0;
+constexpr double kEventRow = 16.0;
+
+std::size_t eventColumns(double page) {
+    return std::max<std::size_t>(1, static_cast<std::size_t>(drawingWidth(page) / kEventColumn));
+}
+
+double eventListHeight(const LevelDrawing& d, double page) {
+    const std::size_t columns = eventColumns(page);
+    return 22.0 + kEventRow * static_cast<double>((d.events.size() + columns - 1) / columns);
+}
+
+void drawEventList(Svg& svg, const LevelDrawing& d, double page, double top) {
+    svg.open("g id=\"event-list\"");
+    svg.text({kMargin, top + 12}, "Course events", "class=\"heading\"");
+    const std::size_t columns = eventColumns(page);
+    const std::size_t rows = (d.events.size() + columns - 1) / std::max<std::size_t>(columns, 1);
     for (std::size_t i = 0; i < d.events.size(); ++i) {
         const auto& e = d.events[i];
-        const double x = view.at(d.metresAt(e.position), 0.0).x;
-        svg.line({x, base}, {x, base + 8}, "stroke=\"#5a3a8a\" stroke-width=\"1\"");
-        std::string label = std::to_string(i + 1) + " " + joined(e.operations);
-        if (!e.object.empty()) label += " → " + e.object;
-        svg.text({x, base + 12}, label,
-                 std::string("class=\"event") + (e.knocksBack ? " hit" : "") + "\" transform=\"rotate(60 " + num(x) +
-                     " " + num(base + 12) + ")\"");
+        const double x = kMargin + kLabelRoom + kEventColumn * static_cast<double>(i / std::max<std::size_t>(rows, 1));
+        const double y = top + 22.0 + 12.0 + kEventRow * static_cast<double>(i % std::max<std::size_t>(rows, 1));
+        std::string words = std::to_string(i + 1) + "  " + metres(d.metresAt(e.position)) + "  " + joined(e.operations);
+        if (!e.object.empty()) words += " \u2192 " + e.object;
+        svg.text({x, y}, words, std::string("class=\"event row") + (e.knocksBack ? " hit" : "") + "\"");
     }
     svg.close("g");
 }
@@ -554,7 +583,7 @@ void drawLegend(Svg& svg, double page, double y) {
         {"#d8d8d8", "track"},       {"#1060d0", "player's lane"}, {"#6a6a6a", "AI lane"},
         {"#d02020", "obstacle (knocks back): solid where it starts, pale where its motion takes it"},
         {"#2a70c0", "water edge"},  {"#8a5a20", "sinking pad"},   {"#0a7a2a", "respawn point Rn, joined to obstacle #n"},
-        {"#5a3a8a", "course event (numbered; calls listed under the profile)"}};
+        {"#5a3a8a", "course event (numbered as in the list above)"}};
     double x = kMargin, row = y;
     for (const auto& e : entries) {
         const double width = 26.0 + 6.5 * std::string_view(e.words).size();
@@ -616,9 +645,9 @@ std::string levelSvg(const LevelDrawing& d) {
     const TopView top = topView(d, page, kTitleHeight + 20.0);
     const double profileTop = top.top + kLabelRoom + top.height + kLabelRoom;
     const ProfileView profile = profileView(d, page, profileTop + 24.0);
-    const double scaleY = profile.bottom() + 4.0;
+    const double scaleY = profile.bottom() + 26.0;  // below the events' numbers
     const double eventsY = scaleY + 24.0;
-    const double legendY = eventsY + kEventBand + 10.0;
+    const double legendY = eventsY + eventListHeight(d, page) + 24.0;
     const double height = legendY + kLegendHeight;
 
     svg.raw("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(page) + "\" height=\"" + num(height) +
@@ -644,7 +673,8 @@ std::string levelSvg(const LevelDrawing& d) {
     drawProfileCourse(svg, d, profile);
     drawProfileObstacles(svg, d, profile);
     drawScale(svg, profile, d.course->length(), scaleY);
-    drawProfileEvents(svg, d, profile, eventsY);
+    drawProfileEventTicks(svg, d, profile);
+    drawEventList(svg, d, page, eventsY);
     drawLegend(svg, page, legendY);
     svg.close("svg");
     return svg.take();
