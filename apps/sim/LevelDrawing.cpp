@@ -100,7 +100,8 @@ void addReach(LevelDrawing::Obstacle& drawn, const Mover& mover) {
         }
         return;
     }
-    if ((motion.kind != Kind::Repeating && motion.kind != Kind::Once) || !motion.poseAt || !(motion.seconds > 0.0))
+    if ((motion.kind != Kind::Repeating && motion.kind != Kind::Once) || !motion.poseAt || !(motion.seconds > 0.0) ||
+        !std::isfinite(motion.seconds))
         return;
     float arm = 0.0f;
     for (const Corners& s : drawn.shapes)
@@ -190,7 +191,7 @@ void gatherSections(const race::CourseBuilder& builder, LevelDrawing& out) {
 }
 
 void gatherLanes(const engine::LoadedScene& scene, const engine::SplineCourse& course, LevelDrawing& out) {
-    const std::size_t n = static_cast<std::size_t>(std::ceil(out.course->length() / kLaneStep)) + 1;
+    const std::size_t n = linePoints(out.course->length(), kLaneStep) + 1;
     for (const auto& o : scene.objects) {
         const auto* follower = o->getComponent<engine::SplineFollower>();
         if (follower == nullptr || follower->course.get() != &course) continue;
@@ -268,6 +269,7 @@ std::vector<CoursePoint> coursePoints(const LevelDrawing& drawing, double step) 
     std::vector<CoursePoint> points;
     if (!drawing.course || !(step > 0.0)) return points;
     const double length = drawing.course->length();
+    if (!(length / step <= kMostCoursePoints)) return points;
     auto add = [&](double metres) {
         const double t = std::clamp(metres / length, 0.0, 1.0);
         points.push_back({metres, t, drawing.course->position(t), drawing.sectionAt(metres)});

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +16,16 @@ struct LoadedScene;
 }
 
 namespace race_app {
+
+/// A line drawn along the course takes at most this many points, however
+/// long the course (its points then lie further apart than a metre).
+inline constexpr double kMostLinePoints = 20000.0;
+
+/// Points for a line of `metres` drawn `step` apart, within kMostLinePoints.
+[[nodiscard]] inline std::size_t linePoints(double metres, double step) {
+    const double n = std::ceil(metres / step);
+    return static_cast<std::size_t>(std::isfinite(n) ? std::clamp(n, 1.0, kMostLinePoints) : kMostLinePoints);
+}
 
 /// A collider as its eight world corners (round shapes by their bounding box).
 using Corners = std::array<glm::vec3, 8>;
@@ -99,7 +111,10 @@ struct CoursePoint {
     glm::vec3 world{0.0f};
     const LevelDrawing::Section* section = nullptr;
 };
-/// The course's points `step` metres apart from the start, and its end.
+/// The most points coursePoints gives.
+inline constexpr double kMostCoursePoints = 100000.0;
+/// The course's points `step` metres apart from the start, and its end;
+/// none when that would be more than kMostCoursePoints.
 [[nodiscard]] std::vector<CoursePoint> coursePoints(const LevelDrawing& drawing, double step);
 
 }  // namespace race_app

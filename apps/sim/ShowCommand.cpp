@@ -21,7 +21,6 @@ constexpr int kBadInput = 2;
 /// --points: the step's range in metres, and the most lines it may print.
 constexpr double kLeastStep = 0.1;
 constexpr double kMostStep = 1000.0;
-constexpr double kMostPoints = 100000.0;
 
 /// The scene file that LEVEL names: itself, or scene --level N of a levels folder.
 std::optional<std::string> sceneFileOf(const CommandLine& line, std::string& error) {
@@ -95,8 +94,9 @@ int runShow(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     if (auto drawError = drawLevel(scene, *file, drawing)) return bad(*drawError);
 
     if (line->has("points")) {
-        if (drawing.course->length() / *step > kMostPoints)
-            return bad("--points " + line->text("points") + " gives more than 100000 points on a course of " +
+        if (drawing.course->length() / *step > kMostCoursePoints)
+            return bad("--points " + line->text("points") + " gives more than " +
+                       std::to_string(static_cast<long long>(kMostCoursePoints)) + " points on a course of " +
                        std::to_string(static_cast<long long>(drawing.course->length())) + " m: take a longer step");
         printPoints(drawing, *step, out);
     }

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "apps/sim/LevelDrawing.h"
+#include "race/RaceLevelCheckParts.h"
 
 namespace race_app {
 
@@ -228,9 +229,9 @@ std::vector<Point> footprint(const TopView& view, const Corners& c) {
 std::vector<Point> stretch(const LevelDrawing& d, const TopView& view, double from, double to, float sideways = 0.0f) {
     std::vector<Point> points;
     const double length = d.course->length();
-    const int n = std::max(1, static_cast<int>(std::ceil(to - from)));
-    for (int i = 0; i <= n; ++i) {
-        const double t = std::clamp((from + (to - from) * i / n) / length, 0.0, 1.0);
+    const std::size_t n = linePoints(to - from, 1.0);
+    for (std::size_t i = 0; i <= n; ++i) {
+        const double t = std::clamp((from + (to - from) * static_cast<double>(i) / static_cast<double>(n)) / length, 0.0, 1.0);
         points.push_back(view.at(d.course->offsetPosition(t, {sideways, 0.0f})));
     }
     return points;
@@ -388,7 +389,7 @@ void drawObstacleLabels(Svg& svg, const LevelDrawing& d, const TopView& view) {
 void drawRespawns(Svg& svg, const LevelDrawing& d, const TopView& view) {
     svg.open("g id=\"respawns\"");
     for (const auto& r : d.respawns) {
-        const double at = d.metresAt(r.position);
+        const double at = d.metresAt(std::clamp(r.position, 0.0, 1.0));
         const auto [left, right] = across(d, view, at, 1.0f);
         svg.line(left, right, "stroke=\"#0a7a2a\" stroke-width=\"3\"");
         svg.circle(right, 9, "fill=\"#0a7a2a\"");
@@ -398,9 +399,12 @@ void drawRespawns(Svg& svg, const LevelDrawing& d, const TopView& view) {
             const Point to = centreOf(view, d.obstacles[*r.obstacle]);
             svg.line(right, to, "stroke=\"#0a7a2a\" stroke-width=\"1.5\" stroke-dasharray=\"5 3\" data-respawn=\"" +
                                     std::to_string(r.number) + "\"");
-        } else {
-            svg.text({right.x + 12, right.y + 4}, "no obstacle " + std::to_string(r.number), "class=\"respawn\"");
         }
+        std::string fault;
+        if (!r.obstacle) fault = "no obstacle " + std::to_string(r.number);
+        if (r.position <= 0.0 || r.position >= 1.0)
+            fault += (fault.empty() ? "" : "; ") + std::string("off the course at ") + race::shortNumber(r.position);
+        if (!fault.empty()) svg.text({right.x + 12, right.y + 4}, fault, "class=\"respawn\"");
     }
     svg.close("g");
 }
@@ -449,9 +453,9 @@ void drawProfileCourse(Svg& svg, const LevelDrawing& d, const ProfileView& view)
     const double length = d.course->length();
     const double base = view.bottom();
     std::vector<Point> ground;
-    const int n = std::max(2, static_cast<int>(std::ceil(length)));
-    for (int i = 0; i <= n; ++i) {
-        const double m = length * i / n;
+    const std::size_t n = linePoints(length, 1.0);
+    for (std::size_t i = 0; i <= n; ++i) {
+        const double m = length * static_cast<double>(i) / static_cast<double>(n);
         ground.push_back(view.at(m, d.course->offsetPosition(m / length, surface).y));
     }
     svg.open("g id=\"profile-track\"");
@@ -510,7 +514,7 @@ void drawProfileObstacles(Svg& svg, const LevelDrawing& d, const ProfileView& vi
         svg.text({reach.x, row}, groups[g].text, "class=\"obstacle\" text-anchor=\"middle\" fill=\"" + colour + "\"");
     }
     for (const auto& r : d.respawns) {
-        const Point top = view.at(d.metresAt(r.position), view.maxY);
+        const Point top = view.at(d.metresAt(std::clamp(r.position, 0.0, 1.0)), view.maxY);
         svg.line(top, {top.x, view.bottom()},
                  "stroke=\"#0a7a2a\" stroke-width=\"2\"");
         svg.text({top.x + 3, top.y + 12}, "R" + std::to_string(r.number), "class=\"respawn\"");

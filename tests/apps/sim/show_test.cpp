@@ -23,11 +23,12 @@ const std::string kShuttle = std::string(RACE_SOURCE_DIR) + "/tests/apps/sim/fix
 
 /// A level on the shuttle fixture's prefabs: a course of a straight, a left
 /// and a right bend, a crawl and a straight; a shuttle (obstacle 1) whose
-/// markers lie 10 apart across the track; a prop whose name is markup.
+/// markers lie 10 apart across the track; a prop whose name is markup; a
+/// second respawn point with no obstacle, past the course's end.
 const char* const kLevel = R"({
     "name": "<b>Show & tell</b>",
     "objects": [
-        {"prefab": "race_session", "with": {"respawnPos": [0.1]}},
+        {"prefab": "race_session", "with": {"respawnPos": [0.1, 1.5]}},
         {"prefab": "race_course", "with": {"sections": [
             {"kind": "straight", "length": 40},
             {"kind": "left", "angle": 90, "radius": 20},
@@ -137,10 +138,11 @@ TEST_F(ShowTest, ObstaclesCarryTheirReachAndRespawnPointsTheirObstacle) {
     EXPECT_NEAR(most, 6.5f, 0.6f);
     EXPECT_EQ(standing->motion, "still");
     EXPECT_TRUE(standing->reach.empty());
-    ASSERT_EQ(d.respawns.size(), 1u);
+    ASSERT_EQ(d.respawns.size(), 2u);
     EXPECT_DOUBLE_EQ(d.respawns[0].position, 0.1);
     ASSERT_TRUE(d.respawns[0].obstacle);
     EXPECT_EQ(d.obstacles[*d.respawns[0].obstacle].path, "Shuttle/1");
+    EXPECT_FALSE(d.respawns[1].obstacle);
 }
 
 TEST_F(ShowTest, CoursePointsAreStepMetresApartFromStartToEnd) {
@@ -171,6 +173,8 @@ TEST_F(ShowTest, TheSvgKeepsLevelTextAsTextAndIsTheSameEveryTime) {
     EXPECT_NE(svg.find("&lt;b&gt;Show &amp; tell&lt;/b&gt;"), std::string::npos);
     EXPECT_NE(svg.find("data-zone=\"crawl\""), std::string::npos);
     EXPECT_NE(svg.find("data-respawn=\"1\""), std::string::npos);
+    EXPECT_NE(svg.find(">no obstacle 2; off the course at 1.5<"), std::string::npos);
+    EXPECT_EQ(svg.find("nan"), std::string::npos);
 
     const fs::path a = folder_ / "a.svg", b = folder_ / "b.svg";
     ASSERT_EQ(show({level_, "--svg", a.string()}).code, 0);
