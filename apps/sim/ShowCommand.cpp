@@ -1,5 +1,6 @@
 #include "apps/sim/ShowCommand.h"
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <ostream>
@@ -46,9 +47,11 @@ void printPoints(const LevelDrawing& drawing, double step, std::ostream& out) {
     // The course line runs the builder's runner height below the track that runners stand on.
     out << "# metres  position         x         y         z   track y  section\n";
     for (const CoursePoint& p : coursePoints(drawing, step)) {
+        // Values that round to zero print as 0.00, never -0.00.
+        auto shown = [](double v) { return std::abs(v) < 0.005 ? 0.0 : v; };
         char row[160];
-        std::snprintf(row, sizeof row, "%8.2f  %8.5f  %8.2f  %8.2f  %8.2f  %8.2f  ", p.metres, p.position, p.world.x,
-                      p.world.y, p.world.z, p.world.y + drawing.runnerHeight);
+        std::snprintf(row, sizeof row, "%8.2f  %8.5f  %8.2f  %8.2f  %8.2f  %8.2f  ", p.metres, p.position,
+                      shown(p.world.x), shown(p.world.y), shown(p.world.z), shown(p.world.y + drawing.runnerHeight));
         out << row;
         out << (p.section ? p.section->label() : "-") << "\n";
     }
