@@ -61,7 +61,9 @@ std::string seconds(double value) {
 }
 
 /// The behaviour that moves an obstacle: on its object or the nearest
-/// ancestor that has one, as the level check asks it.
+/// ancestor that has one, as the level check asks it. An obstacle moved by a
+/// behaviour that cannot tell its motion is drawn standing: the level check
+/// refuses such a level.
 struct Mover {
     const race::MovingObstacle* behaviour = nullptr;
     const engine::Component* component = nullptr;

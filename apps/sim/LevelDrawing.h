@@ -88,7 +88,10 @@ struct LevelDrawing {
     std::vector<Respawn> respawns;
     std::vector<Event> events;
 
-    /// Metres from the start of the course to course position t.
+    /// Metres from the start of the course to course position t. Metres are
+    /// measured along the course line the runners follow (course positions
+    /// are fractions of its length), so a ladder's climb and a ramp's rise
+    /// count, as a runner covers them.
     [[nodiscard]] double metresAt(double t) const { return course ? t * course->length() : 0.0; }
     /// Metres along the course of the course point closest to a world point.
     [[nodiscard]] double metresNear(glm::vec3 point) const {
