@@ -13,6 +13,7 @@
 #if !defined(__EMSCRIPTEN__)
 #include "apps/sim/BalanceCommand.h"
 #include "apps/sim/ServeCommand.h"
+#include "apps/sim/ShowCommand.h"
 #endif
 #include "apps/sim/session/BootServices.h"
 #include "apps/sim/session/BotGame.h"
@@ -241,6 +242,7 @@ int main(int argc, char** argv) {
 #if !defined(__EMSCRIPTEN__)
     if (command == "serve") return race_app::runServe(args);
     if (command == "balance") return race_app::runBalance(args, std::cout, std::cerr);
+    if (command == "show") return race_app::runShow(args, std::cout, std::cerr);
 #endif
     std::cerr << "race: unknown command \"" << command << "\"\n" << race_app::programUsage();
     return kBadInput;
