@@ -34,6 +34,22 @@ constexpr std::array<std::pair<const char*, Zone>, 5> kZones{{{"water", Zone::Wa
                                                               {"jump", Zone::Jump},
                                                               {"slow", Zone::Slow}}};
 
+}  // namespace
+
+const char* kindName(Kind kind) noexcept {
+    for (const auto& [text, value] : kKinds)
+        if (kind == value) return text;
+    return "";
+}
+
+const char* zoneName(Zone zone) noexcept {
+    for (const auto& [text, value] : kZones)
+        if (zone == value) return text;
+    return "";
+}
+
+namespace {
+
 // The climb of a ladder: flat to its foot, up its face, and onto the landing.
 constexpr float kLadderFoot = 1.0f;
 constexpr float kLadderRun = 3.0f;

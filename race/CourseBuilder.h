@@ -50,6 +50,11 @@ struct CourseSection {
     std::vector<Event> events;
 };
 
+/// The names a level file gives a section's kind and zone ("straight",
+/// "crawl"); an empty text for Zone::None.
+[[nodiscard]] const char* kindName(CourseSection::Kind kind) noexcept;
+[[nodiscard]] const char* zoneName(CourseSection::Zone zone) noexcept;
+
 /// Builds a course and its geometry from a list of sections: the course's
 /// spline points and its zone events (at load, so that the scene's checks see
 /// them), then the track, its edges and each zone's pieces along the spline

@@ -179,11 +179,10 @@ void gatherSections(const race::CourseBuilder& builder, LevelDrawing& out) {
             ends[s.section] = out.metresNear(glm::vec3(toWorld * glm::vec4(s.at.position + line, 1.0f)));
     double from = 0.0;
     for (std::size_t i = 0; i < builder.sections.size(); ++i) {
-        const engine::Json written = engine::FieldCodec<race::CourseSection>::write(builder.sections[i]);
         LevelDrawing::Section section;
         section.index = i;
-        section.kind = written.value("kind", "");
-        section.zone = written.value("zone", "");
+        section.kind = race::kindName(builder.sections[i].kind);
+        section.zone = race::zoneName(builder.sections[i].zone);
         section.from = from;
         section.to = std::max(from, ends[i]);
         from = section.to;
