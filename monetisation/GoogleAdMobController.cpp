@@ -50,6 +50,12 @@ std::string decimalText(double value) {
     return buffer;
 }
 
+/// Runs a pending callback, taken out first so that nothing runs it twice
+/// (the callback itself may ask for the next ad).
+void runOnce(std::function<void()>& pending) {
+    if (std::function<void()> callback = std::exchange(pending, {})) callback();
+}
+
 }  // namespace
 
 double revenueAmount(std::int64_t valueMicros) noexcept {
@@ -157,8 +163,7 @@ void GoogleAdMobController::onInterstitialLoaded(std::uint64_t request, std::sha
 void GoogleAdMobController::subscribeInterstitial(const std::shared_ptr<engine::InterstitialAd>& ad,
                                                   std::uint64_t number) {
     const engine::Ref<GoogleAdMobController> self(this);
-    auto notices = std::make_shared<InterstitialNotices>();
-    notices->ad = number;
+    auto notices = std::make_shared<AdNotices>(AdNotices{"interstitial", number});
     engine::FullScreenAdEvents& events = ad->events;
     events.opened = statusHandler("Interstitial ad opening.");
     events.closed = onMainThread<>([self, notices] {
@@ -184,7 +189,7 @@ bool GoogleAdMobController::interstitialReady() const {
 }
 
 void GoogleAdMobController::ShowInterstitialAd(Callback callback) {
-    if (interstitialOnScreen_ != 0) {
+    if (interstitialOnScreen_.ad != 0) {
         // Asked again while an interstitial covers the screen: the pending
         // callback stays for that ad's close and this one runs now. A new
         // request here would destroy the ad on the screen.
@@ -196,9 +201,7 @@ void GoogleAdMobController::ShowInterstitialAd(Callback callback) {
     if (interstitialReady()) {
         logEvent("interstitial_shown");
         if (auto* settings = store()) settings->setInt(kRewardedWatchedKey, 1);
-        interstitialOnScreen_ = heldInterstitial_;
-        closeWaited_ = 0.0;
-        closeWaitLimit_ = kCloseWaitSeconds;
+        interstitialOnScreen_.start(heldInterstitial_);
         interstitialAd->show();
         return;
     }
@@ -208,12 +211,12 @@ void GoogleAdMobController::ShowInterstitialAd(Callback callback) {
     logEvent("Interstitial_NotReady");
 }
 
-void GoogleAdMobController::onInterstitialClosed(InterstitialNotices& notices) {
-    if (notices.ad != interstitialOnScreen_) {
+void GoogleAdMobController::onInterstitialClosed(AdNotices& notices) {
+    if (notices.ad != interstitialOnScreen_.ad) {
         ignoreStray(notices, "close");
         return;
     }
-    interstitialOnScreen_ = 0;
+    interstitialOnScreen_ = {};
     PrintStatus("Interstitial ad closed.");
     Log::write("Ad closed");
     engine::SettingsStore* settings = store();
@@ -233,51 +236,59 @@ void GoogleAdMobController::onInterstitialClosed(InterstitialNotices& notices) {
     if (Integration::instance) Integration::instance->AdcountImpression(closes);
 }
 
-void GoogleAdMobController::onInterstitialFailedToShow(InterstitialNotices& notices, const engine::AdError& error) {
-    if (notices.ad != interstitialOnScreen_) {
+void GoogleAdMobController::onInterstitialFailedToShow(AdNotices& notices, const engine::AdError& error) {
+    if (notices.ad != interstitialOnScreen_.ad) {
         ignoreStray(notices, "show failure");
         return;
     }
     logEvent("Interstitial_Failed");
     PrintStatus("Interstitial ad failed to show with error: " + error.message);
-    interstitialOnScreen_ = 0;
+    interstitialOnScreen_ = {};
     // No close will come: the caller waiting on its panel is released here,
     // once, without counting a close.
     releasePendingCallback();
 }
 
-void GoogleAdMobController::ignoreStray(InterstitialNotices& notices, std::string_view what) {
+void GoogleAdMobController::ignoreStray(AdNotices& notices, std::string_view what) {
     if (notices.strayLogged) return;
     notices.strayLogged = true;
-    Log::write("GoogleAdMobController: ignored a " + std::string(what) + " of interstitial " +
+    Log::write("GoogleAdMobController: ignored a " + std::string(what) + " of " + std::string(notices.kind) + " " +
                std::to_string(notices.ad) + ", which is not on the screen");
 }
 
+bool GoogleAdMobController::OnScreen::overdue(double frameSeconds) noexcept {
+    if (ad == 0) return false;
+    waited += frameSeconds;
+    return waited >= limit;
+}
+
+void GoogleAdMobController::OnScreen::foreground() noexcept {
+    if (ad != 0) limit = std::min(limit, waited + kForegroundGraceSeconds);
+}
+
 void GoogleAdMobController::onFrame() {
-    if (interstitialOnScreen_ == 0) return;
-    closeWaited_ += world().time().unscaledDeltaTime;
-    if (closeWaited_ >= closeWaitLimit_) recoverLostClose();
+    const double frameSeconds = world().time().unscaledDeltaTime;
+    if (interstitialOnScreen_.overdue(frameSeconds)) recoverLostClose();
+    if (rewardedOnScreen_.overdue(frameSeconds)) recoverLostRewardedClose();
 }
 
 void GoogleAdMobController::recoverLostClose() {
-    Log::write("GoogleAdMobController: interstitial " + std::to_string(interstitialOnScreen_) +
+    Log::write("GoogleAdMobController: interstitial " + std::to_string(interstitialOnScreen_.ad) +
                " never reported its close; going on without counting it");
-    interstitialOnScreen_ = 0;
+    interstitialOnScreen_ = {};
     // As after a close: the next ad first, then the caller (which may load a scene).
     RequestAndLoadInterstitialAd();
     releasePendingCallback();
 }
 
-void GoogleAdMobController::releasePendingCallback() {
-    if (Callback pending = std::exchange(OnInterstitialAdShowed, {})) pending();
-}
+void GoogleAdMobController::releasePendingCallback() { runOnce(OnInterstitialAdShowed); }
 
 void GoogleAdMobController::DestroyInterstitialAd() {
     if (!interstitialAd) return;
     interstitialAd->destroy();
-    if (interstitialOnScreen_ == 0) return;
+    if (interstitialOnScreen_.ad == 0) return;
     // A destroyed ad never reports its close: the waiting caller goes on now.
-    interstitialOnScreen_ = 0;
+    interstitialOnScreen_ = {};
     releasePendingCallback();
 }
 
@@ -287,15 +298,20 @@ void GoogleAdMobController::RequestAndLoadRewardedAd() {
     PrintStatus("Requesting Rewarded ad.");
     engine::AdSdk* ads = sdk();
     if (ads == nullptr || !apiData) return;
+    const std::uint64_t request = ++rewardedRequests_;
+    pendingRewardedLoad_ = request;
     ads->loadRewarded(apiData->rewardedAndroidAdID, freshRequest(),
                       onMainThread<std::shared_ptr<engine::RewardedAd>, std::optional<engine::AdError>>(
-                          [self = engine::Ref<GoogleAdMobController>(this)](auto ad, auto error) {
-                              if (self) self->onRewardedLoaded(std::move(ad), std::move(error));
+                          [self = engine::Ref<GoogleAdMobController>(this), request](auto ad, auto error) {
+                              if (self) self->onRewardedLoaded(request, std::move(ad), std::move(error));
                           }));
 }
 
-void GoogleAdMobController::onRewardedLoaded(std::shared_ptr<engine::RewardedAd> ad,
+void GoogleAdMobController::onRewardedLoaded(std::uint64_t request, std::shared_ptr<engine::RewardedAd> ad,
                                              std::optional<engine::AdError> error) {
+    // As for the interstitial: only the first answer to the latest request.
+    if (request != pendingRewardedLoad_) return;
+    pendingRewardedLoad_ = 0;
     if (error) {
         PrintStatus("Rewarded ad failed to load with error: " + error->message);
         canShowRewardad = false;
@@ -308,42 +324,91 @@ void GoogleAdMobController::onRewardedLoaded(std::shared_ptr<engine::RewardedAd>
     }
     PrintStatus("Rewarded ad loaded.");
     rewardedAd = ad;
+    heldRewarded_ = request;
     canShowRewardad = true;
     if (OnRewardedLoaded) OnRewardedLoaded();
+    subscribeRewarded(ad, request);
+}
+
+void GoogleAdMobController::subscribeRewarded(const std::shared_ptr<engine::RewardedAd>& ad, std::uint64_t number) {
     const engine::Ref<GoogleAdMobController> self(this);
+    auto notices = std::make_shared<AdNotices>(AdNotices{"rewarded ad", number});
     engine::FullScreenAdEvents& events = ad->events;
     events.opened = statusHandler("Rewarded ad opening.");
-    events.closed = onMainThread<>([self] {
-        if (self) self->onRewardedClosed();
+    events.closed = onMainThread<>([self, notices] {
+        if (self) self->onRewardedClosed(*notices);
     });
     events.impression = statusHandler("Rewarded ad recorded an impression.");
     events.clicked = statusHandler("Rewarded ad recorded a click.");
-    events.failedToShow = errorHandler("Rewarded ad failed to show with error: ");
-    events.paid = onMainThread<const engine::AdValue&>([self](const engine::AdValue& value) {
-        if (self) self->onPaid("Rewarded ad received a paid event.", value, self->rewardedAd.get());
+    events.failedToShow = onMainThread<const engine::AdError&>([self, notices](const engine::AdError& failure) {
+        if (self) self->onRewardedFailedToShow(*notices, failure);
     });
+    events.paid = onMainThread<const engine::AdValue&>(
+        [self, paidFor = std::weak_ptr<engine::RewardedAd>(ad)](const engine::AdValue& value) {
+            if (self) self->onPaid("Rewarded ad received a paid event.", value, paidFor.lock().get());
+        });
 }
 
-void GoogleAdMobController::onRewardedClosed() {
+void GoogleAdMobController::onRewardedClosed(AdNotices& notices) {
+    if (notices.ad != rewardedOnScreen_.ad) {
+        ignoreStray(notices, "close");
+        return;
+    }
+    rewardedOnScreen_ = {};
     PrintStatus("Rewarded ad closed.");
-    if (OnRewardedEarned) OnRewardedEarned();
+    releaseRewardedCallback();
     RequestAndLoadRewardedAd();
 }
+
+void GoogleAdMobController::onRewardedFailedToShow(AdNotices& notices, const engine::AdError& error) {
+    if (notices.ad != rewardedOnScreen_.ad) {
+        ignoreStray(notices, "show failure");
+        return;
+    }
+    PrintStatus("Rewarded ad failed to show with error: " + error.message);
+    rewardedOnScreen_ = {};
+    // No close will come: the caller goes on now, without a reward. The ad
+    // stays held, as after an interstitial's failure.
+    releaseRewardedCallback();
+}
+
+void GoogleAdMobController::recoverLostRewardedClose() {
+    Log::write("GoogleAdMobController: rewarded ad " + std::to_string(rewardedOnScreen_.ad) +
+               " never reported its close; going on without it");
+    rewardedOnScreen_ = {};
+    releaseRewardedCallback();
+    RequestAndLoadRewardedAd();
+}
+
+void GoogleAdMobController::releaseRewardedCallback() { runOnce(OnRewardedEarned); }
 
 bool GoogleAdMobController::rewardedReady() const {
     return rewardedAd && canShowRewardad && rewardedAd->canShowAd();
 }
 
 void GoogleAdMobController::ShowRewardedAd(Callback callback) {
+    if (rewardedOnScreen_.ad != 0) {
+        // Refused rather than queued: the player asked for an ad while one
+        // covers the screen, and a second one straight after it is not what
+        // they asked for. The caller is answered now (no reward came), and the
+        // pending callback stays for the close of the ad on the screen.
+        PrintStatus("Rewarded ad is not ready yet.");
+        if (callback) callback();
+        return;
+    }
     OnRewardedEarned = std::move(callback);
     if (!rewardedReady()) {
         PrintStatus("Rewarded ad is not ready yet.");
         RequestAndLoadRewardedAd();
         return;
     }
+    rewardedOnScreen_.start(heldRewarded_);
+    // A reward counts once, and only while its ad is the one on the screen.
     rewardedAd->show(onMainThread<const engine::Reward&>(
-        [self = engine::Ref<GoogleAdMobController>(this)](const engine::Reward& reward) {
-            if (!self) return;
+        [self = engine::Ref<GoogleAdMobController>(this), number = heldRewarded_,
+         granted = std::make_shared<bool>(false)](const engine::Reward& reward) {
+            if (!self || *granted || self->rewardedOnScreen_.ad != number) return;
+            *granted = true;
             if (auto* settings = self->store()) settings->setInt(kRewardedWatchedKey, 1);
             self->PrintStatus("Rewarded ad granted a reward: " + decimalText(reward.amount));
         }));
@@ -441,8 +506,8 @@ void GoogleAdMobController::OnAppStateChanged(engine::AppState state) {
         if (!self || state != engine::AppState::Foreground) return;
         // Back in the foreground: the interstitial that covered the app is
         // gone, and its close, if it comes at all, is on its way.
-        if (self->interstitialOnScreen_ != 0)
-            self->closeWaitLimit_ = std::min(self->closeWaitLimit_, self->closeWaited_ + kForegroundGraceSeconds);
+        self->interstitialOnScreen_.foreground();
+        self->rewardedOnScreen_.foreground();
         self->ShowAppOpenAd();
     };
     if (engine::AdSdk* ads = world().service<engine::AdSdk>()) {

@@ -35,11 +35,12 @@ namespace monetisation {
 /// notification that comes from another thread all the same is posted there,
 /// so every handler here runs on the main thread.
 ///
-/// Each interstitial notification is tied to the ad (and each load completion
-/// to the request) it belongs to: a close or show failure of an ad that is not
-/// the one on the screen (a repeat, a late one of an earlier ad) and an answer
-/// to a superseded request are ignored, a stray close or failure logged once
-/// per ad. A close that never comes is recovered: see onFrame.
+/// Each interstitial and rewarded notification is tied to the ad (and each
+/// load completion to the request) it belongs to: a close or show failure of
+/// an ad that is not the one on the screen (a repeat, a late one of an earlier
+/// ad) and an answer to a superseded request are ignored, a stray close or
+/// failure logged once per ad. A close that never comes is recovered: see
+/// onFrame.
 class GoogleAdMobController final : public engine::Component {
 public:
     using Callback = std::function<void()>;
@@ -72,14 +73,14 @@ public:
 
     void onCreate() override;
     void onStart() override;
-    /// Watches for a close that never comes. While an interstitial is on the
+    /// Watches for a close that never comes. While a full-screen ad is on the
     /// screen the app is paused under it on a phone, so frames that keep
     /// running mean that the ad is gone (the browser and headless players,
     /// whose frames run under the ad, close it well within the limit). After
     /// kCloseWaitSeconds of frames, or kForegroundGraceSeconds once the app
     /// has come back to the foreground, without a close, the controller goes
     /// on as if closed without counting a close: the pending callback runs
-    /// once and the next interstitial is requested; a close that comes later
+    /// once and the next ad of the slot is requested; a close that comes later
     /// is one for an ad no longer on the screen and is ignored.
     void onFrame() override;
 
@@ -102,9 +103,12 @@ public:
     /// can no longer close: its pending callback runs now.
     void DestroyInterstitialAd();
     void RequestAndLoadRewardedAd();
-    /// Shows the rewarded ad when one is ready; `callback` runs when it closes,
-    /// rewarded or not. When none is ready a new one is requested and the
-    /// callback does not run.
+    /// Shows the rewarded ad when one is ready; `callback` runs once, on the
+    /// main thread, when that ad closes, rewarded or not (or fails to show, or
+    /// never reports its close: see onFrame). When none is ready a new one is
+    /// requested and the callback does not run. While a rewarded ad is on the
+    /// screen a show is refused: its callback runs before this returns, with
+    /// no reward, and the pending one stays for the ad on the screen.
     void ShowRewardedAd(Callback callback);
     /// The same without a callback, for scene controls.
     void ShowRewardedAd();
@@ -138,25 +142,45 @@ private:
     [[nodiscard]] bool interstitialReady() const;
     [[nodiscard]] bool rewardedReady() const;
 
-    /// What the notification handlers of one loaded interstitial share.
-    struct InterstitialNotices {
+    /// What the notification handlers of one loaded ad share.
+    struct AdNotices {
+        std::string_view kind;      ///< "interstitial" or "rewarded ad", for the log
         std::uint64_t ad = 0;       ///< the number of the load that brought the ad
         bool strayLogged = false;   ///< a stray notification of it has been logged
+    };
+
+    /// The ad of a slot that is on the screen, awaiting its close.
+    struct OnScreen {
+        std::uint64_t ad = 0;  ///< its number; 0: none
+        double waited = 0.0;   ///< real seconds of frames since it was shown
+        double limit = kCloseWaitSeconds;  ///< how long it may take
+        void start(std::uint64_t number) noexcept { *this = OnScreen{number, 0.0, kCloseWaitSeconds}; }
+        /// Counts a frame; true once the close is overdue.
+        [[nodiscard]] bool overdue(double frameSeconds) noexcept;
+        /// Back in the foreground: a close on its way has a moment to arrive.
+        void foreground() noexcept;
     };
 
     void onInterstitialLoaded(std::uint64_t request, std::shared_ptr<engine::InterstitialAd> ad,
                               std::optional<engine::AdError> error);
     void subscribeInterstitial(const std::shared_ptr<engine::InterstitialAd>& ad, std::uint64_t number);
-    void onInterstitialClosed(InterstitialNotices& notices);
-    void onInterstitialFailedToShow(InterstitialNotices& notices, const engine::AdError& error);
+    void onInterstitialClosed(AdNotices& notices);
+    void onInterstitialFailedToShow(AdNotices& notices, const engine::AdError& error);
     /// Logs, once for the ad, a notification of an ad that is not on the screen.
-    void ignoreStray(InterstitialNotices& notices, std::string_view what);
-    /// Goes on after a close that never came (see onFrame).
+    void ignoreStray(AdNotices& notices, std::string_view what);
+    /// Goes on after an interstitial's close that never came (see onFrame).
     void recoverLostClose();
-    /// The pending callback, taken out before it runs so that nothing runs it twice.
+    /// Runs the pending interstitial callback once.
     void releasePendingCallback();
-    void onRewardedLoaded(std::shared_ptr<engine::RewardedAd> ad, std::optional<engine::AdError> error);
-    void onRewardedClosed();
+    void onRewardedLoaded(std::uint64_t request, std::shared_ptr<engine::RewardedAd> ad,
+                          std::optional<engine::AdError> error);
+    void subscribeRewarded(const std::shared_ptr<engine::RewardedAd>& ad, std::uint64_t number);
+    void onRewardedClosed(AdNotices& notices);
+    void onRewardedFailedToShow(AdNotices& notices, const engine::AdError& error);
+    /// Goes on after a rewarded ad's close that never came (see onFrame).
+    void recoverLostRewardedClose();
+    /// Runs the pending rewarded callback once.
+    void releaseRewardedCallback();
     void onAppOpenLoaded(std::shared_ptr<engine::AppOpenAd> ad, std::optional<engine::AdError> error);
     void subscribeBanner(engine::BannerView& banner);
 
@@ -185,11 +209,14 @@ private:
     std::uint64_t pendingInterstitialLoad_ = 0;
     /// Number of the load that brought `interstitialAd`.
     std::uint64_t heldInterstitial_ = 0;
-    /// Number of the interstitial on the screen awaiting its close; 0: none.
-    std::uint64_t interstitialOnScreen_ = 0;
-    /// Real seconds of frames since it was shown, and how long it may take.
-    double closeWaited_ = 0.0;
-    double closeWaitLimit_ = kCloseWaitSeconds;
+    /// The interstitial on the screen awaiting its close.
+    OnScreen interstitialOnScreen_;
+    /// The same for the rewarded slot: requests, the awaited answer, the
+    /// number of `rewardedAd` and the rewarded ad on the screen.
+    std::uint64_t rewardedRequests_ = 0;
+    std::uint64_t pendingRewardedLoad_ = 0;
+    std::uint64_t heldRewarded_ = 0;
+    OnScreen rewardedOnScreen_;
 };
 
 /// The amount a paid value reports: micro-units to currency units, in single

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/Utf8.h"
+
 namespace monetisation {
 
 namespace {
@@ -98,54 +100,31 @@ std::string maskMembers(std::string_view text) {
     return out;
 }
 
-/// Length of the UTF-8 sequence at `i`, or 0 when it is not one (overlong
-/// forms, surrogates and code points past U+10FFFF included).
-std::size_t utf8Length(std::string_view text, std::size_t i) noexcept {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    if (lead < 0x80) return 1;
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
+/// What a body that is not JSON is, as far as can be told without quoting it.
+std::string_view kindOf(std::string_view body) {
+    const std::size_t first = skipSpace(body, 0);
+    if (first < body.size() && body[first] == '<') return "markup";
+    std::string_view rest = body;
+    while (!rest.empty()) {
+        char32_t codePoint = 0;
+        const std::size_t length = engine::decodeUtf8(rest, codePoint);
+        const bool whiteSpace = codePoint < 0x80 && isSpace(static_cast<char>(codePoint));
+        if (length == 0 || (engine::isControlCharacter(codePoint) && !whiteSpace))
+            return "binary data";
+        rest.remove_prefix(length);
     }
-    if (i + length > text.size()) return 0;
-    if (byte(i + 1) < low || byte(i + 1) > high) return 0;
-    for (std::size_t k = 2; k < length; ++k)
-        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
-    return length;
+    return "text";
 }
 
 }  // namespace
 
-std::string validUtf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const std::size_t length = utf8Length(text, i);
-        if (length == 0) {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        } else {
-            out += text.substr(i, length);
-            i += length;
-        }
-    }
-    return out;
+std::string remoteDocumentLogText(std::string_view body) {
+    if (body.empty()) return {};
+    // Bytes that are not UTF-8 are the only flaw forgiven: the masking walks
+    // member names, and only a JSON text is sure to have them where it looks.
+    std::string text = engine::validUtf8(body);
+    if (nlohmann::json::accept(text)) return maskMembers(text);
+    return "(not JSON: " + std::to_string(body.size()) + " bytes of " + std::string(kindOf(body)) + ")";
 }
-
-std::string remoteDocumentLogText(std::string_view body) { return validUtf8(maskMembers(body)); }
 
 }  // namespace monetisation

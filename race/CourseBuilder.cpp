@@ -34,6 +34,22 @@ constexpr std::array<std::pair<const char*, Zone>, 5> kZones{{{"water", Zone::Wa
                                                               {"jump", Zone::Jump},
                                                               {"slow", Zone::Slow}}};
 
+}  // namespace
+
+const char* kindName(Kind kind) noexcept {
+    for (const auto& [text, value] : kKinds)
+        if (kind == value) return text;
+    return "";
+}
+
+const char* zoneName(Zone zone) noexcept {
+    for (const auto& [text, value] : kZones)
+        if (zone == value) return text;
+    return "";
+}
+
+namespace {
+
 // The climb of a ladder: flat to its foot, up its face, and onto the landing.
 constexpr float kLadderFoot = 1.0f;
 constexpr float kLadderRun = 3.0f;
@@ -96,13 +112,32 @@ CourseBuilder::Station advance(const CourseBuilder::Station& start, const Course
     }
 }
 
-std::optional<std::string> readNumber(const engine::Json& j, const char* key, float& out, bool positive) {
+/// What a section's number may be: lowest (or above it, when the lowest is
+/// not allowed) to highest, and how a message states it.
+struct Bound {
+    const char* key;
+    double lowest;
+    bool lowestAllowed;
+    double highest;
+    const char* range;
+};
+constexpr std::array<Bound, 5> kBounds{{{"length", 1, true, 2000, "1 to 2,000 metres"},
+                                        {"radius", 5, true, 2000, "5 to 2,000 metres"},
+                                        {"angle", 0, false, 180, "above 0 and at most 180 degrees; split a longer turn"},
+                                        {"rise", 0, true, 100, "0 to 100 metres"},
+                                        {"offset", -100, true, 100, "-100 to 100 metres"}}};
+
+std::optional<std::string> readNumber(const engine::Json& j, const char* key, float& out) {
     const auto it = j.find(key);
     if (it == j.end()) return std::nullopt;
-    if (!it->is_number()) return std::string("\"") + key + "\" must be a number";
-    out = it->get<float>();
-    if (!std::isfinite(out) || (positive ? out <= 0.0f : out < 0.0f))
-        return std::string("\"") + key + "\" must be " + (positive ? "above 0" : "0 or more");
+    const Bound* bound = nullptr;
+    for (const Bound& b : kBounds)
+        if (std::string_view(b.key) == key) bound = &b;
+    const double value = it->is_number() ? it->get<double>() : 0.0;
+    const bool fits = it->is_number() && (bound->lowestAllowed ? value >= bound->lowest : value > bound->lowest) &&
+                      value <= bound->highest;
+    if (!fits) return std::string("\"") + key + "\" must be " + bound->range + ", got " + engine::jsonPreview(*it);
+    out = static_cast<float>(value);
     return std::nullopt;
 }
 
@@ -326,14 +361,10 @@ std::optional<std::string> engine::FieldCodec<race::CourseSection>::read(race::C
                 if (zone->get<std::string>() == text) out.zone = value, known = true;
         if (!known) return "\"zone\" must be one of water, crawl, crouch, jump, slow";
     }
-    if (auto e = race::readNumber(j, "length", out.length, true)) return e;
-    if (auto e = race::readNumber(j, "angle", out.angle, true)) return e;
-    if (auto e = race::readNumber(j, "radius", out.radius, true)) return e;
-    if (auto e = race::readNumber(j, "rise", out.rise, false)) return e;
-    if (const auto offset = j.find("offset"); offset != j.end()) {
-        if (!offset->is_number() || !std::isfinite(offset->get<float>())) return "\"offset\" must be a number";
-        out.offset = offset->get<float>();
-    }
+    for (const auto& [key, field] : {std::pair{"length", &out.length}, std::pair{"angle", &out.angle},
+                                     std::pair{"radius", &out.radius}, std::pair{"rise", &out.rise},
+                                     std::pair{"offset", &out.offset}})
+        if (auto e = race::readNumber(j, key, *field)) return e;
     using K = CourseSection::Kind;
     if (out.offset != 0.0f && out.kind != K::Straight)
         return "only a straight stretch (or a zone) drifts sideways by an \"offset\"";
@@ -341,21 +372,22 @@ std::optional<std::string> engine::FieldCodec<race::CourseSection>::read(race::C
     if (!bends && out.kind != K::Ladder && !j.contains("length")) return "a " + engine::quotedPreview(name) + " section needs a \"length\"";
     if ((out.kind == K::Up || out.kind == K::Down || out.kind == K::Ladder) && !(out.rise > 0.0f))
         return "a " + engine::quotedPreview(name) + " section needs a \"rise\" above 0";
-    if (out.angle > 180.0f) return "\"angle\" must be at most 180 degrees; split a longer turn";
     if (out.kind == K::Ladder && out.zone != CourseSection::Zone::None) return "a ladder holds no other zone";
     if (const auto events = j.find("events"); events != j.end()) {
         if (!events->is_array()) return "\"events\" must be a list of {\"at\": 0..1, \"call\": [operations]}";
         for (const Json& e : *events) {
             CourseSection::Event event;
+            const std::string which = "event " + std::to_string(out.events.size() + 1) + ": ";
             const auto at = e.is_object() ? e.find("at") : e.end();
             const auto call = e.is_object() ? e.find("call") : e.end();
-            if (at == e.end() || !at->is_number() || !(at->get<double>() >= 0.0 && at->get<double>() <= 1.0))
-                return "a section event needs \"at\", a fraction 0..1 of the section";
+            if (at == e.end()) return which + "needs \"at\", a fraction 0 to 1 of the section";
+            if (!at->is_number() || !(at->get<double>() >= 0.0 && at->get<double>() <= 1.0))
+                return which + "\"at\" must be a fraction 0 to 1 of the section, got " + engine::jsonPreview(*at);
             event.at = at->get<double>();
             if (call == e.end() || !call->is_array() || call->empty())
-                return "a section event needs \"call\", a list of operations";
+                return which + "needs \"call\", a list of operations";
             for (const Json& op : *call) {
-                if (!op.is_string() || op.get<std::string>().empty()) return "\"call\" holds operation names";
+                if (!op.is_string() || op.get<std::string>().empty()) return which + "\"call\" holds operation names";
                 event.operations.push_back(op.get<std::string>());
             }
             out.events.push_back(std::move(event));
@@ -371,6 +403,8 @@ engine::Json engine::FieldCodec<race::CourseSection>::write(const race::CourseSe
         if (s.kind == value) j["kind"] = text;
     for (const auto& [text, value] : race::kZones)
         if (s.zone == value) j["zone"] = text;
+    // A straight stretch of a zone is written as the file writes it: {"kind": "water"}.
+    if (s.kind == CourseSection::Kind::Straight && j.contains("zone")) j["kind"] = j["zone"], j.erase("zone");
     if (s.kind == CourseSection::Kind::Left || s.kind == CourseSection::Kind::Right) {
         j["angle"] = s.angle;
         j["radius"] = s.radius;
@@ -384,5 +418,31 @@ engine::Json engine::FieldCodec<race::CourseSection>::write(const race::CourseSe
         for (const auto& e : s.events) events.push_back({{"at", e.at}, {"call", e.operations}});
         j["events"] = std::move(events);
     }
+    return j;
+}
+
+std::optional<std::string> engine::FieldCodec<std::vector<race::CourseSection>>::read(
+    std::vector<race::CourseSection>& out, const Json& j, LoadContext& ctx) {
+    if (!j.is_array()) return detail::expected("a list of sections", j);
+    out.assign(j.size(), race::CourseSection{});
+    double run = 0.0;
+    for (std::size_t i = 0; i < j.size(); ++i) {
+        if (auto error = FieldCodec<race::CourseSection>::read(out[i], j[i], ctx)) {
+            const auto kind = j[i].is_object() ? j[i].find("kind") : j[i].end();
+            const bool named = kind != j[i].end() && kind->is_string() && error->find("unknown section kind") == std::string::npos;
+            return "section " + std::to_string(i + 1) + (named ? " (" + textPreview(kind->get<std::string>(), 20) + ")" : "") +
+                   ": " + *error;
+        }
+        run += race::runOf(out[i]);
+    }
+    if (run > race::kMaxCourseLength)
+        return "the sections make a course " + std::to_string(std::lround(run)) + " metres long; at most " +
+               std::to_string(static_cast<int>(race::kMaxCourseLength));
+    return std::nullopt;
+}
+
+engine::Json engine::FieldCodec<std::vector<race::CourseSection>>::write(const std::vector<race::CourseSection>& sections) {
+    Json j = Json::array();
+    for (const race::CourseSection& s : sections) j.push_back(FieldCodec<race::CourseSection>::write(s));
     return j;
 }

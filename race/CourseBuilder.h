@@ -26,6 +26,13 @@ namespace race {
 ///   {"kind": "water" | "crawl" | "crouch" | "jump" | "slow", "length": 15}
 ///     (a straight stretch of that zone; any other kind takes "zone": "water" etc.)
 ///   "events": [{"at": 0.4, "call": ["RandomStop"]}]  (at: fraction of the section)
+///
+/// Bounds, so that a typing slip cannot make a course of millions of pieces:
+/// "length" 1 to 2,000 metres, "radius" 5 to 2,000, "angle" above 0 to 180
+/// degrees, "rise" 0 to 100, "offset" -100 to 100; the whole course (the run
+/// of all its sections) at most kMaxCourseLength metres.
+inline constexpr float kMaxCourseLength = 10000.0f;
+
 struct CourseSection {
     enum class Kind { Straight, Left, Right, Up, Down, Ladder };
     enum class Zone { None, Water, Crawl, Crouch, Jump, Slow };
@@ -42,6 +49,11 @@ struct CourseSection {
     float offset = 0.0f;
     std::vector<Event> events;
 };
+
+/// The names a level file gives a section's kind and zone ("straight",
+/// "crawl"); an empty text for Zone::None.
+[[nodiscard]] const char* kindName(CourseSection::Kind kind) noexcept;
+[[nodiscard]] const char* zoneName(CourseSection::Zone zone) noexcept;
 
 /// Builds a course and its geometry from a list of sections: the course's
 /// spline points and its zone events (at load, so that the scene's checks see
@@ -96,4 +108,12 @@ template <>
 struct engine::FieldCodec<race::CourseSection> {
     static std::optional<std::string> read(race::CourseSection& out, const Json& j, LoadContext& ctx);
     static Json write(const race::CourseSection& s);
+};
+
+/// A course's sections: a fault names the section by its number from 1 and
+/// its kind ("section 3 (up): ..."), and the whole course is bounded.
+template <>
+struct engine::FieldCodec<std::vector<race::CourseSection>> {
+    static std::optional<std::string> read(std::vector<race::CourseSection>& out, const Json& j, LoadContext& ctx);
+    static Json write(const std::vector<race::CourseSection>& sections);
 };

@@ -63,6 +63,18 @@ std::vector<CommandHelp> makeCommandHelps() {
              {"dt", "SECONDS", "the time step editor behaviours see, from 0 to 1 (default 0)"},
              {"draw", "", "print the previews' lines and cubes"},
          }},
+        {"show",
+         "LEVEL [--level N] (--svg FILE | --points STEP)...",
+         "A race level as a designer reads it. LEVEL is a scene file, or a levels folder with\n"
+         "--level N; it loads as validate loads it. --svg draws the level from above and in\n"
+         "profile: the course with its sections and zones, the lanes, every obstacle with its\n"
+         "reach over its motion, the respawn points joined to their obstacles, the course events.",
+         {
+             {"level", "N", "with a levels folder: the scene to show, its index in scenes.json"},
+             {"svg", "FILE", "write the drawing to FILE, an SVG to open in a browser"},
+             {"points", "STEP", "print the course's world points every STEP metres (0.1 to 1000), with\n"
+                                "each point's course position and section"},
+         }},
         {"balance",
          "LEVELS [--skills S,...] [--seeds N] [--jobs J] [--shard I/N] [--ghost RECORD] [--out FILE]\n"
          "             | --merge FILES... [--out FILE]",

@@ -15,6 +15,7 @@
 #if !defined(__EMSCRIPTEN__)
 #include "apps/sim/BalanceCommand.h"
 #include "apps/sim/ServeCommand.h"
+#include "apps/sim/ShowCommand.h"
 #endif
 #include "apps/sim/session/BootServices.h"
 #include "apps/sim/session/BotGame.h"
@@ -27,6 +28,7 @@
 #include "apps/sim/session/RunRecorder.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneLoader.h"
+#include "platform/core/Utf8.h"
 #include "race/RaceLevelCheck.h"
 #include "race/canvasmanager.h"
 
@@ -38,8 +40,13 @@ constexpr int kBadInput = 2;
 // A bot round that has not ended after this many seconds is stuck.
 constexpr double kBotRoundLimit = 180.0;
 
+/// Writes one line of messages about files (they quote names and values from
+/// them) with control characters escaped, as the log does: a file cannot
+/// steer the terminal or print a line of its own.
+void printLine(std::ostream& out, std::string_view message) { out << engine::escapeControls(message) << "\n"; }
+
 int badInput(const std::string& message) {
-    std::cerr << "race: " << message << "\n";
+    printLine(std::cerr, "race: " + message);
     return kBadInput;
 }
 
@@ -224,7 +231,7 @@ bool validateTarget(const std::string& target) {
         std::string error;
         const auto catalog = engine::SceneCatalog::load(target + "/scenes.json", error);
         if (!catalog) {
-            std::cerr << error << "\n";
+            printLine(std::cerr, error);
             return false;
         }
         for (const auto& entry : catalog->entries()) files.emplace_back(entry.path, catalog->prefabFolder());
@@ -234,7 +241,7 @@ bool validateTarget(const std::string& target) {
     const std::string levels = race_app::isLevelsFolder(target) ? target : race_app::levelsFolderOf(target);
     const std::string dataFolder = levels.empty() ? engine::folderOf(target) : levels;
     if (auto error = session.loadGameData(dataFolder)) {
-        std::cerr << *error << "\n";
+        printLine(std::cerr, *error);
         return false;
     }
     bool allGood = true;
@@ -242,16 +249,16 @@ bool validateTarget(const std::string& target) {
         engine::SceneLoader loader(session.world(), prefabs);
         engine::LoadedScene scene;
         if (auto error = loader.loadFile(file, scene)) {
-            std::cerr << *error << "\n";
+            printLine(std::cerr, *error);
             allGood = false;
             continue;
         }
         const auto [faults, warnings] = race::reviewRaceLevel(scene, file);
-        for (const auto& fault : faults) std::cerr << fault << "\n";
+        for (const auto& fault : faults) printLine(std::cerr, fault);
         // Warnings leave the level valid: they are printed for its designer.
-        for (const auto& warning : warnings) std::cerr << "warning: " << warning << "\n";
+        for (const auto& warning : warnings) printLine(std::cerr, "warning: " + warning);
         if (faults.empty()) {
-            std::cout << "ok " << file << "\n";
+            printLine(std::cout, "ok " + file);
         } else {
             allGood = false;
         }
@@ -294,6 +301,7 @@ int main(int argc, char** argv) {
 #if !defined(__EMSCRIPTEN__)
     if (command == "serve") return race_app::runServe(args);
     if (command == "balance") return race_app::runBalance(args, std::cout, std::cerr);
+    if (command == "show") return race_app::runShow(args, std::cout, std::cerr);
 #endif
     std::cerr << "race: unknown command \"" << command << "\"\n" << race_app::programUsage();
     return kBadInput;

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/core/RecentRecord.h"
+
 namespace engine {
 
 namespace {
@@ -62,7 +64,7 @@ struct AdNetworkCore {
     SimulatedAdSettings settings;
     std::map<AdFormat, std::deque<ScriptedLoad>> loads;
     std::map<AdFormat, std::deque<std::string>> showFailures;
-    std::vector<std::string> requests;
+    RecentRecord<std::string> requests{SimulatedAdNetwork::kKeptRequests};
     RequestConfiguration configuration;
     int nextId = 1;
     int liveBanners = 0;
@@ -71,7 +73,7 @@ struct AdNetworkCore {
     // Each of these locks.
     void record(std::string call) {
         std::lock_guard lock(mutex);
-        requests.push_back(std::move(call));
+        requests.add(std::move(call));
     }
     void deliver(double delaySeconds, std::function<void()> work) {
         delivery->deliverAfter(delaySeconds, std::move(work));
@@ -454,7 +456,18 @@ bool SimulatedAdNetwork::clickAd() {
 
 std::vector<std::string> SimulatedAdNetwork::requests() const {
     std::lock_guard lock(core_->mutex);
-    return core_->requests;
+    const auto& kept = core_->requests.entries();
+    return {kept.begin(), kept.end()};
+}
+
+std::size_t SimulatedAdNetwork::forgottenRequests() const {
+    std::lock_guard lock(core_->mutex);
+    return core_->requests.forgotten();
+}
+
+void SimulatedAdNetwork::keepRequests(std::size_t limit) {
+    std::lock_guard lock(core_->mutex);
+    core_->requests.setLimit(limit);
 }
 
 RequestConfiguration SimulatedAdNetwork::requestConfiguration() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,8 +66,16 @@ public:
     bool clickAd();
 
     // --- what was asked (any thread) --------------------------------------------------
-    /// Every call, in order, e.g. "loadInterstitial(unit, keywords=[k])".
+    /// Calls kept by default: a session of any length keeps its memory flat,
+    /// and a test still sees every call of what it plays.
+    static constexpr std::size_t kKeptRequests = 1024;
+    /// The latest calls (at most the limit), in order, e.g.
+    /// "loadInterstitial(unit, keywords=[k])".
     [[nodiscard]] std::vector<std::string> requests() const;
+    /// How many of the oldest calls were dropped to stay within the limit.
+    [[nodiscard]] std::size_t forgottenRequests() const;
+    /// Keeps at most `limit` calls from now on (kKeptRequests at first).
+    void keepRequests(std::size_t limit);
     [[nodiscard]] RequestConfiguration requestConfiguration() const;
     /// Banners created and not destroyed.
     [[nodiscard]] int liveBannerCount() const;

@@ -137,6 +137,21 @@ std::string textEndPreview(std::string_view text, std::size_t limit) {
     return "..." + std::string(text.substr(start));
 }
 
+std::size_t jsonTextBytes(const nlohmann::json& value) {
+    if (value.is_string()) return value.get_ref<const std::string&>().size() + 2;
+    if (value.is_array()) {
+        std::size_t bytes = 2;
+        for (const auto& item : value) bytes += jsonTextBytes(item) + 1;
+        return bytes;
+    }
+    if (value.is_object()) {
+        std::size_t bytes = 2;
+        for (const auto& [key, item] : value.items()) bytes += key.size() + 4 + jsonTextBytes(item);
+        return bytes;
+    }
+    return 8;
+}
+
 std::string jsonPreview(const nlohmann::json& value) {
     std::string text;
     appendPreview(value, text, kPreviewBytes);

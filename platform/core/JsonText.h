@@ -38,6 +38,10 @@ inline constexpr std::size_t kMaxJsonBytes = std::size_t{64} << 20;
 /// The same keeping the end of the text (for paths, whose end names the thing).
 [[nodiscard]] std::string textEndPreview(std::string_view text, std::size_t limit);
 
+/// About how many bytes the compact JSON text of a value takes (strings and
+/// keys by their length, every other value as 8): what building it costs.
+[[nodiscard]] std::size_t jsonTextBytes(const nlohmann::json& value);
+
 /// A value as messages quote it: its compact JSON, cut to at most 40 bytes.
 /// Written with a budget, so a value of any size or depth costs only the
 /// preview.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/core/Utf8.h"
+
 namespace engine {
 
 namespace {
@@ -40,6 +42,15 @@ void Log::detach(int id) {
 }
 
 void Log::dispatch(std::string_view line, bool isError) {
+    // Lines quote what came from files, players and the network (names,
+    // values, response bodies): every sink gets them with their control
+    // characters escaped, so a terminal that prints them shows the text and
+    // is not steered by it, and one line stays one line.
+    std::string escaped;
+    if (mayNeedEscapes(line)) {
+        escaped = escapeControls(line);
+        line = escaped;
+    }
     // A sink may attach or detach another while we write: iterate over a copy.
     const auto current = sinks();
     for (const auto& entry : current) entry.sink(line, isError);

@@ -8,7 +8,9 @@
 namespace engine {
 
 /// The engine's log: plain lines, no levels or prefixes (an error line is kept
-/// apart only by its flag). Every line goes to each attached sink in order.
+/// apart only by its flag). Every line goes to each attached sink in order,
+/// with its control characters and stray bytes escaped (escapeControls in
+/// Utf8.h): a sink may print it to a terminal as it is.
 /// Sinks belong to the thread that attached them and hear only the lines
 /// written on it: the game logic of a world runs on one thread.
 class Log {

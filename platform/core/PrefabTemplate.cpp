@@ -18,6 +18,19 @@ using Json = nlohmann::json;
 constexpr std::size_t kMaxRepeat = 1000;
 constexpr std::size_t kMaxCopies = 10000;
 
+/// What one expansion has made so far, and may make.
+struct Budget {
+    std::size_t copies = 0;  ///< copies made by repeats
+    std::size_t bytes = 0;   ///< the text of the values made (jsonTextBytes)
+    std::size_t maxBytes = kNoByteLimit;
+
+    std::optional<std::string> spend(std::size_t n) {
+        bytes += n;
+        if (bytes <= maxBytes) return std::nullopt;
+        return sceneBytesPassed();
+    }
+};
+
 bool isNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0 || c == '_'; }
 bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '.'; }
 
@@ -154,22 +167,22 @@ std::optional<std::string> readCount(const Json& value, const char* what, std::s
     return std::nullopt;
 }
 
-std::optional<std::string> expandValue(const Json& in, const Scope& scope, Json& out, std::size_t& copies);
+std::optional<std::string> expandValue(const Json& in, const Scope& scope, Json& out, Budget& budget);
 
 /// What `in` expands to: the value a whole reference names, read where it
 /// stands, or else `in` expanded into `scratch`.
 std::optional<std::string> expandedView(const Json& in, const Scope& scope, Json& scratch, const Json*& value,
-                                        std::size_t& copies) {
+                                        Budget& budget) {
     if (in.is_string() && wholeReference(in.get_ref<const std::string&>()))
         return lookup(std::string_view(in.get_ref<const std::string&>()).substr(1), scope, value);
     value = &scratch;
-    return expandValue(in, scope, scratch, copies);
+    return expandValue(in, scope, scratch, budget);
 }
 
 /// {"repeat": LIST or COUNT, "as": NAME, "count": N, "object": TEMPLATE}: one
 /// copy of TEMPLATE per item (the first N items when "count" is given), each
 /// with NAME bound to its item; a COUNT repeats over the numbers 1..COUNT.
-std::optional<std::string> expandRepeat(const Json& entry, const Scope& scope, Json& array, std::size_t& copies) {
+std::optional<std::string> expandRepeat(const Json& entry, const Scope& scope, Json& array, Budget& budget) {
     for (const auto& [key, value] : entry.items())
         if (key != "repeat" && key != "as" && key != "count" && key != "object")
             return "\"repeat\": unknown key " + quotedPreview(key);
@@ -182,7 +195,7 @@ std::optional<std::string> expandRepeat(const Json& entry, const Scope& scope, J
     if (object == entry.end()) return "\"repeat\" needs \"object\", what each item builds";
     Json source;
     const Json* list = nullptr;
-    if (auto error = expandedView(entry["repeat"], scope, source, list, copies)) return error;
+    if (auto error = expandedView(entry["repeat"], scope, source, list, budget)) return error;
     Json numbers;
     if (!list->is_array()) {
         std::size_t n = 0;
@@ -194,57 +207,64 @@ std::optional<std::string> expandRepeat(const Json& entry, const Scope& scope, J
     std::size_t count = list->size();
     if (const auto limit = entry.find("count"); limit != entry.end()) {
         Json n;
-        if (auto error = expandValue(*limit, scope, n, copies)) return error;
+        if (auto error = expandValue(*limit, scope, n, budget)) return error;
         if (auto error = readCount(n, "\"count\"", count)) return error;
         if (count > list->size())
             return "\"repeat\" asks for " + std::to_string(count) + " items of a list of " +
                    std::to_string(list->size());
     }
     if (count > kMaxRepeat) return "\"repeat\" over more than " + std::to_string(kMaxRepeat) + " items";
-    copies += count;
-    if (copies > kMaxCopies) return "the prefab's repeats make more than " + std::to_string(kMaxCopies) + " copies";
+    budget.copies += count;
+    if (budget.copies > kMaxCopies) return "the prefab's repeats make more than " + std::to_string(kMaxCopies) + " copies";
     Scope inner{nullptr, &scope, as->get_ref<const std::string&>(), nullptr};
     for (std::size_t i = 0; i < count; ++i) {
         inner.value = &(*list)[i];
         Json built;
-        if (auto error = expandValue(*object, inner, built, copies)) return error;
+        if (auto error = expandValue(*object, inner, built, budget)) return error;
         array.push_back(std::move(built));
     }
     return std::nullopt;
 }
 
-/// Expands the members of an object into `out`, leaving out the member `skip`.
-std::optional<std::string> expandMembers(const Json& in, const Scope& scope, Json& out, std::size_t& copies,
-                                         std::string_view skip = {}) {
+/// Expands the members of an object into `out`; a prefab's root leaves out
+/// what declares its parameters.
+std::optional<std::string> expandMembers(const Json& in, const Scope& scope, Json& out, Budget& budget,
+                                         bool prefabRoot = false) {
     out = Json::object();
     auto& members = out.get_ref<Json::object_t&>();
     for (const auto& [key, value] : in.items()) {
-        if (!skip.empty() && key == skip) continue;
+        if (prefabRoot && (key == "params" || key == "ranges")) continue;
         Json built;
-        if (auto error = expandValue(value, scope, built, copies)) return error;
+        if (auto error = expandValue(value, scope, built, budget)) return error;
         // The members come in key order: each goes at the end.
         members.emplace_hint(members.end(), key, std::move(built));
     }
     return std::nullopt;
 }
 
-std::optional<std::string> expandValue(const Json& in, const Scope& scope, Json& out, std::size_t& copies) {
-    if (in.is_string()) return expandString(in.get_ref<const std::string&>(), scope, out);
+std::optional<std::string> expandValue(const Json& in, const Scope& scope, Json& out, Budget& budget) {
+    if (in.is_string()) {
+        // A parameter's value is copied where it is named: a large one named
+        // in every copy of a repeat is what the budget is for.
+        if (auto error = expandString(in.get_ref<const std::string&>(), scope, out)) return error;
+        return budget.spend(out.is_string() ? out.get_ref<const std::string&>().size() + 2 : jsonTextBytes(out));
+    }
+    if (auto error = budget.spend(in.is_structured() ? 2 : 8)) return error;
     if (in.is_array()) {
         out = Json::array();
         out.get_ref<Json::array_t&>().reserve(in.size());
         for (const Json& item : in) {
             if (item.is_object() && item.contains("repeat")) {
-                if (auto error = expandRepeat(item, scope, out, copies)) return error;
+                if (auto error = expandRepeat(item, scope, out, budget)) return error;
                 continue;
             }
             Json built;
-            if (auto error = expandValue(item, scope, built, copies)) return error;
+            if (auto error = expandValue(item, scope, built, budget)) return error;
             out.push_back(std::move(built));
         }
         return std::nullopt;
     }
-    if (in.is_object()) return expandMembers(in, scope, out, copies);
+    if (in.is_object()) return expandMembers(in, scope, out, budget);
     out = in;
     return std::nullopt;
 }
@@ -265,11 +285,27 @@ bool holdsNoTemplate(const Json& value) {
     return true;
 }
 
+/// Why a value given for a parameter is outside its range [lowest, highest]
+/// (whole numbers when both ends are), or nothing.
+std::optional<std::string> outOfRange(const Json& value, const Json& range) {
+    const bool whole = range[0].is_number_integer() && range[1].is_number_integer();
+    const bool fits = value.is_number() && (!whole || value.is_number_integer()) &&
+                      value.get<double>() >= range[0].get<double>() && value.get<double>() <= range[1].get<double>();
+    if (fits) return std::nullopt;
+    return std::string("must be ") + (whole ? "a whole number" : "a number") + " from " + range[0].dump() + " to " +
+           range[1].dump() + ", got " + jsonPreview(value);
+}
+
 }  // namespace
 
+std::string sceneBytesPassed() {
+    return "the scene's prefabs build more than " + std::to_string(kMaxSceneBytes >> 20) +
+           " MiB of values (through all its prefabs and repeats)";
+}
+
 std::optional<std::string> expandTemplate(const Json& in, const PrefabParams& params, Json& out) {
-    std::size_t copies = 0;
-    return expandValue(in, Scope::of(params), out, copies);
+    Budget budget;
+    return expandValue(in, Scope::of(params), out, budget);
 }
 
 std::optional<std::string> prefabParams(const Json& prefab, const Json* given, PrefabParams& params) {
@@ -283,11 +319,22 @@ std::optional<std::string> prefabParams(const Json& prefab, const Json* given, P
             params[name] = value;
         }
     }
+    const auto ranges = prefab.find("ranges");
+    if (ranges != prefab.end()) {
+        if (!ranges->is_object()) return "\"ranges\" must map parameters to [lowest, highest]";
+        for (const auto& [name, range] : ranges->items()) {
+            if (!params.contains(name)) return "\"ranges\": no parameter " + quotedPreview(name);
+            if (!range.is_array() || range.size() != 2 || !range[0].is_number() || !range[1].is_number())
+                return "\"ranges\": " + quotedPreview(name) + " needs [lowest, highest]";
+        }
+    }
     if (given != nullptr) {
         if (!given->is_object()) return "\"with\" must map parameter names to values";
         for (const auto& [name, value] : given->items()) {
             const auto it = params.find(name);
             if (it == params.end()) return "\"with\": the prefab has no parameter " + quotedPreview(name);
+            if (ranges != prefab.end() && ranges->contains(name))
+                if (auto error = outOfRange(value, (*ranges)[name])) return "\"with\" " + quotedPreview(name) + ": " + *error;
             it->second = value;
         }
     }
@@ -295,15 +342,19 @@ std::optional<std::string> prefabParams(const Json& prefab, const Json* given, P
 }
 
 bool prefabIsPlain(const Json& prefab) {
-    return prefab.is_object() && !prefab.contains("params") && holdsNoTemplate(prefab);
+    return prefab.is_object() && !prefab.contains("params") && !prefab.contains("ranges") && holdsNoTemplate(prefab);
 }
 
-std::optional<std::string> expandPrefab(const Json& prefab, const Json* given, Json& out) {
+std::optional<std::string> expandPrefab(const Json& prefab, const Json* given, Json& out, std::size_t maxBytes,
+                                        std::size_t* built) {
     PrefabParams params;
     if (auto error = prefabParams(prefab, given, params)) return error;
-    // The body is the prefab without its "params", expanded with no copy of the whole.
-    std::size_t copies = 0;
-    return expandMembers(prefab, Scope::of(params), out, copies, "params");
+    // The body is the prefab without its declarations, expanded with no copy of the whole.
+    Budget budget;
+    budget.maxBytes = maxBytes;
+    if (auto error = expandMembers(prefab, Scope::of(params), out, budget, true)) return error;
+    if (built != nullptr) *built = budget.bytes;
+    return std::nullopt;
 }
 
 namespace {
@@ -363,6 +414,62 @@ std::string escapeString(const std::string& s) {
 }
 
 }  // namespace
+
+namespace {
+
+/// Whether a string of a prefab file reads the parameter `name`.
+bool readsParameter(const std::string& s, const std::string& name) {
+    return s == "$" + name || s.starts_with("$" + name + ".") || s.find("${" + name + "}") != std::string::npos ||
+           s.find("${" + name + ".") != std::string::npos;
+}
+
+/// The one item of a list that is an object with `key` equal to `value`, or nullptr.
+const Json* onlyItemWith(const Json& list, const char* key, const std::string& value) {
+    const Json* found = nullptr;
+    if (!list.is_array()) return nullptr;
+    for (const Json& item : list) {
+        if (!item.is_object() || item.contains("repeat") || item.value(key, Json()) != value) continue;
+        if (found != nullptr) return nullptr;
+        found = &item;
+    }
+    return found;
+}
+
+}  // namespace
+
+std::size_t parameterReads(const Json& value, const std::string& name) {
+    if (value.is_string()) return readsParameter(value.get_ref<const std::string&>(), name) ? 1 : 0;
+    std::size_t reads = 0;
+    if (value.is_structured())
+        for (const Json& item : value) reads += parameterReads(item, name);
+    return reads;
+}
+
+std::optional<std::string> fieldParameter(const Json& prefab, const std::string& path, const std::string& type,
+                                          const std::string& field) {
+    if (!prefab.is_object()) return std::nullopt;
+    // The object the path names, written in the prefab file itself (not by a
+    // repeat, nor by a prefab it places).
+    const Json* object = &prefab;
+    std::size_t start = 0;
+    while (object != nullptr && start < path.size()) {
+        const auto slash = path.find('/', start);
+        const std::string step = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        start = slash == std::string::npos ? path.size() : slash + 1;
+        object = object->contains("children") ? onlyItemWith((*object)["children"], "name", step) : nullptr;
+        if (object != nullptr && object->contains("prefab")) object = nullptr;
+    }
+    if (object == nullptr || !object->contains("components")) return std::nullopt;
+    const Json* component = onlyItemWith((*object)["components"], "type", type);
+    if (component == nullptr || !component->contains(field) || !(*component)[field].is_string()) return std::nullopt;
+    const std::string& written = (*component)[field].get_ref<const std::string&>();
+    if (written.size() < 2 || written[0] != '$' || written.find_first_of(".{$", 1) != std::string::npos)
+        return std::nullopt;
+    const auto declared = prefab.find("params");
+    if (declared == prefab.end() || !declared->is_object() || !declared->contains(written.substr(1)))
+        return std::nullopt;
+    return written.substr(1);
+}
 
 TemplateUse templateUse(const Json& value) {
     TemplateUse use;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/core/JsonText.h"
 #include "platform/core/PrefabTemplate.h"
 
 namespace engine {
@@ -42,28 +43,32 @@ bool sameJson(const Json& a, const Json& b) {
     }
 }
 
-SceneCache::Prefab::Prefab(JsonFileCache::Document json) : json_(std::move(json)), plain_(prefabIsPlain(*json_)) {}
+SceneCache::Prefab::Prefab(JsonFileCache::Document json)
+    : json_(std::move(json)), plain_(prefabIsPlain(*json_)), plainBytes_(plain_ ? jsonTextBytes(*json_) : 0) {}
 
-std::optional<std::string> SceneCache::Prefab::instance(const Json* with, std::shared_ptr<const Json>& body) {
+std::optional<std::string> SceneCache::Prefab::instance(const Json* with, std::shared_ptr<const Json>& body,
+                                                        std::size_t maxBytes, std::size_t& bytes) {
     if (plain_) {
         // Nothing to substitute: the instance is the document itself, once its
         // "with" has been checked.
         PrefabParams params;
         if (auto error = prefabParams(*json_, with, params)) return error;
         body = json_;
+        bytes = plainBytes_;
         return std::nullopt;
     }
     for (const Expansion& kept : expansions_) {
         if (kept.with.has_value() != (with != nullptr)) continue;
         if (with == nullptr || sameJson(*kept.with, *with)) {
             body = kept.body;
+            bytes = kept.bytes;
             return std::nullopt;
         }
     }
     auto expanded = std::make_shared<Json>();
-    if (auto error = expandPrefab(*json_, with, *expanded)) return error;
+    if (auto error = expandPrefab(*json_, with, *expanded, maxBytes, &bytes)) return error;
     if (expansions_.size() == kMaxExpansions) expansions_.pop_front();
-    expansions_.push_back({with == nullptr ? std::nullopt : std::optional<Json>(*with), expanded});
+    expansions_.push_back({with == nullptr ? std::nullopt : std::optional<Json>(*with), expanded, bytes});
     body = std::move(expanded);
     return std::nullopt;
 }

@@ -28,18 +28,23 @@ public:
         /// The OBJECT an instance with these "with" values (null: none)
         /// builds: the document itself when the prefab has no parameters and
         /// no repeats (prefabIsPlain), else its expansion (expandPrefab), kept
-        /// for the next instance with the same values. Returns an error
-        /// message, or nothing with `body` set.
+        /// for the next instance with the same values. `bytes` gets what the
+        /// body measures (jsonTextBytes); an expansion of more than
+        /// `maxBytes` is refused. Returns an error message, or nothing with
+        /// `body` set.
         [[nodiscard]] std::optional<std::string> instance(const nlohmann::json* with,
-                                                          std::shared_ptr<const nlohmann::json>& body);
+                                                          std::shared_ptr<const nlohmann::json>& body,
+                                                          std::size_t maxBytes, std::size_t& bytes);
 
     private:
         struct Expansion {
             std::optional<nlohmann::json> with;
             std::shared_ptr<const nlohmann::json> body;
+            std::size_t bytes = 0;
         };
         JsonFileCache::Document json_;
         bool plain_ = false;
+        std::size_t plainBytes_ = 0;  ///< the document's measure, for a plain prefab
         std::deque<Expansion> expansions_;  ///< newest last
     };
 

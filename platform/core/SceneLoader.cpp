@@ -88,7 +88,8 @@ std::optional<std::string> SceneLoader::loadPrefabText(const std::string& text, 
 
 std::optional<std::string> SceneLoader::buildPrefab(SceneCache::Prefab& prefab, LoadedScene& out) {
     std::shared_ptr<const Json> body;
-    if (auto error = prefab.instance(nullptr, body)) return label_ + ": " + *error;
+    std::size_t bytes = 0;
+    if (auto error = prefab.instance(nullptr, body, kMaxSceneBytes, bytes)) return label_ + ": " + *error;
     return build(*body, out, true);
 }
 
@@ -97,6 +98,9 @@ std::string SceneLoader::where(const Object& object) const {
 }
 
 std::optional<std::string> SceneLoader::build(const Json& doc, LoadedScene& out, bool prefab) {
+    builtBytes_ = 0;
+    fault_.reset();
+    instances_.clear();
     auto fail = [&](std::optional<std::string> error) {
         // Nothing of a refused file may survive: drop every object built so far.
         out.roots.clear();
@@ -142,6 +146,9 @@ std::optional<std::string> SceneLoader::buildObject(const Json& entry, Object* p
     if (generationsFrom(parent) >= kMaxObjectDepth)
         return parentWhere() + ": objects nest deeper than " + std::to_string(kMaxObjectDepth) +
                " generations";
+    if (out.objects.size() >= kMaxSceneObjects)
+        return parentWhere() + ": the scene makes more than " + std::to_string(kMaxSceneObjects) +
+               " objects (through all its prefabs and repeats)";
 
     Object* object = nullptr;
     if (entry.contains("params"))
@@ -188,21 +195,39 @@ std::optional<std::string> SceneLoader::applyPrefab(const Json& entry, Object* p
     SceneCache::Prefab* prefab = prefabJson(name, error);
     if (prefab == nullptr) return parentWhere() + ": " + error;
 
-    // The prefab's own objects report errors against the prefab file.
-    const std::string sceneLabel = label_;
-    label_ = joinPath(prefabFolder_, name + ".json");
+    // The instance as the scene names it, for messages.
+    std::string instance = entry.contains("name") && entry["name"].is_string() ? entry["name"].get<std::string>()
+                           : prefab->json().is_object() && prefab->json().contains("name") &&
+                                   prefab->json()["name"].is_string()
+                               ? prefab->json()["name"].get<std::string>()
+                               : name;
+    if (parent != nullptr) instance = parent->path() + "/" + instance;
+    const std::string instanceWhere =
+        label_ + ": object \"" + textEndPreview(instance, kPathPreviewBytes) + "\" (prefab " + quotedPreview(name) + ")";
+
+    const std::string prefabFile = joinPath(prefabFolder_, name + ".json");
     const std::size_t firstNew = out.objects.size();
     std::shared_ptr<const Json> body;
+    std::size_t bytes = 0;
     const auto with = entry.find("with");
-    if (auto error = prefab->instance(with == entry.end() ? nullptr : &*with, body)) {
-        const std::string message = label_ + ": " + *error;
-        label_ = sceneLabel;
-        return parentWhere() + ": prefab " + quotedPreview(name) + ": " + message;
+    if (auto error = prefab->instance(with == entry.end() ? nullptr : &*with, body, kMaxSceneBytes - builtBytes_, bytes)) {
+        // What the instance gives is the scene's; anything else is the prefab file's.
+        if (error->starts_with("\"with\"")) return instanceWhere + ", " + *error;
+        if (*error == sceneBytesPassed()) return instanceWhere + ": " + *error;
+        return instanceWhere + ": " + prefabFile + ": " + *error;
     }
+    builtBytes_ += bytes;
+    if (builtBytes_ > kMaxSceneBytes) return instanceWhere + ": " + sceneBytesPassed();
+    // The prefab's own objects report errors against the prefab file.
+    const std::string sceneLabel = label_;
+    label_ = prefabFile;
     auto built = buildObject(*body, parent, out, prefabDepth + 1);
     label_ = sceneLabel;
-    if (built) return built;
+    Instance made{out.objects.size() > firstNew ? out.objects[firstNew].get() : nullptr, prefab, &entry,
+                  instanceWhere};
+    if (built) return instanceFault(made, prefabFile, *built);
     created = out.objects[firstNew].get();
+    instances_.push_back(std::move(made));
 
     if (entry.contains("name")) {
         if (!entry["name"].is_string()) return where(*created) + ": \"name\" must be a string";
@@ -210,6 +235,40 @@ std::optional<std::string> SceneLoader::applyPrefab(const Json& entry, Object* p
     }
     if (entry.contains("set")) return applyOverrides(entry["set"], *created);
     return std::nullopt;
+}
+
+std::string SceneLoader::instanceFault(const Instance& instance, const std::string& prefabFile,
+                                       const std::string& message) {
+    // Already told in the terms of a scene entry (a nested instance's own "with").
+    if (message.starts_with(label_ + ": ")) return message;
+    if (fault_ && instance.root != nullptr) {
+        auto told = withFault(instance, *fault_->object, fault_->type, fault_->field, fault_->message);
+        fault_.reset();
+        if (told) return *told;
+    }
+    return instance.where + ": " + (message.starts_with(prefabFile) ? message : prefabFile + ": " + message);
+}
+
+std::optional<std::string> SceneLoader::withFault(const Instance& instance, const Object& object,
+                                                  std::string_view type, const std::string& field,
+                                                  const std::string& message) const {
+    const auto with = instance.entry->find("with");
+    if (with == instance.entry->end() || !with->is_object()) return std::nullopt;
+    // The object as a path of names from the instance's root, as the prefab file names it.
+    std::string path;
+    const Object* o = &object;
+    for (; o != nullptr && o != instance.root; o = o->parent()) path = path.empty() ? o->name() : o->name() + "/" + path;
+    if (o == nullptr) return std::nullopt;
+    const std::string typeName(type);
+    const auto param = fieldParameter(instance.prefab->json(), path, typeName, field);
+    if (!param || !with->contains(*param)) return std::nullopt;
+    // An override in "set" of the same field is what the component holds.
+    const auto set = instance.entry->find("set");
+    const std::string key = path.empty() ? typeName : path + ":" + typeName;
+    if (set != instance.entry->end() && set->is_object() && set->contains(key) && (*set)[key].is_object() &&
+        (*set)[key].contains(field))
+        return std::nullopt;
+    return instance.where + ", \"with\" " + quotedPreview(*param) + ": " + message;
 }
 
 SceneCache::Prefab* SceneLoader::prefabJson(const std::string& name, std::string& error) {
@@ -279,8 +338,10 @@ std::optional<std::string> SceneLoader::setFields(const Json& fields, Component&
         const FieldInfo* field = component.typeInfo()->field(key);
         if (field == nullptr) return at() + ": unknown field " + quotedPreview(key);
         Context ctx(*this, object, key);
-        if (auto error = field->read(component, value, ctx))
+        if (auto error = field->read(component, value, ctx)) {
+            fault_ = FieldFault{&object, std::string(component.typeName()), key, *error};
             return at() + ", field " + quotedPreview(key) + ": " + *error;
+        }
     }
     return std::nullopt;
 }
@@ -396,9 +457,18 @@ std::optional<std::string> SceneLoader::eachComponent(LoadedScene& out,
                                                       std::optional<FieldError> (*pass)(Component&)) {
     for (const auto& object : out.objects) {
         for (const auto& c : object->components()) {
-            if (auto error = pass(*c))
-                return where(*object) + ", component " + quotedPreview(c->typeName()) + ", field " +
-                       quotedPreview(error->field) + ": " + error->message;
+            const auto error = pass(*c);
+            if (!error) continue;
+            // Told against the innermost instance's "with" when that gave the field.
+            for (const Object* a = object.get(); a != nullptr; a = a->parent()) {
+                const auto instance = std::find_if(instances_.begin(), instances_.end(),
+                                                   [&](const Instance& i) { return i.root == a; });
+                if (instance == instances_.end()) continue;
+                if (auto told = withFault(*instance, *object, c->typeName(), error->field, error->message)) return told;
+                break;
+            }
+            return where(*object) + ", component " + quotedPreview(c->typeName()) + ", field " +
+                   quotedPreview(error->field) + ": " + error->message;
         }
     }
     return std::nullopt;

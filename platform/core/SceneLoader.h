@@ -76,11 +76,26 @@ struct LoadedScene {
 /// whose "with" values (type included) were expanded before reuses that
 /// expansion; the objects built are the same either way.
 ///
+/// A prefab root may also declare "ranges": {"param": [lowest, highest]}: a
+/// value an instance gives that parameter must be a number in that range (a
+/// whole number when both ends are), or the instance is refused naming the
+/// scene file, the instance and the parameter.
+///
+/// A fault in a field that the prefab file writes wholly "$name", where the
+/// instance gives "name" in its "with", is the scene file's: its message
+/// names the scene file, the instance and the parameter. Any other fault
+/// inside a prefab names the scene's entry first, then the prefab file's.
+///
 /// Limits: objects nest at most kMaxObjectDepth generations deep (children of
 /// children, prefab instances included; the game's scenes use fewer than 10),
 /// and a file's JSON at most kMaxJsonDepth levels and kMaxJsonBytes bytes
-/// (see JsonText.h). Deeper or larger input is refused with a message.
+/// (see JsonText.h). A whole load, through every prefab and repeat, makes at
+/// most kMaxSceneObjects objects and builds at most kMaxSceneBytes of prefab
+/// bodies (PrefabTemplate.h; the shipped levels make about 500 objects from
+/// about 150 KiB). Deeper or larger input is refused with a
+/// message naming the entry where the limit was passed.
 inline constexpr int kMaxObjectDepth = 100;
+inline constexpr std::size_t kMaxSceneObjects = 50000;
 
 class SceneLoader {
 public:
@@ -111,6 +126,13 @@ public:
     void setCache(SceneCache* cache) noexcept { cache_ = cache; }
 
 private:
+    /// The last field that refused its value, to say which entry gave it.
+    struct FieldFault {
+        const Object* object = nullptr;
+        std::string type;
+        std::string field;
+        std::string message;
+    };
     struct Pending {
         Object* holder;
         std::string path;
@@ -125,6 +147,21 @@ private:
                                            int prefabDepth);
     std::optional<std::string> applyPrefab(const Json& entry, Object* parent, LoadedScene& out,
                                            int prefabDepth, Object*& created);
+    /// A prefab instance built in this load, and how messages name it.
+    struct Instance {
+        const Object* root = nullptr;
+        const SceneCache::Prefab* prefab = nullptr;
+        const Json* entry = nullptr;  ///< its entry in the file that places it
+        std::string where;
+    };
+    /// The message for a fault inside an instance's objects, in terms of the
+    /// scene's entry (see the rules above).
+    std::string instanceFault(const Instance& instance, const std::string& prefabFile, const std::string& message);
+    /// The fault told as the instance's "with" entry that gave the field's
+    /// value, or nothing when the value came from elsewhere.
+    [[nodiscard]] std::optional<std::string> withFault(const Instance& instance, const Object& object,
+                                                       std::string_view type, const std::string& field,
+                                                       const std::string& message) const;
     std::optional<std::string> readTransform(const Json& entry, Object& object);
     std::optional<std::string> addComponent(const Json& entry, Object& object);
     std::optional<std::string> setFields(const Json& fields, Component& component, Object& object,
@@ -148,6 +185,9 @@ private:
     SceneCache ownCache_;
     bool prefabAlone_ = false;
     std::vector<Pending> pending_;
+    std::optional<FieldFault> fault_;
+    std::vector<Instance> instances_;  ///< this load's instances, for messages of later checks
+    std::size_t builtBytes_ = 0;  ///< what this load's prefab bodies measure
     const std::vector<Object*>* outerRoots_ = nullptr;
 };
 

@@ -12,6 +12,7 @@
 #include "platform/core/SceneLoader.h"
 #include "platform/core/TypeRegistry.h"
 #include "platform/core/World.h"
+#include "platform/editor/SceneText.h"
 
 namespace engine {
 
@@ -110,7 +111,12 @@ Json* partAt(Json& value, const std::vector<std::string>& steps) {
 
 }  // namespace
 
-EditSession::EditSession(const TypeRegistry& registry) : registry_(registry), writer_(registry) {}
+EditSession::EditSession(const TypeRegistry& registry) : registry_(registry), writer_(registry) {
+    writer_.setPrefabSource([this](const std::string& name) -> std::optional<Json> {
+        std::string ignored;
+        return parseJson(readTextFile(joinPath(prefabFolder_, name + ".json")).value_or(""), ignored);
+    });
+}
 
 EditSession::~EditSession() = default;
 
@@ -121,6 +127,7 @@ std::optional<std::string> EditSession::open(const std::string& file, const std:
     const auto document = parseJson(*text, parseError);
     if (!document) return file + ": " + parseError;
     if (!document->is_object()) return file + ": expected a JSON object";
+    form_ = std::make_unique<JsonForm>(JsonForm::of(*text).value_or(JsonForm()));
     const bool prefab = !document->contains("objects");
 
     file_ = file;
@@ -198,7 +205,7 @@ std::optional<std::string> EditSession::callOperation(Object& target, const std:
         if (c->alive() && op != nullptr && op->arg == ArgKind::None) takers.emplace_back(c.get());
     }
     if (takers.empty())
-        return "no behaviour of " + inQuotes(target.path()) + " has an operation " + inQuotes(name) +
+        return "no behaviour of " + inQuotes(writer_.savedPath(target)) + " has an operation " + inQuotes(name) +
                " without argument";
     for (const auto& c : takers)
         if (c) c->callOperation(name);
@@ -217,7 +224,7 @@ std::optional<std::string> EditSession::editField(Object& target, const std::str
     Component* component = nullptr;
     for (const auto& c : target.components())
         if (c->alive() && c->typeName() == typeName && component == nullptr) component = c.get();
-    if (component == nullptr) return inQuotes(target.path()) + " has no component " + inQuotes(typeName);
+    if (component == nullptr) return inQuotes(writer_.savedPath(target)) + " has no component " + inQuotes(typeName);
     const FieldInfo* field = component->typeInfo()->field(fieldName);
     if (field == nullptr) return "no field " + inQuotes(fieldName) + " on " + inQuotes(typeName);
 
@@ -252,7 +259,7 @@ std::optional<std::string> EditSession::editField(Object& target, const std::str
     if (invalid) {
         LiveReferences restore(*this, writer_, target);
         static_cast<void>(field->read(*component, before, restore));
-        return file_ + ": object " + inQuotes(target.path()) + ", component " + inQuotes(typeName) + ", field " +
+        return file_ + ": object " + inQuotes(writer_.savedPath(target)) + ", component " + inQuotes(typeName) + ", field " +
                inQuotes(invalid->field) + ": " + invalid->message;
     }
     component->onFieldsEdited();
@@ -280,7 +287,7 @@ void EditSession::refresh() {
         Object* o = stack.back();
         stack.pop_back();
         if (!o->alive()) continue;
-        if (known_.insert(o->liveness().get()).second && writer_.isNew(*o)) made_.push_back(o->path());
+        if (known_.insert(o->liveness().get()).second && writer_.isNew(*o)) made_.push_back(writer_.savedPath(*o));
         stack.insert(stack.end(), o->children().rbegin(), o->children().rend());
     }
 }
@@ -310,7 +317,7 @@ std::optional<std::string> EditSession::save(const std::string& file) const {
     if (auto error = write(document)) return error;
     std::ofstream stream(file, std::ios::binary | std::ios::trunc);
     if (!stream) return file + ": cannot write the file";
-    stream << SceneWriter::format(document);
+    stream << sceneText(document, form_.get());
     stream.close();
     if (!stream) return file + ": cannot write the file";
     return std::nullopt;

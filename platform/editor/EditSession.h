@@ -15,6 +15,7 @@ namespace engine {
 class Object;
 class TypeRegistry;
 class World;
+class JsonForm;
 
 /// One scene or prefab file opened in editing mode: the game is not
 /// running, behaviours get their creation, before-first-frame, field-edit,
@@ -82,6 +83,7 @@ private:
     float timeStep_ = 0.0f;
     std::string file_;
     std::string prefabFolder_;
+    std::unique_ptr<JsonForm> form_;  // how the file was written, to write it back in its own form
 };
 
 }  // namespace engine

@@ -16,8 +16,6 @@ namespace engine {
 
 namespace {
 
-constexpr std::size_t kLineWidth = 100;
-
 bool nearlyEqual(glm::vec3 a, glm::vec3 b) {
     for (int i = 0; i < 3; ++i) {
         if (std::abs(a[i] - b[i]) > 1e-5f * std::max(1.0f, std::abs(a[i]))) return false;
@@ -34,107 +32,6 @@ Json eulerJson(glm::quat q) {
     const glm::vec3 e = quatToEuler(q);
     auto round = [](float d) { return std::round(static_cast<double>(d) * 1e4) / 1e4; };
     return Json::array({round(e.x), round(e.y), round(e.z)});
-}
-
-/// A double that is exactly a 32-bit float becomes the shortest decimal that
-/// reads back as that float: 0.95f is written "0.95", not "0.949999988079071".
-double tidyNumber(double d) {
-    const float f = static_cast<float>(d);
-    if (!std::isfinite(d) || static_cast<double>(f) != d) return d;
-    char text[32];
-    for (int digits = 1; digits <= 9; ++digits) {
-        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(f));
-        if (std::strtof(text, nullptr) == f) return std::strtod(text, nullptr);
-    }
-    return d;
-}
-
-Json tidy(const Json& j) {
-    if (j.is_number_float()) {
-        const double d = tidyNumber(j.get<double>());
-        // A whole number reads back the same as an integer and reads better: 6, not 6.0.
-        if (d == std::trunc(d) && std::abs(d) < 1e15) return static_cast<std::int64_t>(d);
-        return d;
-    }
-    if (j.is_array()) {
-        Json out = Json::array();
-        for (const Json& item : j) out.push_back(tidy(item));
-        return out;
-    }
-    if (j.is_object()) {
-        Json out = Json::object();
-        for (const auto& [key, value] : j.items()) out[key] = tidy(value);
-        return out;
-    }
-    return j;
-}
-
-int keyRank(std::string_view key) {
-    static constexpr std::array<std::string_view, 9> first = {
-        "name", "type", "prefab", "tag", "active", "enabled", "position", "rotation", "scale"};
-    static constexpr std::array<std::string_view, 4> last = {"set", "components", "children", "objects"};
-    for (std::size_t i = 0; i < first.size(); ++i)
-        if (first[i] == key) return static_cast<int>(i);
-    for (std::size_t i = 0; i < last.size(); ++i)
-        if (last[i] == key) return 100 + static_cast<int>(i);
-    return 50;
-}
-
-std::vector<std::string> orderedKeys(const Json& object) {
-    std::vector<std::string> keys;
-    for (const auto& [key, value] : object.items()) keys.push_back(key);
-    std::stable_sort(keys.begin(), keys.end(), [](const std::string& a, const std::string& b) {
-        return keyRank(a) < keyRank(b);
-    });
-    return keys;
-}
-
-std::string inlineText(const Json& j) {
-    if (j.is_object()) {
-        std::string text = "{";
-        for (const std::string& key : orderedKeys(j)) {
-            if (text.size() > 1) text += ", ";
-            text += Json(key).dump() + ": " + inlineText(j[key]);
-        }
-        return text + "}";
-    }
-    if (j.is_array()) {
-        std::string text = "[";
-        for (const Json& item : j) {
-            if (text.size() > 1) text += ", ";
-            text += inlineText(item);
-        }
-        return text + "]";
-    }
-    return j.dump();
-}
-
-void emit(const Json& j, std::size_t indent, std::size_t column, std::string& out) {
-    const std::string text = inlineText(j);
-    if (!j.is_structured() || j.empty() || column + text.size() <= kLineWidth) {
-        out += text;
-        return;
-    }
-    const std::string inner(indent + 4, ' ');
-    if (j.is_object()) {
-        out += "{\n";
-        const auto keys = orderedKeys(j);
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            const std::string prefix = inner + Json(keys[i]).dump() + ": ";
-            out += prefix;
-            emit(j[keys[i]], indent + 4, prefix.size(), out);
-            out += i + 1 < keys.size() ? ",\n" : "\n";
-        }
-        out += std::string(indent, ' ') + "}";
-        return;
-    }
-    out += "[\n";
-    for (std::size_t i = 0; i < j.size(); ++i) {
-        out += inner;
-        emit(j[i], indent + 4, inner.size(), out);
-        out += i + 1 < j.size() ? ",\n" : "\n";
-    }
-    out += std::string(indent, ' ') + "]";
 }
 
 /// A path from holder to target in the loader's relative form ("./a",
@@ -215,6 +112,15 @@ struct SceneWriter::Writing {
 
 SceneWriter::SceneWriter(const TypeRegistry& registry) : registry_(registry) {}
 
+void SceneWriter::ObjectState::lookAt(const Object& o) {
+    name = o.name();
+    tag = o.tag();
+    active = o.activeSelf();
+    position = o.localPosition();
+    rotation = o.localRotation();
+    scale = o.localScale();
+}
+
 // --- remembering the document ------------------------------------------------------------
 
 std::optional<std::string> SceneWriter::remember(const Json& document, bool prefab,
@@ -249,12 +155,8 @@ std::optional<std::string> SceneWriter::rememberObject(const Json* desc, Object&
     st.entry = entry;
     st.path = live.path();
     st.object = &live;
-    st.name = live.name();
-    st.tag = live.tag();
-    st.active = live.activeSelf();
-    st.position = live.localPosition();
-    st.rotation = live.localRotation();
-    st.scale = live.localScale();
+    st.authoredName = live.name();
+    st.lookAt(live);
     st.instanceRoot = instanceRoot;
     st.pathInInstance = pathInInstance;
     const bool inside = instanceRoot != nullptr;
@@ -290,6 +192,15 @@ std::optional<std::string> SceneWriter::rememberObject(const Json* desc, Object&
     } else if (inside || st.instance) {
         // The prefab file describes these: only their state is kept, to find overrides.
         for (const auto& c : live.components()) st.components.push_back(componentState(*c, Json()));
+        // The components an instance entry adds come after the prefab's own: they are the scene file's.
+        const Json* added = st.instance && desc->contains("components") ? &(*desc)["components"] : nullptr;
+        if (added != nullptr && added->is_array() && added->size() <= st.components.size()) {
+            const std::size_t first = st.components.size() - added->size();
+            for (std::size_t k = 0; k < added->size(); ++k) {
+                st.components[first + k].desc = (*added)[k];
+                st.components[first + k].entry = k;
+            }
+        }
         const Object* root = inside ? instanceRoot : &live;
         for (Object* child : live.children()) {
             const std::string childPath =
@@ -297,7 +208,7 @@ std::optional<std::string> SceneWriter::rememberObject(const Json* desc, Object&
             if (auto error = rememberObject(nullptr, *child, root, childPath)) return error;
         }
     } else {
-        const std::string where = "object " + inQuotes(live.path());
+        const std::string where = "object " + inQuotes(savedPath(live));
         const auto comps = desc->find("components");
         std::vector<std::pair<std::size_t, int>> shape;
         if (auto error = listShape(comps == desc->end() ? nullptr : &*comps, "components", live, shape))
@@ -380,6 +291,18 @@ std::optional<std::string> SceneWriter::listShape(const Json* list, const std::s
 }
 
 void SceneWriter::settle(const std::vector<Object*>& roots) {
+    for (ObjectState& st : states_) {
+        if (!st.object) continue;
+        st.lookAt(*st.object);
+        for (ComponentState& cs : st.components) {
+            if (!cs.component || (cs.component->hooks() & HookPreview) != 0) continue;
+            const Component& c = *cs.component;
+            cs.enabled = c.enabled();
+            if (const TypeInfo* type = c.typeInfo()) {
+                for (std::size_t i = 0; i < type->fields.size(); ++i) cs.values[i] = type->fields[i].write(c);
+            }
+        }
+    }
     eachObject(roots, [this](Object& o) {
         const ObjectState* st = state(o);
         if (st == nullptr) sceneObjects_.insert(o.liveness().get());
@@ -492,7 +415,7 @@ std::optional<std::string> SceneWriter::writeObject(Writing& w, Object& object,
         return std::nullopt;
     }
     Json desc = st != nullptr ? st->desc : Json::object();
-    const std::string of = " of " + inQuotes(object.path());
+    const std::string of = " of " + inQuotes(savedPath(object));
     if (st == nullptr || touched(object)) {
         if (st == nullptr || object.name() != st->name) {
             if (auto error = keepTemplated(desc, "name", "the name" + of)) return error;
@@ -547,7 +470,7 @@ std::optional<std::string> SceneWriter::writeObject(Writing& w, Object& object,
 
 std::optional<std::string> SceneWriter::writeTransform(const Object& object, const ObjectState* st,
                                                        Json& desc) const {
-    const std::string of = " of " + inQuotes(object.path());
+    const std::string of = " of " + inQuotes(savedPath(object));
     const glm::vec3 position = object.localPosition();
     if (st == nullptr || !nearlyEqual(position, st->position)) {
         if (auto error = keepTemplated(desc, "position", "the position" + of)) return error;
@@ -597,9 +520,9 @@ std::optional<std::string> SceneWriter::writeComponents(Writing& w, Object& obje
         }
         const TypeInfo* type = c.typeInfo();
         if (type == nullptr)
-            return "object " + inQuotes(object.path()) + ": a component of no registered class cannot be saved";
+            return "object " + inQuotes(savedPath(object)) + ": a component of no registered class cannot be saved";
         Json entry;
-        const std::string on = " of " + inQuotes(type->name) + " on " + inQuotes(object.path());
+        const std::string on = " of " + inQuotes(type->name) + " on " + inQuotes(savedPath(object));
         if (cs != nullptr) {
             entry = cs->desc;
             if (all || (c.hooks() & HookPreview) != 0) {
@@ -634,7 +557,7 @@ std::optional<std::string> SceneWriter::writeComponents(Writing& w, Object& obje
     Json list;
     const Json* raw = st != nullptr && st->desc.contains("components") ? &*st->desc.find("components") : nullptr;
     if (auto error = mergeList(raw, items,
-                               "components of " + inQuotes(object.path()), list))
+                               "components of " + inQuotes(savedPath(object)), list))
         return error;
     if (list.is_array() && list.empty()) {
         desc.erase("components");
@@ -651,7 +574,7 @@ std::optional<std::string> SceneWriter::fieldValue(Writing& w, const Component& 
     auto written = [&]() -> std::optional<std::string> {
         if (auto error = asWritten(value))
             return "the field " + inQuotes(f.name) + " of " + inQuotes(component.typeName()) + " on " +
-                   inQuotes(holder.path()) + ": " + *error;
+                   inQuotes(savedPath(holder)) + ": " + *error;
         out = std::move(value);
         return std::nullopt;
     };
@@ -677,7 +600,7 @@ std::optional<std::string> SceneWriter::fieldValue(Writing& w, const Component& 
 
 std::string SceneWriter::savedName(const Object& object) const {
     const ObjectState* st = state(object);
-    return st != nullptr && !touched(object) ? st->name : object.name();
+    return st != nullptr && object.name() == st->name ? st->authoredName : object.name();
 }
 
 std::string SceneWriter::savedPath(const Object& object) const {
@@ -688,7 +611,7 @@ std::string SceneWriter::savedPath(const Object& object) const {
 
 std::optional<std::string> SceneWriter::writeInstance(Writing& w, Object& root, const ObjectState& st,
                                                       Json& out) const {
-    const std::string instanceName = inQuotes(root.path());
+    const std::string instanceName = inQuotes(savedPath(root));
     auto refuse = [&](const std::string& what) {
         return "the edit " + what + " inside the prefab instance " + instanceName +
                ", which the scene cannot hold: edit the prefab file instead";
@@ -698,7 +621,7 @@ std::optional<std::string> SceneWriter::writeInstance(Writing& w, Object& root, 
         if (inner.instanceRoot != &root && &inner != &st) continue;
         if (!inner.object) return refuse("removed the object " + inQuotes(inner.pathInInstance));
         for (const ComponentState& cs : inner.components)
-            if (!cs.component) return refuse("removed a component of " + inQuotes(inner.object->path()));
+            if (!cs.component) return refuse("removed a component of " + inQuotes(savedPath(*inner.object)));
     }
     Json desc = st.desc;
     if (touched(root)) {
@@ -717,14 +640,14 @@ std::optional<std::string> SceneWriter::writeInstance(Writing& w, Object& root, 
         if (error) return;
         const ObjectState* inner = state(object);
         if (inner == nullptr) {
-            if (!fromScene(object)) error = refuse("made the object " + inQuotes(object.path()));
+            if (!fromScene(object)) error = refuse("made the object " + inQuotes(savedPath(object)));
             return;
         }
         const bool all = touched(object);
         if (&object != &root && all &&
             (!nearlyEqual(object.localPosition(), inner->position) ||
              !sameRotation(object.localRotation(), inner->rotation)))
-            error = refuse("moved the object " + inQuotes(object.path()));
+            error = refuse("moved the object " + inQuotes(savedPath(object)));
         for (const auto& owned : object.components()) {
             Component& c = *owned;
             if (error || !c.alive()) continue;
@@ -732,7 +655,7 @@ std::optional<std::string> SceneWriter::writeInstance(Writing& w, Object& root, 
             for (const ComponentState& candidate : inner->components)
                 if (candidate.component.get() == &c) cs = &candidate;
             if (cs == nullptr) {
-                if (!fromScene(c)) error = refuse("added a component to " + inQuotes(object.path()));
+                if (!fromScene(c)) error = refuse("added a component to " + inQuotes(savedPath(object)));
                 continue;
             }
             if (!all && (c.hooks() & HookPreview) == 0) continue;
@@ -740,6 +663,11 @@ std::optional<std::string> SceneWriter::writeInstance(Writing& w, Object& root, 
             if (type == nullptr) continue;
             for (std::size_t i = 0; i < type->fields.size() && !error; ++i) {
                 if (type->fields[i].write(c) == cs->values[i]) continue;
+                if (&object == &root && cs->entry != kNoEntry) {
+                    // A component the instance entry adds: its field is written there.
+                    error = fieldValue(w, c, i, object, desc["components"][cs->entry][type->fields[i].name]);
+                    continue;
+                }
                 // The loader applies an override to the first object on the path
                 // and the last component of the class: this one must be both.
                 const Object* found = findBySavedNames(root, inner->pathInInstance);
@@ -747,15 +675,25 @@ std::optional<std::string> SceneWriter::writeInstance(Writing& w, Object& root, 
                 for (const auto& other : object.components())
                     if (other->alive() && other->typeName() == c.typeName()) lastOfType = other.get();
                 if (found != &object || lastOfType != &c) {
-                    error = refuse("changed " + inQuotes(object.path()) + ", which an override cannot name,");
+                    error = refuse("changed " + inQuotes(savedPath(object)) + ", which an override cannot name,");
                     break;
                 }
                 const std::string key = inner->pathInInstance.empty()
                                             ? type->name
                                             : inner->pathInInstance + ":" + type->name;
                 const std::string& name = type->fields[i].name;
+                // A field the prefab takes from a parameter is written where the
+                // instance gives that parameter, unless an override already sets it.
+                const bool overridden = set.contains(key) && set[key].is_object() && set[key].contains(name);
+                if (const auto param = overridden ? std::nullopt
+                                                  : parameterGiving(st.desc, inner->pathInInstance, type->name, name)) {
+                    Json with = desc.contains("with") && desc["with"].is_object() ? desc["with"] : Json::object();
+                    error = fieldValue(w, c, i, object, with[*param]);
+                    desc["with"] = std::move(with);
+                    continue;
+                }
                 const std::string what = "the field " + inQuotes(name) + " of " + inQuotes(type->name) + " on " +
-                                         inQuotes(object.path());
+                                         inQuotes(savedPath(object));
                 // An override the file writes with a parameter stays the file's.
                 if (desc.contains("set") && !desc["set"].is_object()) error = keepTemplated(desc, "set", what);
                 if (!error && set.contains(key) && !set[key].is_object()) error = keepTemplated(set, key.c_str(), what);
@@ -770,6 +708,18 @@ std::optional<std::string> SceneWriter::writeInstance(Writing& w, Object& root, 
     if (!set.empty()) desc["set"] = std::move(set);
     out = std::move(desc);
     return std::nullopt;
+}
+
+std::optional<std::string> SceneWriter::parameterGiving(const Json& instance, const std::string& pathInInstance,
+                                                        const std::string& type, const std::string& field) const {
+    const auto name = instance.find("prefab");
+    if (!prefabSource_ || name == instance.end() || !name->is_string()) return std::nullopt;
+    const std::optional<Json> prefab = prefabSource_(name->get<std::string>());
+    if (!prefab) return std::nullopt;
+    auto param = fieldParameter(*prefab, pathInInstance, type, field);
+    // Given to this field alone: a value other uses of the parameter also read stays an override.
+    if (!param || parameterReads(*prefab, *param) != 1) return std::nullopt;
+    return param;
 }
 
 const Object* SceneWriter::findBySavedNames(const Object& root, const std::string& path) const {
@@ -847,7 +797,7 @@ std::optional<std::string> SceneWriter::checkTemplateMade() const {
                 return refuse("added a component to " + inQuotes(st.path), st.madeBy);
         }
         for (const Object* child : o.children())
-            if (child->alive() && isNew(*child)) return refuse("made the object " + inQuotes(child->path()), st.madeBy);
+            if (child->alive() && isNew(*child)) return refuse("made the object " + inQuotes(savedPath(*child)), st.madeBy);
     }
     return std::nullopt;
 }
@@ -890,14 +840,6 @@ std::optional<std::string> SceneWriter::mergeList(const Json* raw, const std::ve
     keepUntil(rawItems.size());
     out = whole ? *raw : std::move(list);
     return std::nullopt;
-}
-
-// --- text ------------------------------------------------------------------------------------
-
-std::string SceneWriter::format(const Json& document) {
-    std::string text;
-    emit(tidy(document), 0, 0, text);
-    return text + "\n";
 }
 
 }  // namespace engine

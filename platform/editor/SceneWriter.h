@@ -2,6 +2,7 @@
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -44,7 +45,9 @@ public:
     [[nodiscard]] std::optional<std::string> remember(const Json& document, bool prefab,
                                                       const std::vector<Object*>& roots);
     /// After the scene's own creation and before-first-frame calls: what
-    /// exists now and was not in the document belongs to the scene's calls.
+    /// exists now and was not in the document belongs to the scene's calls,
+    /// and what those calls changed is the baseline of the edit (see
+    /// ComponentState::values).
     void settle(const std::vector<Object*>& roots);
     /// An edit command named this object: all of it is written.
     void touch(const Object& object);
@@ -53,23 +56,34 @@ public:
     /// from every name a sibling held earlier in the session.
     void nameNewObjectsApart(const std::vector<Object*>& roots) const;
     /// The name the file will hold for an object: the scene's own calls may
-    /// rename what the edit did not touch, and such renames are not saved.
+    /// rename an object (an AI runner takes a drawn name), and such renames
+    /// are not saved; only one that the edit made is.
     [[nodiscard]] std::string savedName(const Object& object) const;
+    /// The object's path in the names the file will hold (for messages and references).
+    [[nodiscard]] std::string savedPath(const Object& object) const;
+    /// How the writer reads the prefab files a scene places (by prefab
+    /// name), to write a change of a field that a prefab takes from one of
+    /// its parameters into the instance's "with" rather than as an override.
+    void setPrefabSource(std::function<std::optional<Json>(const std::string&)> source) {
+        prefabSource_ = std::move(source);
+    }
     /// True for an object that was not in the document nor made by the scene.
     [[nodiscard]] bool isNew(const Object& object) const;
 
     /// The document with the edit written in.
     [[nodiscard]] std::optional<std::string> write(const std::vector<Object*>& roots, Json& out) const;
 
-    /// Scene-file text: short values on one line, known keys first.
-    [[nodiscard]] static std::string format(const Json& document);
-
 private:
     static constexpr std::size_t kNoEntry = static_cast<std::size_t>(-1);
     struct ComponentState {
         Ref<Component> component;
         Json desc;                // its entry in the document (empty inside an instance)
-        std::vector<Json> values;  // field values as loaded, in the order of its type's fields
+        // Field values in the order of its type's fields, and its enabled
+        // flag, as the edit found them: for a behaviour with a preview
+        // drawing, as loaded (what its previews derive is saved); for any
+        // other, after the scene's own creation calls (what they change at
+        // run time is not the designer's).
+        std::vector<Json> values;
         bool enabled = true;
         std::size_t entry = kNoEntry;  // its item in the file's "components" list
         int madeBy = -1;               // the template entry that made it (a parameter or a repeat), or -1
@@ -80,6 +94,9 @@ private:
         bool instance = false;  // the root of a prefab instance
         const Object* instanceRoot = nullptr;  // set inside an instance
         std::string pathInInstance;            // from the instance root, "" for the root
+        std::string authoredName;  // as the file names it
+        // The object as the edit found it, after the scene's own creation
+        // calls (an AI runner takes a drawn name, a runner is put on its course).
         std::string name;
         std::string tag;
         bool active = true;
@@ -90,6 +107,8 @@ private:
         std::size_t entry = kNoEntry;  // its item in its parent's "children" list
         int madeBy = -1;               // the template entry that made it and all below it, or -1
         std::string path;              // as loaded, for messages
+        /// Takes the object's name, tag, active flag and transform as it is now.
+        void lookAt(const Object& o);
     };
     /// An item of a prefab file that a parameter or a repeat expands.
     struct TemplateEntry {
@@ -133,12 +152,16 @@ private:
                                                Json& desc) const;
     [[nodiscard]] std::optional<std::string> writeTransform(const Object& object, const ObjectState* st,
                                                             Json& desc) const;
-    [[nodiscard]] std::string savedPath(const Object& object) const;
+    /// The parameter of the instance's prefab that alone gives this field
+    /// (the prefab file writes it "$name"), or nothing.
+    [[nodiscard]] std::optional<std::string> parameterGiving(const Json& instance, const std::string& pathInInstance,
+                                                             const std::string& type, const std::string& field) const;
     [[nodiscard]] const Object* findBySavedNames(const Object& root, const std::string& path) const;
     [[nodiscard]] std::optional<std::string> fieldValue(Writing& w, const Component& component, std::size_t field,
                                                         const Object& holder, Json& out) const;
 
     const TypeRegistry& registry_;
+    std::function<std::optional<Json>(const std::string&)> prefabSource_;
     bool prefab_ = false;
     Json document_;  // as it was read
     PrefabParams params_;  // a prefab's parameters at their defaults

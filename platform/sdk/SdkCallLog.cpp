@@ -15,12 +15,12 @@ std::string SdkCall::text() const {
 }
 
 void SdkCallLog::record(std::string service, std::string operation, std::vector<std::string> args) {
-    calls_.push_back({std::move(service), std::move(operation), std::move(args)});
+    calls_.add({std::move(service), std::move(operation), std::move(args)});
 }
 
 std::vector<std::string> SdkCallLog::texts(std::string_view service) const {
     std::vector<std::string> out;
-    for (const SdkCall& call : calls_) {
+    for (const SdkCall& call : calls()) {
         if (service.empty() || call.service == service) out.push_back(call.text());
     }
     return out;
@@ -28,7 +28,7 @@ std::vector<std::string> SdkCallLog::texts(std::string_view service) const {
 
 std::size_t SdkCallLog::count(std::string_view text) const {
     std::size_t n = 0;
-    for (const SdkCall& call : calls_) n += call.text() == text ? 1 : 0;
+    for (const SdkCall& call : calls()) n += call.text() == text ? 1 : 0;
     return n;
 }
 

@@ -1,9 +1,13 @@
 #include "platform/settings/SqliteSettingsStore.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -168,6 +172,57 @@ int queryText(sqlite3* db, const char* sql, int columns, TextRows& rows) {
     return {nullptr, failure.status, std::move(failure.detail)};
 }
 
+/// Why this process may not write `path` (permissions, a read-only mount, an
+/// immutable file), or nothing. Asked with the effective ids, as open(2) does.
+[[nodiscard]] std::optional<std::string> notWritable(const std::string& path) {
+    if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return std::nullopt;
+    return std::string(std::strerror(errno));
+}
+
+/// Why an existing settings file cannot be written in place, or nothing. The
+/// file itself must be writable, and so must its folder: SQLite keeps its
+/// write-ahead log and index (or rollback journal) beside the file, and
+/// without them no write is safe.
+[[nodiscard]] std::optional<std::string> readOnlyPlace(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (!fs::is_regular_file(path, error)) return std::nullopt;  // created, or refused, by the open
+    if (auto why = notWritable(path)) return "the file cannot be written: " + *why;
+    fs::path folder = fs::path(path).parent_path();
+    if (folder.empty()) folder = ".";
+    if (auto why = notWritable(folder.string())) return "its folder cannot be written: " + *why;
+    return std::nullopt;
+}
+
+/// `path` as an SQLite URI that opens it immutable: read without locks and
+/// without the side files, which a place that cannot be written may not hold.
+[[nodiscard]] std::string immutableUri(const std::string& path) {
+    std::error_code error;
+    std::string absolute = std::filesystem::absolute(path, error).string();
+    if (error) absolute = path;
+    std::string uri = "file://";
+    for (const char c : absolute) {
+        if (c == '%' || c == '?' || c == '#') {
+            static constexpr char kHex[] = "0123456789abcdef";
+            uri += '%';
+            uri += kHex[static_cast<unsigned char>(c) >> 4];
+            uri += kHex[static_cast<unsigned char>(c) & 0xF];
+        } else {
+            uri += c;
+        }
+    }
+    return uri + "?immutable=1";
+}
+
+/// Whether a write-ahead log with content and its index lie beside the file:
+/// changes not yet copied into it, which only a plain read-only connection
+/// reads (an immutable one sees the file alone).
+[[nodiscard]] bool hasPendingLog(const std::string& path) {
+    std::error_code error;
+    const auto logSize = std::filesystem::file_size(path + "-wal", error);
+    return !error && logSize > 0 && std::filesystem::is_regular_file(path + "-shm", error);
+}
+
 }  // namespace
 
 void SqliteSettingsStore::ConnectionCloser::operator()(sqlite3* db) const noexcept {
@@ -179,6 +234,9 @@ void SqliteSettingsStore::StatementFinalizer::operator()(sqlite3_stmt* statement
 }
 
 SqliteOpenResult SqliteSettingsStore::open(const std::string& path) {
+    // Told before SQLite opens it: a read-write open of a file that cannot be
+    // written would make side files beside it, or fail on them later.
+    if (auto why = readOnlyPlace(path)) return refused({SqliteOpenStatus::ReadOnly, std::move(*why)});
     sqlite3* raw = nullptr;
     const int code =
         sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -214,9 +272,23 @@ SqliteOpenResult SqliteSettingsStore::open(const std::string& path) {
 
 std::optional<std::string> SqliteSettingsStore::copyReadOnly(const std::string& path,
                                                              SettingsStore& out) {
-    sqlite3* raw = nullptr;
-    const int code = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
-    Connection db(raw);
+    // Immutable, so that no -wal or -shm file is made beside a file that
+    // cannot be written; a log left with changes (the game was killed) is
+    // read through the side files already there.
+    Connection db;
+    int code = SQLITE_CANTOPEN;
+    if (hasPendingLog(path)) {
+        sqlite3* raw = nullptr;
+        code = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+        db.reset(raw);
+        TextRows probe;
+        if (code == SQLITE_OK) code = queryText(db.get(), "SELECT count(*) FROM sqlite_master", 1, probe);
+    }
+    if (code != SQLITE_OK) {
+        sqlite3* raw = nullptr;
+        code = sqlite3_open_v2(immutableUri(path).c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        db.reset(raw);
+    }
     if (code != SQLITE_OK) return failure(db.get(), code, "cannot open it").detail;
     sqlite3_extended_result_codes(db.get(), 1);
     sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);

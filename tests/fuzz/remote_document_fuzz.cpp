@@ -1,8 +1,8 @@
 // The remote document: parsed or refused with a short message, and its log
 // line never shows a credential. For a body that is JSON, every masked
-// member of the line (at any depth, repeated ones too) holds "***"; for a
-// body cut anywhere, the line is the start of the whole body's line, so a
-// cut inside a secret shows none of it either.
+// member of the line (at any depth, repeated ones too) holds "***"; any other
+// body, such as the JSON body cut anywhere, is shown by its length alone, so
+// a cut inside a secret shows none of it either.
 
 #include <array>
 #include <nlohmann/json.hpp>
@@ -60,6 +60,26 @@ bool isUtf8Boundary(std::string_view text, std::size_t at) {
     return at == text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
 }
 
+/// A JSON body's line (bytes that are not UTF-8 forgiven) is JSON with every
+/// masked member "***"; any other body's line quotes none of it.
+void checkLine(std::string_view body) {
+    const std::string line = monetisation::remoteDocumentLogText(body);
+    if (body.empty()) {
+        FUZZ_CHECK(line.empty());
+        return;
+    }
+    const std::string described = "(not JSON: " + std::to_string(body.size()) + " bytes of ";
+    if (line.rfind("(not JSON: ", 0) == 0) {
+        FUZZ_CHECK(!Json::accept(body.begin(), body.end()));
+        FUZZ_CHECK(line == described + "markup)" || line == described + "text)" ||
+                   line == described + "binary data)");
+        return;
+    }
+    MaskedValues check;
+    Json::sax_parse(line.begin(), line.end(), &check);
+    FUZZ_CHECK(check.parsed);  // masking keeps a JSON body JSON
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -68,18 +88,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto document = monetisation::ServerData::parse(body, error);
     if (!document) fuzz::checkMessage(error);
 
-    const std::string line = monetisation::remoteDocumentLogText(body);
+    checkLine(body);
     if (!Json::accept(body.begin(), body.end())) return 0;
-    MaskedValues check;
-    Json::sax_parse(line.begin(), line.end(), &check);
-    FUZZ_CHECK(check.parsed);  // masking keeps a JSON body JSON
-
     // Cuts of the body: every one for a short body, a spread of them otherwise.
     const std::size_t step = body.size() <= 512 ? 1 : body.size() / 256;
-    for (std::size_t cut = 0; cut < body.size(); cut += step) {
-        if (!isUtf8Boundary(body, cut)) continue;
-        const std::string cutLine = monetisation::remoteDocumentLogText(body.substr(0, cut));
-        FUZZ_CHECK(line.compare(0, cutLine.size(), cutLine) == 0);
-    }
+    for (std::size_t cut = 0; cut < body.size(); cut += step)
+        if (isUtf8Boundary(body, cut)) checkLine(body.substr(0, cut));
     return 0;
 }

@@ -401,6 +401,95 @@ TEST_F(AdController, ARewardedShowWithNothingReadyRequestsOneAndDoesNotRunTheCal
     EXPECT_GE(lineAt("Rewarded ad is not ready yet."), 0);
 }
 
+TEST_F(AdController, OnlyTheRewardedAdOnTheScreenActsOnItsNotificationsAndOnce) {
+    openLoaded();
+    const auto loads = [&] { return requests("loadRewarded(rewarded-unit, keywords=[kw])"); };
+    const std::shared_ptr<engine::RewardedAd> first = ads().rewardedAd;
+    int waiting = 0;
+    // Not ready while the slot fails: the callback is not run, now or by any later notification.
+    network.scriptShowFailure(engine::AdFormat::Rewarded, "Not in the foreground");
+    ads().ShowRewardedAd([&] { ++waiting; });
+    h.step();
+    EXPECT_EQ(waiting, 1);  // a failed show releases its caller, once
+    h.step();
+    EXPECT_GE(lineAt("Rewarded ad failed to show with error: Not in the foreground"), 0);
+
+    // Notifications of an ad that is not on the screen: nothing is run, nothing requested.
+    const long loadsBefore = loads();
+    first->events.closed();
+    first->events.closed();
+    first->events.failedToShow(engine::AdError{"late"});
+    h.step();
+    EXPECT_EQ(waiting, 1);
+    EXPECT_EQ(loads(), loadsBefore);
+    EXPECT_EQ(lineAt("Rewarded ad closed."), -1);
+    EXPECT_EQ(log.count("GoogleAdMobController: ignored a close of rewarded ad 1, which is not on the screen"), 1u);
+
+    // The ad shown: its close runs the callback once and asks for one next ad.
+    int shown = 0;
+    ads().ShowRewardedAd([&] { ++shown; });
+    h.step();
+    ASSERT_TRUE(network.closeAd());
+    h.step();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(loads(), loadsBefore + 1);
+    h.step();
+    ASSERT_NE(ads().rewardedAd, first);  // the next one is in
+
+    // A repeated and a late close of the first ad, while the next is on the screen.
+    int next = 0;
+    ads().ShowRewardedAd([&] { ++next; });
+    h.step();
+    first->events.closed();
+    h.step();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(next, 0);
+    EXPECT_EQ(loads(), loadsBefore + 1);
+    ASSERT_TRUE(network.closeAd());
+    h.step();
+    EXPECT_EQ(next, 1);
+    EXPECT_EQ(loads(), loadsBefore + 2);
+}
+
+TEST_F(AdController, ARewardedShowWhileOneIsOnTheScreenIsAnsweredAtOnceAndThePendingOneKept) {
+    openLoaded();
+    int first = 0;
+    int second = 0;
+    ads().ShowRewardedAd([&] { ++first; });
+    h.step();
+    ads().ShowRewardedAd([&] { ++second; });
+    EXPECT_EQ(second, 1);  // refused, before the call returned
+    EXPECT_EQ(requests("loadRewarded(rewarded-unit, keywords=[kw])"), 1);
+    ASSERT_TRUE(network.closeAd());
+    h.step();
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 1);
+    EXPECT_EQ(h.store().getInt("RewardedWatched", 0), 1);  // the first one's reward
+}
+
+TEST_F(AdController, ARewardedCloseThatNeverComesReleasesItsCallerOnceAndTheNextAdLoads) {
+    openLoaded();
+    int calls = 0;
+    ads().ShowRewardedAd([&] { ++calls; });
+    const int frames = static_cast<int>(GoogleAdMobController::kCloseWaitSeconds / 0.25);
+    for (int i = 0; i < frames - 1; ++i) h.world().step(0.25f);
+    EXPECT_EQ(calls, 0);
+    h.world().step(0.25f);
+    h.world().step(0.25f);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(requests("loadRewarded(rewarded-unit, keywords=[kw])"), 2);
+    ASSERT_TRUE(network.closeAd());  // the close after all: too late
+    h.step(2);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(requests("loadRewarded(rewarded-unit, keywords=[kw])"), 2);
+    int again = 0;
+    ads().ShowRewardedAd([&] { ++again; });
+    h.step();
+    ASSERT_TRUE(network.closeAd());
+    h.step();
+    EXPECT_EQ(again, 1);
+}
+
 TEST_F(AdController, AnAppOpenAdExpiresFourHoursAfterItsLoad) {
     openLoaded();
     const struct {

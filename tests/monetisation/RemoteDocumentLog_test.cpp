@@ -20,24 +20,34 @@ TEST(RemoteDocumentLogTest, CredentialsAndIdentifiersAreMaskedAndTheRestKeptAsIt
          R"({"SingularSecretKey":"***","SingularSecretKey":"***","x":{"AdjustId":"***"},"TenjinId":"***"})"},
         // a member name written with an escape is the same member
         {R"({"Singular\u0041PIKey":"k"})", R"({"Singular\u0041PIKey":"***"})"},
-        // a body cut off inside the secret
-        {R"({"Time":1,"SingularSecretKey":"abcd)", R"({"Time":1,"SingularSecretKey":"***")"},
-        {R"({"SingularSecretKey":)", R"({"SingularSecretKey":)"},
         // the names as values are not members
         {R"({"URL":"SingularAPIKey","list":["TenjinId"]})", R"({"URL":"SingularAPIKey","list":["TenjinId"]})"},
-        {"<html><body>Not Found</body></html>", "<html><body>Not Found</body></html>"},
         {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(remoteDocumentLogText(c.body), c.logged) << c.body;
 }
 
-TEST(RemoteDocumentLogTest, BytesThatAreNotUtf8BecomeReplacementCharacters) {
-    EXPECT_EQ(validUtf8("caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8F\x81"), "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8F\x81");
-    EXPECT_EQ(validUtf8("caf\xE9!"), "caf\xEF\xBF\xBD!");
-    EXPECT_EQ(validUtf8("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");  // overlong
-    EXPECT_EQ(validUtf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // surrogate
-    EXPECT_EQ(validUtf8("\xF4\x90\x80\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // past U+10FFFF
-    EXPECT_EQ(validUtf8("end\xE2\x82"), "end\xEF\xBF\xBD\xEF\xBF\xBD");  // cut off
+TEST(RemoteDocumentLogTest, ABodyThatIsNotJsonIsShownByItsLengthAndKindOnly) {
+    struct Case {
+        std::string body;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {"<html><body>Not Found</body></html>", "(not JSON: 35 bytes of markup)"},
+        {"  <?xml version=\"1.0\"?><SingularAPIKey>k1</SingularAPIKey>", "(not JSON: 58 bytes of markup)"},
+        {"SingularAPIKey=k1&TenjinId=t2", "(not JSON: 29 bytes of text)"},
+        {"key: secret\r\n", "(not JSON: 13 bytes of text)"},
+        {std::string("\x1F\x8B\x08\0secret", 10), "(not JSON: 10 bytes of binary data)"},
+        // a document cut off, or with members the masking could miss
+        {R"({"Time":1,"SingularSecretKey":"abcd)", "(not JSON: 35 bytes of text)"},
+        {R"({SingularAPIKey: "k1"})", "(not JSON: 22 bytes of text)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(remoteDocumentLogText(c.body), c.logged) << c.body;
+}
+
+TEST(RemoteDocumentLogTest, AJsonBodyWithBytesThatAreNotUtf8IsMaskedWithReplacementCharacters) {
+    EXPECT_EQ(remoteDocumentLogText("{\"URL\": \"caf\xE9\", \"AdjustId\": \"\xFFsecret\"}"),
+              "{\"URL\": \"caf\xEF\xBF\xBD\", \"AdjustId\": \"***\"}");
 }
 
 TEST(RemoteDocumentLogTest, DeepNestingIsWalkedWithoutRecursion) {

@@ -105,6 +105,9 @@ protected:
         server.serve("/credentials", 200,
                      R"({"SingularAPIKey": "api-key-value", "SingularSecretKey": "secret-value", "TenjinId": "tenjin-value",)"
                      R"( "AdjustId": "adjust-value", "KochavaId": "kochava-value", "Time": 10})");
+        server.serve("/credentials-page", 500,
+                     "<pre>\x1B[2Jrequest: SingularSecretKey=secret-value&AdjustId=adjust-value</pre>\r\nok",
+                     "text/html");
         server.hang("/hang");
         server.trickle("/trickle");
         ASSERT_TRUE(server.start());
@@ -163,7 +166,8 @@ TEST_F(FetchTest, FailuresLeaveTheAuthoredRecordAndEvaluateNoRegistration) {
 TEST_F(FetchTest, WhateverTheStatusTheBodyIsLoggedAndParsed) {
     {
         Boot html(server.url("/missing"));
-        EXPECT_TRUE(html.logged("json<html><body>Not Found</body></html>"));
+        // Not JSON, so none of it is quoted: an error page may echo anything.
+        EXPECT_TRUE(html.logged("json(not JSON: 35 bytes of markup)"));
         EXPECT_EQ(html.log().lines().back().rfind("remote configuration not applied: ", 0), 0u);
     }
     {
@@ -214,16 +218,25 @@ TEST_F(FetchTest, BytesThatAreNotUtf8AreLoggedAsReplacementCharacters) {
 }
 
 TEST_F(FetchTest, CredentialsAreAppliedButNeverLoggedInTheClear) {
-    Boot run(server.url("/credentials"));
-    EXPECT_EQ(run.record().SingularSecretKey, "secret-value");
-    EXPECT_EQ(run.record().SingularAPIKey, "api-key-value");
-    EXPECT_EQ(run.record().AdjustId, "adjust-value");
-    EXPECT_TRUE(run.logged(R"(json{"SingularAPIKey": "***", "SingularSecretKey": "***", "TenjinId": "***",)"
-                           R"( "AdjustId": "***", "KochavaId": "***", "Time": 10})"));
-    for (const auto& line : run.log().lines()) {
-        for (const char* secret : {"api-key-value", "secret-value", "tenjin-value", "adjust-value", "kochava-value"})
-            EXPECT_EQ(line.find(secret), std::string::npos) << line;
+    const auto expectNoSecret = [](const Boot& boot) {
+        for (const auto& line : boot.log().lines()) {
+            for (const char* secret : {"api-key-value", "secret-value", "tenjin-value", "adjust-value", "kochava-value"})
+                EXPECT_EQ(line.find(secret), std::string::npos) << line;
+        }
+    };
+    {
+        Boot run(server.url("/credentials"));
+        EXPECT_EQ(run.record().SingularSecretKey, "secret-value");
+        EXPECT_EQ(run.record().SingularAPIKey, "api-key-value");
+        EXPECT_EQ(run.record().AdjustId, "adjust-value");
+        EXPECT_TRUE(run.logged(R"(json{"SingularAPIKey": "***", "SingularSecretKey": "***", "TenjinId": "***",)"
+                               R"( "AdjustId": "***", "KochavaId": "***", "Time": 10})"));
+        expectNoSecret(run);
     }
+    // An error page that echoes the request, with terminal escapes in it.
+    Boot page(server.url("/credentials-page"));
+    EXPECT_TRUE(page.logged("json(not JSON: 80 bytes of markup)"));
+    expectNoSecret(page);
 }
 
 TEST_F(FetchTest, TestModeGivesEveryServiceTheTestingValues) {

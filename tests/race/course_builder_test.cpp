@@ -9,6 +9,7 @@
 #include "ObjectAt.h"
 #include "ai/enemyscript.h"
 #include "apps/sim/session/GameSession.h"
+#include "platform/core/SceneCatalog.h"
 #include "platform/core/SceneLoader.h"
 #include "platform/core/World.h"
 #include "platform/physics/Collider.h"
@@ -85,7 +86,7 @@ TEST(CourseSections, BadSectionListsAreRefusedWithWhatToChange) {
         {"ends off +Z", R"({"type": "CourseBuilder", "sections": [{"kind": "left", "angle": 45}]})",
          {"\"sections\"", "-45 degrees off +Z", "turn the course back"}},
         {"unknown kind", R"({"type": "CourseBuilder", "sections": [{"kind": "loop", "length": 5}]})",
-         {"\"sections\"", "loop", "straight, left"}},
+         {"\"sections\": section 1: unknown section kind \"loop\"", "straight, left"}},
         {"straight without a length", R"({"type": "CourseBuilder", "sections": [{"kind": "straight"}]})",
          {"needs a \"length\""}},
         {"ramp without a rise", R"({"type": "CourseBuilder", "sections": [{"kind": "up", "length": 5}]})",
@@ -95,10 +96,26 @@ TEST(CourseSections, BadSectionListsAreRefusedWithWhatToChange) {
         {"unknown zone", R"({"type": "CourseBuilder", "sections": [{"kind": "straight", "length": 5, "zone": "lava"}]})",
          {"\"zone\" must be one of"}},
         {"negative length", R"({"type": "CourseBuilder", "sections": [{"kind": "water", "length": -5}]})",
-         {"\"length\" must be above 0"}},
+         {"section 1 (water): \"length\" must be 1 to 2,000 metres, got -5"}},
+        // Lengths and radii that once built millions of pieces (1e8), or turned a float
+        // past any int into a piece count (3e38), are refused by their bounds.
+        {"length of 1e8", R"({"type": "CourseBuilder", "sections": [{"kind": "straight", "length": 5},
+            {"kind": "straight", "length": 1e8}]})",
+         {"section 2 (straight): \"length\" must be 1 to 2,000 metres, got 100000000"}},
+        {"length of 3e38", R"({"type": "CourseBuilder", "sections": [{"kind": "up", "length": 3e38, "rise": 2}]})",
+         {"section 1 (up): \"length\" must be 1 to 2,000 metres"}},
+        {"radius of 1e7", R"({"type": "CourseBuilder", "sections": [{"kind": "left", "angle": 90, "radius": 1e7}]})",
+         {"section 1 (left): \"radius\" must be 5 to 2,000 metres"}},
+        {"rise of 1e6", R"({"type": "CourseBuilder", "sections": [{"kind": "ladder", "rise": 1e6}]})",
+         {"section 1 (ladder): \"rise\" must be 0 to 100 metres"}},
+        {"a course too long", R"({"type": "CourseBuilder", "sections": [{"kind": "straight", "length": 2000},
+            {"kind": "straight", "length": 2000}, {"kind": "straight", "length": 2000},
+            {"kind": "straight", "length": 2000}, {"kind": "straight", "length": 2000},
+            {"kind": "water", "length": 1}]})",
+         {"a course 10001 metres long; at most 10000"}},
         {"event past its section", R"({"type": "CourseBuilder", "sections": [{"kind": "straight", "length": 5,
             "events": [{"at": 2, "call": ["RandomStop"]}]}]})",
-         {"fraction 0..1"}},
+         {"section 1 (straight): event 1: \"at\" must be a fraction 0 to 1 of the section, got 2"}},
         {"points as well as sections", R"({"type": "CourseBuilder", "sections": [{"kind": "straight", "length": 5}]},
             {"type": "SplineCourse", "points": [[0, 0, 0], [0, 0, 1]]})",
          {"one or the other"}},
@@ -109,6 +126,47 @@ TEST(CourseSections, BadSectionListsAreRefusedWithWhatToChange) {
         const auto error = loader.loadText(courseScene(c.course), "course.json", scene);
         ASSERT_TRUE(error) << c.what;
         for (const char* piece : c.mustName) EXPECT_NE(error->find(piece), std::string::npos) << c.what << ": " << *error;
+    }
+}
+
+// A level's course and field come from the kit's prefabs through "with": a
+// fault there is the level's, and its message names the level file, the
+// instance and the parameter, and states the range the value takes.
+TEST(CourseSections, FaultsInALevelsCourseAndFieldNameTheLevelFileAndTheEntry) {
+    race_app::GameSession session({});
+    const std::string level = engine::readTextFile(kLevels + "/level7.json").value();
+    const std::string course = R"(level7.json: object "Course" (prefab "race_course"), "with" "sections": )";
+    struct Case {
+        const char* written;
+        const char* spoilt;
+        std::string message;
+    };
+    const Case cases[] = {
+        {R"({"kind": "up", "length": 25, "rise": 3})", R"({"kind": "up", "length": -25, "rise": 3})",
+         course + R"(section 3 (up): "length" must be 1 to 2,000 metres, got -25)"},
+        {R"({"kind": "up", "length": 25, "rise": 3})", R"({"kind": "loop", "length": 25})",
+         course + R"(section 3: unknown section kind "loop" (straight, left, right, up, down, ladder, water, crawl, crouch, jump, slow))"},
+        // A check of the whole course, after it is built, is the level's too.
+        {R"({"kind": "straight", "length": 45})", R"({"kind": "left", "angle": 45, "radius": 20})",
+         course + "the last section ends -45 degrees off +Z: the push arena after it pushes along +Z, so turn the "
+                  "course back"},
+        {R"("at": 0.8)", R"("at": 1.5)",
+         course + R"(section 1 (straight): event 1: "at" must be a fraction 0 to 1 of the section, got 1.5)"},
+        {R"("runners": 10,)", R"("runners": 13,)",
+         R"(level7.json: object "partcipants" (prefab "race_field"), "with" "runners": must be a whole number from 2 to 12, got 13)"},
+        {R"("runners": 10,)", R"("runners": 1000000,)",
+         R"(level7.json: object "partcipants" (prefab "race_field"), "with" "runners": must be a whole number from 2 to 12, got 1000000)"},
+    };
+    for (const Case& c : cases) {
+        std::string text = level;
+        const auto at = text.find(c.written);
+        ASSERT_NE(at, std::string::npos) << c.written;
+        text.replace(at, std::string_view(c.written).size(), c.spoilt);
+        engine::SceneLoader loader(session.world(), kLevels + "/prefabs");
+        engine::LoadedScene scene;
+        const auto error = loader.loadText(text, "level7.json", scene);
+        ASSERT_TRUE(error) << c.spoilt;
+        EXPECT_EQ(*error, c.message);
     }
 }
 

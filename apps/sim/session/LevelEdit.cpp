@@ -1,5 +1,6 @@
 #include "apps/sim/session/LevelEdit.h"
 
+#include <algorithm>
 #include <ostream>
 
 #include "apps/sim/session/GameSession.h"
@@ -19,7 +20,7 @@ int runLevelEdit(const std::vector<std::string>& args, std::ostream& out, std::o
             return kBadInput;
         }
     }
-    return engine::runEditTool(args, session.registry(), out, err, [&](engine::World& world) {
+    const int code = engine::runEditTool(args, session.registry(), out, err, [&](engine::World& world) {
         world.setService<engine::SettingsStore>(&session.settings());
         world.setService<engine::AppConfig>(&session.config());
         world.setService<engine::Device>(&session.device());
@@ -27,6 +28,11 @@ int runLevelEdit(const std::vector<std::string>& args, std::ostream& out, std::o
         world.setService<monetisation::APIDataLibrary>(&session.monetisation().library());
         world.setService<engine::AdSdk>(&session.ads());
     });
+    // The previews are the editor behaviours' own (a path's nodes and curves);
+    // a race level's course, obstacles and respawn points are drawn by `race show`.
+    if (code == 0 && std::find(args.begin(), args.end(), "--draw") != args.end())
+        out << "the level itself, from above and in profile: race show " << args.front() << " --svg FILE\n";
+    return code;
 }
 
 }  // namespace race_app

@@ -1,6 +1,6 @@
 #include "apps/sim/session/RunRecord.h"
 
-#include <array>
+#include "platform/core/Utf8.h"
 
 namespace race_app {
 
@@ -141,16 +141,15 @@ Bytes payloadOf(const RunRecord& record) {
     return payload;
 }
 
-/// A name a player could have typed: UTF-8 without control characters.
-bool isDisplayName(const std::string& name) {
-    for (std::size_t i = 0; i < name.size();) {
-        const auto lead = static_cast<unsigned char>(name[i]);
-        if (lead < 0x20 || lead == 0x7F) return false;
-        std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-        if (length == 0 || i + length > name.size()) return false;
-        for (std::size_t k = 1; k < length; ++k)
-            if ((static_cast<unsigned char>(name[i + k]) & 0xC0) != 0x80) return false;
-        i += length;
+/// A name a player could have typed: well-formed UTF-8 without control
+/// characters, bidirectional overrides among them (a name from a link must
+/// not turn the text around it).
+bool isDisplayName(std::string_view name) {
+    while (!name.empty()) {
+        char32_t codePoint = 0;
+        const std::size_t length = engine::decodeUtf8(name, codePoint);
+        if (length == 0 || engine::isControlCharacter(codePoint)) return false;
+        name.remove_prefix(length);
     }
     return true;
 }

@@ -5,10 +5,14 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <sys/wait.h>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "platform/net/LoopbackServer.h"
 
@@ -117,6 +121,43 @@ TEST(HeadlessRuns, GhostAndRecordRefuseWhatTheyCannotPlayWithTheReason) {
         EXPECT_EQ(WEXITSTATUS(run.status), c.status) << c.args << "\n" << run.out;
         EXPECT_NE(run.out.find(c.says), std::string::npos) << c.args << "\n" << run.out;
     }
+}
+
+/// Whether the text holds a byte that steers a terminal (anything below a
+/// space but the line ends the program writes itself, and DEL).
+bool holdsTerminalControls(const std::string& text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && byte != '\n') || byte == 0x7F) return true;
+    }
+    return false;
+}
+
+// A file or a server cannot clear the screen, ring, or print a fake line of
+// its own: what they say reaches the terminal escaped.
+TEST(HeadlessRuns, TextFromFilesAndTheNetworkReachesTheTerminalEscaped) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("race-terminal-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string scene = (folder / "hostile.json").string();
+    std::ofstream(scene) << R"({"name": "hostile", "objects": [{"name": "Bob\u001b[2J\u0007\rok level1.json",)"
+                         << R"( "components": [{"type": "NoSuchBehaviour"}]}]})";
+    const CommandRun validate = runCommand(std::string(RACE_BINARY_DIR) + "/apps/sim/race validate '" + scene + "' 2>&1");
+    EXPECT_NE(validate.status, 0);
+    EXPECT_NE(validate.out.find("Bob\\x1B[2J\\x07\\rok level1.json"), std::string::npos) << validate.out;
+    EXPECT_FALSE(holdsTerminalControls(validate.out)) << validate.out;
+
+    engine::test::LoopbackServer server;
+    server.serve("/config/remote.json", 502, "\x1B]0;owned\x07<h1>Bad gateway</h1>\r\nok", "text/html");
+    ASSERT_TRUE(server.start());
+    const CommandRun play = runCommand(std::string(RACE_BINARY_DIR) + "/apps/sim/race play '" + RACE_SOURCE_DIR +
+                                       "/levels' --seconds 1 --config-url '" + server.url("/config/remote.json") +
+                                       "' 2>&1");
+    EXPECT_EQ(play.status, 0) << play.out.substr(0, 2000);
+    EXPECT_NE(play.out.find("json(not JSON: 34 bytes of binary data)"), std::string::npos) << play.out.substr(0, 2000);
+    EXPECT_FALSE(holdsTerminalControls(play.out));
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 }  // namespace

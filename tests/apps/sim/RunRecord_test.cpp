@@ -72,6 +72,8 @@ std::vector<Refused> refusedTexts() {
         {"a touch past the end", encoded([](RunRecord& r) { r.touches = {r.steps + 1}; }), Kind::Malformed, "touch"},
         {"a control character in the name", encoded([](RunRecord& r) { r.player = "A\na"; }), Kind::Malformed, "name"},
         {"a name of broken UTF-8", encoded([](RunRecord& r) { r.player = "\xC3"; }), Kind::Malformed, "name"},
+        {"a name that turns the text around it", encoded([](RunRecord& r) { r.player = "Ana\u202E"; }),
+         Kind::Malformed, "name"},
         {"an empty name", encoded([](RunRecord& r) { r.player.clear(); }), Kind::Malformed, "name"},
     };
 }

@@ -12,6 +12,8 @@
 #include "platform/core/SceneCatalog.h"
 #include "platform/core/SceneLoader.h"
 #include "platform/core/TestBehaviours.h"
+#include "platform/editor/SceneText.h"
+#include "race/RaceLevelCheck.h"
 
 namespace race_app {
 namespace {
@@ -40,13 +42,13 @@ engine::Json readJson(const std::string& file) {
 
 /// Opens a shipped file where it lies, with the materials and prefabs of its
 /// levels folder, and writes it elsewhere: it opens without an error line
-/// and comes back as it was.
+/// and comes back byte for byte.
 void expectOpensInPlace(const std::string& file, const engine::test::SceneFiles& scratch) {
     const std::string out = scratch.path(std::filesystem::path(file).filename().string());
     const EditRun run = edit({file, "--out", out});
     EXPECT_EQ(run.code, 0) << file << ":\n" << run.err;
     EXPECT_EQ(run.err, "") << file;
-    EXPECT_EQ(readJson(out), readJson(file)) << file;
+    EXPECT_EQ(engine::readTextFile(out), engine::readTextFile(file)) << file;
 }
 
 TEST(LevelEdit, EveryShippedPrefabOpensInPlace) {
@@ -70,6 +72,23 @@ TEST(LevelEdit, EveryShippedSceneOpensWithoutErrorLines) {
 
 // A prefab's references into the scene that places it are kept as the file
 // holds them while another field is edited; one inside it must still resolve.
+// The data files beside the scenes (the scene list, the materials) are kept
+// in the same form, though the editor does not open them.
+TEST(LevelEdit, EveryShippedJsonFileIsInTheWritersForm) {
+    int files = 0;
+    for (const std::string& folder : {kLevels, kLevels + "/prefabs"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (entry.path().extension() != ".json") continue;
+            const std::string text = engine::readTextFile(entry.path().string()).value_or("");
+            const auto form = engine::JsonForm::of(text);
+            ASSERT_TRUE(form) << entry.path();
+            EXPECT_EQ(engine::sceneText(readJson(entry.path().string()), &*form), text) << entry.path();
+            ++files;
+        }
+    }
+    EXPECT_GT(files, 30);
+}
+
 TEST(LevelEdit, APrefabOpensByItselfKeepingItsReferencesIntoTheScene) {
     const engine::test::SceneFiles files;
     struct Case {
@@ -134,6 +153,62 @@ TEST(LevelEdit, AFieldEditOfAShippedFileWritesOnlyThatValue) {
         EXPECT_EQ(patch[0]["op"], "replace") << c.file;
         EXPECT_EQ(patch[0]["value"], c.value) << c.file;
     }
+}
+
+// In editing mode the scene's own creation calls run: AI runners draw their
+// names (from the session's randomNames) and are put on the course, a ball
+// makes its collider a trigger, the player's runner stops its follower. An
+// edit saves what it set and none of that, finds objects by the names the
+// file gives them, and writes a field that a prefab takes from a parameter
+// where the level gives that parameter. The level still passes the checks.
+TEST(LevelEdit, AnEditOfAShippedLevelSavesWhatItSetAndNothingTheScenesCallsDid) {
+    const engine::test::SceneFiles scratch;
+    struct Case {
+        const char* file;
+        const char* object;
+        const char* command;
+        const char* pointer;  // where the value lands in the file
+        engine::Json value;
+        bool oneLine;  // the text changes on that value's line alone
+    };
+    const std::vector<Case> cases = {
+        {"level10.json", "GameManager", "gamemanager.respawnPos/0=0.11", "/objects/0/with/respawnPos/0", 0.11, true},
+        {"level7.json", "Course", "CourseBuilder.sections/2/length=30", "/objects/1/with/sections/2/length", 30, true},
+        {"level1.json", "partcipants/AI1", "enemyscript.orgOffset=6.5", "/objects/2/set/AI1:enemyscript/orgOffset",
+         6.5, false},
+        {"level4.json", "partcipants/Player", "SplineFollower.followSpeed=11",
+         "/objects/2/set/Player:SplineFollower/followSpeed", 11, false},
+        {"level6.json", "BallLane3/Ball", "stickObs.moveSpeed=2.5", "/objects/12/children/2/components/0/moveSpeed", 2.5,
+         true},
+    };
+    for (const Case& c : cases) {
+        const std::string file = kLevels + "/" + c.file;
+        const std::string out = scratch.path(c.file);
+        const EditRun run = edit({file, "--out", out, "--object", c.object, c.command});
+        ASSERT_EQ(run.code, 0) << c.command << ": " << run.err;
+        engine::Json expected = readJson(file);
+        expected[engine::Json::json_pointer(c.pointer)] = c.value;
+        EXPECT_EQ(readJson(out), expected) << c.command;
+        if (c.oneLine) {
+            std::istringstream before(engine::readTextFile(file).value());
+            std::istringstream after(engine::readTextFile(out).value());
+            int changed = 0;
+            for (std::string a, b; std::getline(before, a) && std::getline(after, b);) changed += a != b ? 1 : 0;
+            EXPECT_EQ(changed, 1) << c.command;
+        }
+        GameSession session({});
+        ASSERT_FALSE(session.loadGameData(kLevels));
+        engine::SceneLoader loader(session.world(), kLevels + "/prefabs");
+        engine::LoadedScene scene;
+        const auto refused = loader.loadFile(out, scene);
+        ASSERT_FALSE(refused) << *refused;
+        EXPECT_EQ(race::checkRaceLevel(scene, out), std::vector<std::string>{}) << c.command;
+    }
+    // A refusal names the runner as the file does, not by the name it drew.
+    const EditRun refused = edit({kLevels + "/level1.json", "--out", scratch.path("refused.json"), "--object",
+                                  "partcipants/AI1", "Nothing.field=1"});
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_NE(refused.err.find("\"partcipants/AI1\" has no component \"Nothing\""), std::string::npos) << refused.err;
 }
 
 // A prefab whose objects and values partly come from its parameters and repeats.

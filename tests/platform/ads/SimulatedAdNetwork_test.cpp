@@ -202,6 +202,16 @@ TEST_F(Network, BannersAreCountedUntilDestroyedAndLoadIntoTheirEvents) {
     EXPECT_EQ(network.requests().front(), "createBanner(banner-unit, 320x50, top) = banner#1");
 }
 
+TEST_F(Network, TheRecordOfCallsKeepsTheLatestWithinItsLimit) {
+    for (std::size_t i = 0; i < SimulatedAdNetwork::kKeptRequests + 5; ++i) network.setiOSAppPauseOnBackground(i % 2 == 0);
+    EXPECT_EQ(network.requests().size(), SimulatedAdNetwork::kKeptRequests);
+    EXPECT_EQ(network.forgottenRequests(), 5u);
+    network.keepRequests(2);
+    network.initialize({});
+    EXPECT_EQ(network.requests(), (std::vector<std::string>{"setiOSAppPauseOnBackground(true)", "initialize()"}));
+    EXPECT_EQ(network.forgottenRequests(), SimulatedAdNetwork::kKeptRequests + 4);
+}
+
 TEST_F(Network, NothingReachesTheQueueOnceStopped) {
     bool answered = false;
     network.loadInterstitial("unit", {}, [&](auto, auto) { answered = true; });

@@ -87,9 +87,25 @@ TEST(JsonTextTest, PreviewIsTheCompactJsonCutTo40BytesOnACharacterBoundary) {
     EXPECT_EQ(textEndPreview("a/b/c/" + std::string(200, 'x') + "/last", 20), "..." + std::string(12, 'x') + "/last");
 }
 
+/// A scene the loader refuses, and what its one short message must name.
+struct Refused {
+    const char* why;
+    std::string json;
+    std::vector<std::string> mustName;
+};
+
 class SceneLimitsTest : public ::testing::Test {
 protected:
     SceneLimitsTest() : world(registry) { registerTestTypes(registry); }
+
+    void expectRefused(const Refused& c) {
+        const auto error = load(c.json);
+        ASSERT_TRUE(error) << c.why;
+        for (const std::string& piece : c.mustName)
+            EXPECT_NE(error->find(piece), std::string::npos) << c.why << ": " << error->substr(0, 500);
+        EXPECT_LT(error->size(), kShortMessage) << c.why;
+        EXPECT_TRUE(scene.objects.empty()) << c.why;
+    }
 
     std::optional<std::string> load(const std::string& json) {
         SceneLoader loader(world, files.folder() + "/prefabs");
@@ -104,13 +120,8 @@ protected:
 };
 
 TEST_F(SceneLimitsTest, DeepOrWideValuesAreRefusedWithAShortMessage) {
-    struct Case {
-        const char* why;
-        std::string json;
-        std::vector<std::string> mustName;
-    };
     const std::string component = R"({"objects": [{"name": "a", "components": [{"type": "Recorder", )";
-    const Case cases[] = {
+    const Refused cases[] = {
         {"a transform nested past the JSON limit",
          R"({"objects": [{"name": "a", "position": )" + nestedArray(60'000) + "}]}",
          {"level.json", "nested deeper than 512 levels"}},
@@ -129,14 +140,7 @@ TEST_F(SceneLimitsTest, DeepOrWideValuesAreRefusedWithAShortMessage) {
          {"level.json", "objects nest deeper than 100 generations"}},
         {"objects nested past the JSON limit", objectChain(100'000, "n"), {"nested deeper than 512 levels"}},
     };
-    for (const Case& c : cases) {
-        const auto error = load(c.json);
-        ASSERT_TRUE(error) << c.why;
-        for (const std::string& piece : c.mustName)
-            EXPECT_NE(error->find(piece), std::string::npos) << c.why << ": " << error->substr(0, 500);
-        EXPECT_LT(error->size(), kShortMessage) << c.why;
-        EXPECT_TRUE(scene.objects.empty()) << c.why;
-    }
+    for (const Refused& c : cases) expectRefused(c);
 }
 
 TEST_F(SceneLimitsTest, ObjectsAtTheDepthLimitLoadAndAFaultThereNamesTheEndOfItsPath) {
@@ -161,6 +165,48 @@ TEST_F(SceneLimitsTest, WideScenesLoad) {
     ASSERT_FALSE(load(R"({"objects": [)" + objects + "]}"));
     EXPECT_EQ(scene.roots.size(), 20'000u);
     EXPECT_EQ(scene.roots.back()->getComponent<Recorder>()->target.get(), scene.roots.back()->child(0));
+}
+
+// Prefabs multiply: a prefab of 1,000 repeats of a prefab of 1,000 objects
+// once took 862 MB to validate, ten of them 5.6 GB, three such levels
+// ran out of memory, and a 1 MB parameter named in 1,000 copies took 2 GB.
+// A whole load is bounded, and the refusal names the scene's entry.
+TEST_F(SceneLimitsTest, WhatAllPrefabsAndRepeatsOfASceneMakeIsBounded) {
+    files.write("prefabs/row.json",
+                R"({"name": "Row", "children": [{"repeat": 1000, "as": "i", "object": {"name": "c${i}"}}]})");
+    files.write("prefabs/grid.json",
+                R"({"name": "Grid", "children": [{"repeat": 1000, "as": "i", "object": {"prefab": "row"}}]})");
+    files.write("prefabs/cube.json",
+                R"({"name": "Cube", "children": [{"repeat": 1000, "as": "i", "object": {"prefab": "grid"}}]})");
+    files.write("prefabs/labels.json", R"({"name": "Labels", "params": {"text": ""}, "children": [{"repeat": 1000,
+        "as": "i", "object": {"name": "l${i}", "components": [{"type": "Recorder", "label": "$text"}]}}]})");
+    std::string tenGrids;
+    for (int i = 0; i < 10; ++i) tenGrids += std::string(i ? ", " : "") + R"({"prefab": "grid", "name": "G)" + std::to_string(i) + "\"}";
+    files.write("prefabs/label.json",
+                R"({"name": "Label", "params": {"text": ""}, "components": [{"type": "Recorder", "label": "$text"}]})");
+    std::string twentyLabels;
+    for (int i = 0; i < 20; ++i)
+        twentyLabels += std::string(i ? ", " : "") + R"({"prefab": "label", "name": "L)" + std::to_string(i) +
+                        R"(", "with": {"text": ")" + std::string(1 << 20, static_cast<char>('a' + i)) + "\"}}";
+    const std::string objects = "the scene makes more than 50000 objects (through all its prefabs and repeats)";
+    const std::string bytes = "the scene's prefabs build more than 16 MiB of values (through all its prefabs and repeats)";
+    const Refused cases[] = {
+        {"1,000 x 1,000", R"({"objects": [{"prefab": "grid"}]})",
+         {R"(level.json: object "Grid" (prefab "grid"))", objects}},
+        {"ten of them", R"({"objects": [)" + tenGrids + "]}", {R"(level.json: object "G0" (prefab "grid"))", objects}},
+        {"1,000 cubed", R"({"objects": [{"prefab": "cube"}]})", {R"(level.json: object "Cube" (prefab "cube"))", objects}},
+        {"a 1 MB parameter in 1,000 copies",
+         R"({"objects": [{"prefab": "labels", "with": {"text": ")" + std::string(1 << 20, 't') + R"("}}]})",
+         {R"(level.json: object "Labels" (prefab "labels"))", bytes}},
+        {"twenty instances of a 1 MB parameter", R"({"objects": [)" + twentyLabels + "]}",
+         {R"(level.json: object "L15" (prefab "label"))", bytes}},
+    };
+    for (const Refused& c : cases) expectRefused(c);
+    // Just within the limit: 49 rows of 1,000 objects and their roots.
+    std::string rows;
+    for (int i = 0; i < 49; ++i) rows += std::string(i ? ", " : "") + R"({"prefab": "row"})";
+    EXPECT_FALSE(load(R"({"objects": [)" + rows + "]}"));
+    EXPECT_EQ(scene.objects.size(), 49u * 1001u);
 }
 
 TEST_F(SceneLimitsTest, AFolderGivenAsASceneFileCannotBeRead) {

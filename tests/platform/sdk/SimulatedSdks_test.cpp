@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/core/MainThreadQueue.h"
 #include "platform/sdk/SimulatedAdjust.h"
@@ -74,6 +76,22 @@ TEST(SimulatedSdks, TheDependencyCheckCompletesWithTheSetStatusAtTheNextDrain) {
         EXPECT_EQ(got, status);
     }
     EXPECT_EQ(log.count("Analytics.checkAndFixDependencies()"), 2u);
+}
+
+TEST(SimulatedSdks, TheCallLogKeepsTheLatestCallsWithinItsLimit) {
+    SdkCallLog log(3);
+    SimulatedAnalytics analytics(log);
+    for (const char* name : {"a", "b", "c", "d", "e"}) analytics.logEvent(name);
+    EXPECT_EQ(log.texts(), (std::vector<std::string>{"Analytics.logEvent(c)", "Analytics.logEvent(d)",
+                                                     "Analytics.logEvent(e)"}));
+    EXPECT_EQ(log.forgotten(), 2u);
+    EXPECT_EQ(log.count("Analytics.logEvent(a)"), 0u);
+    // The default keeps a long scene's calls, and no more however long the run.
+    SdkCallLog kept;
+    SimulatedAnalytics many(kept);
+    for (std::size_t i = 0; i < 3 * SdkCallLog::kKeptCalls; ++i) many.logEvent("e" + std::to_string(i));
+    EXPECT_EQ(kept.calls().size(), SdkCallLog::kKeptCalls);
+    EXPECT_EQ(kept.calls().back().text(), "Analytics.logEvent(e" + std::to_string(3 * SdkCallLog::kKeptCalls - 1) + ")");
 }
 
 TEST(SdkNumberText, ShortestTextThatReadsBack) {

@@ -15,9 +15,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
+#include <vector>
 
 #include "TempFolder.h"
 #include "platform/settings/SqliteSettingsStore.h"
@@ -201,42 +204,103 @@ TEST_F(SettingsFileTest, UnusablePathRunsOnDefaults) {
     fs::permissions(locked, fs::perms::owner_all, fs::perm_options::replace, error);
 }
 
-// A file the game may only read: its settings are used, changes stay in memory,
-// and the log says so once. Run in a forked child that gives up root (root
-// writes any file), so it holds whoever runs the tests.
-TEST_F(SettingsFileTest, ReadOnlyFileIsReadAndLeftUnchanged) {
-    {
-        auto opened = SqliteSettingsStore::open(path);
-        ASSERT_EQ(opened.status, SqliteOpenStatus::Opened) << opened.detail;
-        opened.store->setInt("Levels", 7);
-        opened.store->setString("Name", "kept");
-    }
-    const std::string before = readBytes(path);
-    EXPECT_EXIT(
+// A settings file the game may only read (the file, its folder, or both
+// read-only, or the file immutable): its settings are used, changes stay in
+// memory, the log says so once, and nothing is written or made beside it.
+// Each case runs in a forked child; permissions are checked by a child that
+// gives up root (root writes any file), so it holds whoever runs the tests.
+TEST_F(SettingsFileTest, SettingsInAPlaceThatCannotBeWrittenAreReadAndLeftUnchanged) {
+    constexpr uid_t kNobody = 65534;
+    struct Case {
+        const char* name;
+        bool fileReadOnly;
+        bool folderReadOnly;
+        bool immutable;  // the file, by chattr: root only
+        bool pendingLog;  // the game was killed with changes in the write-ahead log
+    };
+    const Case cases[] = {
+        {"read-only file", true, false, false, false},
+        {"read-only folder", false, true, false, false},
+        {"read-only file in a read-only folder", true, true, false, false},
+        {"read-only file with a log of changes", true, false, false, true},
+        {"immutable file", false, false, true, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        settings_test::TempFolder place;
+        ASSERT_TRUE(place.valid());
+        const std::string file = place.file("settings.db");
+        std::unique_ptr<SqliteSettingsStore> writer;
         {
-            const auto fail = [](const char* why) {
-                std::fprintf(stderr, "%s\n", why);
-                std::_Exit(1);
-            };
-            constexpr uid_t kNobody = 65534;
-            if (geteuid() == 0 && (chown(folder.path().c_str(), kNobody, kNobody) != 0 ||
-                                   chown(path.c_str(), kNobody, kNobody) != 0 || setgid(kNobody) != 0 ||
-                                   setuid(kNobody) != 0))
-                fail("cannot give up root");
-            fs::permissions(path, fs::perms::owner_read, fs::perm_options::replace);
-            LogCapture log;
-            auto store = openSettingsStore(path);
-            if (dynamic_cast<MemorySettingsStore*>(store.get()) == nullptr) fail("not a copy in memory");
-            if (store->getInt("Levels", 1) != 7 || store->getString("Name", "") != "kept")
-                fail("the file's settings were not read");
-            store->setInt("Levels", 8);
-            if (store->getInt("Levels", 1) != 8) fail("a change does not last the session");
-            if (log.lines().size() != 1 || log.lines()[0].find(path + " is read-only") == std::string::npos)
-                fail("not said once in the log");
-            std::_Exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(readBytes(path), before);
+            auto opened = SqliteSettingsStore::open(file);
+            ASSERT_EQ(opened.status, SqliteOpenStatus::Opened) << opened.detail;
+            opened.store->setInt("Levels", 7);
+            opened.store->setString("Name", "kept");
+            writer = std::move(opened.store);
+        }
+        if (test.pendingLog) {
+            // Killed: the last change is in the log, never copied into the file.
+            writer->setInt("Levels", 9);
+            const std::string copyOf = readBytes(file);
+            const std::string logOf = readBytes(file + "-wal");
+            const std::string shmOf = readBytes(file + "-shm");
+            ASSERT_FALSE(logOf.empty());
+            writer.reset();
+            writeBytes(file, copyOf);
+            writeBytes(file + "-wal", logOf);
+            writeBytes(file + "-shm", shmOf);
+        } else {
+            writer.reset();
+        }
+        const int expectedLevel = test.pendingLog ? 9 : 7;
+        const auto sideFiles = [&] {
+            std::vector<std::string> names;
+            for (const auto& entry : fs::directory_iterator(place.path())) names.push_back(entry.path().filename());
+            std::sort(names.begin(), names.end());
+            return names;
+        };
+        const auto filesBefore = sideFiles();
+        const std::string before = readBytes(file);
+        if (test.immutable) {
+            if (geteuid() != 0) continue;
+            if (std::system(("chattr +i '" + file + "' 2>/dev/null").c_str()) != 0) continue;  // not on this file system
+        }
+        EXPECT_EXIT(
+            {
+                const auto fail = [](const char* why) {
+                    std::fprintf(stderr, "%s\n", why);
+                    std::_Exit(1);
+                };
+                if (!test.immutable && geteuid() == 0 &&
+                    (chown(place.path().c_str(), kNobody, kNobody) != 0 || chown(file.c_str(), kNobody, kNobody) != 0 ||
+                     (test.pendingLog && (chown((file + "-wal").c_str(), kNobody, kNobody) != 0 ||
+                                          chown((file + "-shm").c_str(), kNobody, kNobody) != 0)) ||
+                     setgid(kNobody) != 0 || setuid(kNobody) != 0))
+                    fail("cannot give up root");
+                if (test.fileReadOnly) fs::permissions(file, fs::perms::owner_read, fs::perm_options::replace);
+                if (test.folderReadOnly)
+                    fs::permissions(place.path(), fs::perms::owner_read | fs::perms::owner_exec,
+                                    fs::perm_options::replace);
+                LogCapture log;
+                auto store = openSettingsStore(file);
+                if (dynamic_cast<MemorySettingsStore*>(store.get()) == nullptr) fail("not a copy in memory");
+                if (store->getInt("Levels", 1) != expectedLevel || store->getString("Name", "") != "kept")
+                    fail("the file's settings were not read");
+                store->setInt("Levels", 8);
+                if (store->getInt("Levels", 1) != 8) fail("a change does not last the session");
+                if (log.lines().size() != 1 || log.lines()[0].find(file + " is read-only") == std::string::npos)
+                    fail("not said once in the log");
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(0), "");
+        if (test.immutable) {
+            EXPECT_EQ(std::system(("chattr -i '" + file + "'").c_str()), 0);
+        }
+        std::error_code ignored;  // lets the folder be cleaned up
+        fs::permissions(place.path(), fs::perms::owner_all, fs::perm_options::replace, ignored);
+        EXPECT_EQ(readBytes(file), before);
+        EXPECT_EQ(sideFiles(), filesBefore);  // no -wal, -shm or -journal made
+    }
 }
 
 #endif
