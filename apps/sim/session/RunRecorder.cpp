@@ -19,7 +19,8 @@ std::string playerNameOf(const engine::World& world) {
     return name.empty() ? kDefaultName : name;
 }
 
-RunRecorder::RunRecorder(engine::World& world, std::uint64_t seed) : world_(world) {
+RunRecorder::RunRecorder(engine::World& world, std::uint64_t seed)
+    : world_(world), session_(race::gamemanager::Instance) {
     const race::canvasmanager* hud = race::canvasmanager::Instance.get();
     record_.level = hud != nullptr ? hud->levelNo : race::currentLevelNumber(world);
     record_.seed = seed;
@@ -37,6 +38,7 @@ RunRecorder::RunRecorder(engine::World& world, std::uint64_t seed) : world_(worl
 
 void RunRecorder::afterStep() {
     ++record_.steps;
+    if (race::gamemanager::Instance != session_) leftScene_ = true;
     // The start control sets the round state's levelRepeat, which a first
     // round starts without; it was clicked before this step.
     if (!started_ && !repeatedRound_ && race::gamemanager::levelRepeat) {
@@ -70,6 +72,14 @@ void RunRecorder::noteTouch(bool wasDown) {
 }
 
 std::optional<RunRecord> RunRecorder::record(std::string& error) const {
+    if (!session_) {
+        error = "the run did not start on a race level's scene (give --level N)";
+        return std::nullopt;
+    }
+    if (leftScene_) {
+        error = "the run went on to another scene: a record holds one round of one level";
+        return std::nullopt;
+    }
     if (repeatedRound_) {
         error = "a repeated round cannot be recorded: its field depends on the round before it";
         return std::nullopt;

@@ -6,9 +6,13 @@
 #include <vector>
 
 #include "apps/sim/session/RunRecord.h"
+#include "platform/core/Ref.h"
 
 namespace engine {
 class World;
+}
+namespace race {
+class gamemanager;
 }
 
 namespace race_app {
@@ -27,14 +31,17 @@ public:
     /// Notes what the step just taken saw; call after every step.
     void afterStep();
 
-    /// The round so far; nothing and an error when it cannot be a record (a
-    /// repeated round, no start pressed, longer than a record may be).
+    /// The round so far; nothing and an error when it cannot be a record (no
+    /// race level, a repeated round, no start pressed, a run that went on to
+    /// another scene, longer than a record may be).
     [[nodiscard]] std::optional<RunRecord> record(std::string& error) const;
 
 private:
     void noteTouch(bool wasDown);
 
     engine::World& world_;
+    engine::Ref<race::gamemanager> session_;  // the level scene's race session
+    bool leftScene_ = false;
     RunRecord record_;
     bool repeatedRound_ = false;
     bool started_ = false;

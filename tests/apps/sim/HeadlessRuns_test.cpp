@@ -115,6 +115,7 @@ TEST(HeadlessRuns, GhostAndRecordRefuseWhatTheyCannotPlayWithTheReason) {
         {"--level 2 --bot --frame-time 0.02 --record /dev/null", 2, "--record writes one round"},
         // A round nobody started from its menu makes no record: an error, and nothing written.
         {"--level 2 --seconds 1 --record /dev/null", 1, "--record: the round was not started from its menu"},
+        {"--seconds 1 --record /dev/null", 1, "--record: the run did not start on a race level's scene"},
     };
     for (const auto& c : cases) {
         const CommandRun run = runCommand(race + c.args + " 2>&1");
