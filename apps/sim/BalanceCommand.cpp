@@ -12,6 +12,7 @@
 #include "apps/sim/BalanceSummary.h"
 #include "apps/sim/CommandLine.h"
 #include "apps/sim/CommandLineHelp.h"
+#include "apps/sim/session/RecordPlayer.h"
 #include "platform/core/SceneCatalog.h"
 
 namespace race_app {
@@ -70,6 +71,17 @@ void printTable(const std::vector<nlohmann::ordered_json>& summaries, std::ostre
     }
 }
 
+/// The ghost beside the skills: how it finished, and how many rounds of each skill beat it.
+void printGhost(const nlohmann::ordered_json& ghost, std::ostream& out) {
+    const std::string place = ghost["place"].is_null() ? "did not qualify" : "place " + ghost["place"].dump();
+    out << "ghost (" << ghost["player"].get<std::string>() << ", level " << ghost["level_number"].dump() << ", seed "
+        << ghost["seed"].dump() << "): " << ghost["outcome"].get<std::string>() << ", " << place << ", "
+        << ghost["seconds"].dump() << " s; rounds ahead of it:";
+    for (const auto& [skill, raced] : ghost["raced"].items())
+        out << " " << skill << " " << raced["ahead"].dump() << "/" << raced["rounds"].dump();
+    out << "\n";
+}
+
 int writeReport(const BalanceData& data, const std::string& path, std::ostream& out, std::ostream& err) {
     const auto summaries = summariseLevels(data);
     const std::string page = pagePathFor(path);
@@ -86,6 +98,7 @@ int writeReport(const BalanceData& data, const std::string& path, std::ostream& 
         return kRuntimeFailure;
     }
     printTable(summaries, out);
+    if (data.ghost) printGhost(ghostLine(data), out);
     out << "wrote " << path << " and " << page << "\n";
     return kOk;
 }
@@ -95,7 +108,7 @@ int merge(const CommandLine& line, std::ostream& out, std::ostream& err) {
         err << "race: balance --merge takes the JSON lines files of the shards\n";
         return kBadInput;
     }
-    if (line.has("seeds") || line.has("jobs") || line.has("shard") || line.has("skills")) {
+    if (line.has("seeds") || line.has("jobs") || line.has("shard") || line.has("skills") || line.has("ghost")) {
         err << "race: balance --merge takes files and --out only\n";
         return kBadInput;
     }
@@ -161,6 +174,24 @@ int play(const CommandLine& line, std::ostream& out, std::ostream& err) {
         return kBadInput;
     }
     data.levels = plan.levels;
+    if (line.has("ghost")) {
+        // A ghost is raced in a whole run: the merge of shards keeps no ghost line.
+        if (line.has("shard")) {
+            err << "race: --ghost races a whole run, not a shard\n";
+            return kBadInput;
+        }
+        const auto record = loadRunRecord(line.text("ghost"), error);
+        if (!record) {
+            err << "race: --ghost: " << error << "\n";
+            return kBadInput;
+        }
+        nlohmann::ordered_json ghost;
+        if (auto ghostError = playGhostRound(plan.levelsFolder, plan.levels, *record, ghost)) {
+            err << "race: --ghost: " << *ghostError << "\n";
+            return kBadInput;
+        }
+        data.ghost = std::move(ghost);
+    }
     const auto started = std::chrono::steady_clock::now();
     if (auto roundError = playBalanceRounds(plan, data.rounds)) {
         err << "race: " << *roundError << "\n";

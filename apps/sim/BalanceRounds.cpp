@@ -11,6 +11,7 @@
 
 #include "apps/sim/session/BotRound.h"
 #include "apps/sim/session/GameSession.h"
+#include "apps/sim/session/RecordPlayer.h"
 #include "race/gamemanager.h"
 
 namespace race_app {
@@ -30,12 +31,12 @@ nlohmann::ordered_json placeOf(const RoundResult& result, const RoundTrace& trac
 
 /// One round as the balance report keeps it: the round report's figures and
 /// what the trace saw of the course.
-nlohmann::ordered_json roundRecord(const BalanceLevel& level, const BotSkill& skill, std::uint64_t seed,
+nlohmann::ordered_json roundRecord(const BalanceLevel& level, std::string_view skill, std::uint64_t seed,
                                    const RoundResult& result, const RoundTrace& trace) {
     nlohmann::ordered_json record = nlohmann::ordered_json::object();
     record["kind"] = "round";
     record["level"] = level.index;
-    record["skill"] = skill.name;
+    record["skill"] = skill;
     record["seed"] = seed;
     record["outcome"] = result.outcome;
     record["place"] = placeOf(result, trace);
@@ -82,11 +83,35 @@ std::optional<std::string> playOne(const std::string& folder, const BalanceLevel
         options.skill = &skill;
         if (auto error = playBotRound(session.world(), options, result, &trace)) return error;
     }
-    record = roundRecord(level, skill, seed, result, trace);
+    record = roundRecord(level, skill.name, seed, result, trace);
     return std::nullopt;
 }
 
 }  // namespace
+
+std::optional<std::string> playGhostRound(const std::string& levelsFolder, const std::vector<BalanceLevel>& levels,
+                                          const RunRecord& record, nlohmann::ordered_json& ghost) {
+    race::gamemanager::resetRoundState();
+    RoundResult result;
+    RoundTrace trace;
+    int scene = -1;
+    {
+        GameSession session({"", record.seed, ""});
+        if (auto error = openRecordedRound(session, levelsFolder, record)) return error;
+        scene = session.world().activeSceneIndex();
+        playRecordedRound(session.world(), record, result, {}, &trace);
+    }
+    race::gamemanager::resetRoundState();
+    const auto level = std::find_if(levels.begin(), levels.end(), [&](const BalanceLevel& l) { return l.index == scene; });
+    if (level == levels.end())
+        return "the record's level " + std::to_string(record.level) + " plays on scene " + std::to_string(scene) +
+               ", which is no race level of the report";
+    ghost = roundRecord(*level, "ghost", record.seed, result, trace);
+    ghost["kind"] = "ghost";
+    ghost["level_number"] = record.level;
+    ghost["player"] = record.player;
+    return std::nullopt;
+}
 
 nlohmann::ordered_json loopsOf(const nlohmann::ordered_json& knockbacks) {
     struct Loop {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "apps/sim/session/BotSkill.h"
+#include "apps/sim/session/RunRecord.h"
 
 namespace race_app {
 
@@ -54,5 +55,15 @@ constexpr int kLoopKnockBacks = 3;
 /// records. Returns an error message.
 [[nodiscard]] std::optional<std::string> playBalanceRounds(const BalancePlan& plan,
                                                            std::vector<nlohmann::ordered_json>& records);
+
+/// A run record raced as one more runner: its round played from the record
+/// (as `race play LEVELS --ghost RECORD` plays it), in a world of its own,
+/// kept as a round record of skill "ghost" with the kind "ghost", the
+/// `level_number` and the `player` of the record. Its level must be one of
+/// `levels` (by the scene it plays on). The other rounds never meet it: they
+/// play the same with a ghost or without. Returns an error message.
+[[nodiscard]] std::optional<std::string> playGhostRound(const std::string& levelsFolder,
+                                                        const std::vector<BalanceLevel>& levels,
+                                                        const RunRecord& record, nlohmann::ordered_json& ghost);
 
 }  // namespace race_app

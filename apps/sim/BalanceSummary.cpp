@@ -306,9 +306,35 @@ std::vector<nlohmann::ordered_json> summariseLevels(const BalanceData& data) {
     return summaries;
 }
 
+namespace {
+/// How a round ranks for racing a ghost: qualified before not, then by place, then by time.
+std::tuple<bool, long long, double> finishOf(const Json& round) {
+    const bool placed = round["outcome"] == "won" && round["place"].is_number();
+    return {!placed, placed ? round["place"].get<long long>() : 0, placed ? round["seconds"].get<double>() : 0.0};
+}
+}  // namespace
+
+Json ghostLine(const BalanceData& data) {
+    Json line = *data.ghost;
+    const auto ghost = finishOf(line);
+    Json raced = Json::object();
+    for (const std::string& skill : data.skills) {
+        long long rounds = 0, ahead = 0;
+        for (const Json& round : data.rounds) {
+            if (round["level"] != line["level"] || round["skill"] != skill) continue;
+            ++rounds;
+            if (!std::get<0>(finishOf(round)) && finishOf(round) < ghost) ++ahead;
+        }
+        raced[skill] = {{"rounds", rounds}, {"ahead", ahead}};
+    }
+    line["raced"] = std::move(raced);
+    return line;
+}
+
 std::string balanceLines(const BalanceData& data, const std::vector<nlohmann::ordered_json>& summaries) {
     std::string text = lineOf(balanceHead(data));
     for (const Json& round : data.rounds) text += lineOf(round);
+    if (data.ghost) text += lineOf(ghostLine(data));
     for (const Json& summary : summaries) text += lineOf(summary);
     return text;
 }

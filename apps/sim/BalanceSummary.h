@@ -30,6 +30,9 @@ struct BalanceData {
     int seeds = 0;                       ///< seeds 1..seeds of every level, over all shards
     std::optional<BalanceShard> shard;   ///< set when only a shard was played
     std::vector<nlohmann::ordered_json> rounds;  ///< in level order, then skill order, then seed order
+    /// A run record raced as one more runner (playGhostRound), when one was
+    /// given; the rounds and summaries are the same with it or without.
+    std::optional<nlohmann::ordered_json> ghost;
 };
 
 /// The head line: {"kind": "balance", "levels": [...], "skills": [...], "seeds": N[, "shard": "I/N"]}.
@@ -40,7 +43,14 @@ struct BalanceData {
 /// exactly as one run does).
 [[nodiscard]] std::vector<nlohmann::ordered_json> summariseLevels(const BalanceData& data);
 
-/// The JSON lines of a run: the head, the rounds, the level summaries.
+/// The ghost's line: its round record and, for each skill, how many rounds
+/// of its level that skill played (`rounds`) and finished ahead of the
+/// ghost (`ahead`: qualified at a better place, or at the same place in
+/// fewer seconds, or qualified where the ghost did not).
+[[nodiscard]] nlohmann::ordered_json ghostLine(const BalanceData& data);
+
+/// The JSON lines of a run: the head, the rounds, the ghost's line when
+/// there is one, the level summaries.
 [[nodiscard]] std::string balanceLines(const BalanceData& data,
                                        const std::vector<nlohmann::ordered_json>& summaries);
 

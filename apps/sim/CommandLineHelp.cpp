@@ -36,6 +36,11 @@ std::vector<CommandHelp> makeCommandHelps() {
                                     botSkillNames() + " (default " + std::string(defaultBotSkill().name) + ")"},
              {"rounds", "K", "with --bot: K rounds from the boot scene, across levels (not with --level)"},
              {"report", "json", "print the round's report as JSON, as the last line"},
+             {"ghost", "RECORD", "play a run record (its text, or a file holding it) on its level and seed,\n"
+                                 "its touches as the player's, to its end (not with --level, --seed,\n"
+                                 "--input, --bot, --frames, --seconds, --frame-time or --settings)"},
+             {"record", "FILE", "write the round's run record (a line of base64url) to FILE: one round\n"
+                                "of a level from its menu, at the default frame time, without --settings"},
              {"settings", "FILE", "keep the settings store in this SQLite file between runs\n"
                               "(default: in memory)"},
              {"config-url", "URL", "fetch the remote configuration from URL instead of the authored address"},
@@ -71,7 +76,8 @@ std::vector<CommandHelp> makeCommandHelps() {
                                 "each point's course position and section"},
          }},
         {"balance",
-         "LEVELS [--skills S,...] [--seeds N] [--jobs J] [--shard I/N] [--out FILE] | --merge FILES... [--out FILE]",
+         "LEVELS [--skills S,...] [--seeds N] [--jobs J] [--shard I/N] [--ghost RECORD] [--out FILE]\n"
+         "             | --merge FILES... [--out FILE]",
          "The balance report: plays seeded bot rounds of every level of a levels folder on threads\n"
          "and writes them as JSON lines (--out FILE) and a page with plots beside it (FILE with\n"
          "the extension .html). The same seeds give the same report whatever --jobs is and\n"
@@ -81,6 +87,9 @@ std::vector<CommandHelp> makeCommandHelps() {
              {"seeds", "N", "play seeds 1..N of every level and skill (default 100)"},
              {"jobs", "J", "rounds played at once on threads (default: every core)"},
              {"shard", "I/N", "play only the seeds s with (s - 1) mod N = I - 1, for one machine of many"},
+             {"ghost", "RECORD", "race a run record (its text, or a file holding it) as one more runner:\n"
+                                 "its round is played from it and written as a \"ghost\" line, with the\n"
+                                 "rounds of each skill that finished ahead of it (not with --shard)"},
              {"out", "FILE", "the JSON lines file (default balance.jsonl); the page goes beside it"},
              {"merge", "", "join the JSON lines of shards (the words are their files) into one report"},
          }},

@@ -2,7 +2,9 @@
 // input and prints the log; validates, edits and serves. The commands, their
 // options and the exit codes are listed in CommandLineHelp.cpp (`race --help`).
 
+#include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -21,7 +23,9 @@
 #include "apps/sim/session/GameSession.h"
 #include "apps/sim/session/HeadlessFrame.h"
 #include "apps/sim/session/LevelEdit.h"
+#include "apps/sim/session/RecordPlayer.h"
 #include "apps/sim/session/RoundReport.h"
+#include "apps/sim/session/RunRecorder.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneLoader.h"
 #include "platform/core/Utf8.h"
@@ -66,6 +70,46 @@ private:
     int id_;
 };
 
+/// `race play LEVELS --ghost RECORD`: the record's round, its touches as the
+/// player's, for the steps it covers; the report as the run that wrote it printed it.
+int playGhost(const race_app::CommandLine& line) {
+    for (const char* other : {"level", "seed", "input", "bot", "rounds", "frames", "seconds", "frame-time", "settings",
+                              "record"})
+        if (line.has(other))
+            return badInput(std::string("--ghost plays the record's own level, seed and input: not with --") + other);
+    std::string error;
+    const auto record = race_app::loadRunRecord(line.text("ghost"), error);
+    if (!record) return badInput("--ghost: " + error);
+    ConsoleLog console;
+    std::string reportLine;
+    {
+        race_app::GameSession session({"", record->seed, line.text("config-url"), true});
+        if (auto openError = race_app::openRecordedRound(session, line.positional().front(), *record))
+            return badInput(*openError);
+        race_app::RoundResult result;
+        race_app::playRecordedRound(session.world(), *record, result);
+        if (line.has("report"))
+            reportLine = race_app::RoundReport::json({result}, session.settings().getInt("Levels", 1));
+    }
+    if (!reportLine.empty()) std::cout << reportLine << std::endl;
+    return console.sawError() ? kRuntimeFailure : kOk;
+}
+
+/// Writes the round's record for --record, or says why there is none.
+bool writeRecord(const race_app::RunRecorder& recorder, const std::string& path) {
+    std::string error;
+    const auto record = recorder.record(error);
+    if (!record) {
+        engine::Log::error("--record: " + error);
+        return false;
+    }
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << race_app::encodeRunRecord(*record) << "\n";
+    file.close();
+    if (!file) engine::Log::error("--record: cannot write " + path);
+    return static_cast<bool>(file);
+}
+
 int play(const std::vector<std::string>& args) {
     std::string error;
     const auto line = race_app::findCommandHelp("play")->parse(args, error);
@@ -76,6 +120,8 @@ int play(const std::vector<std::string>& args) {
     const bool bot = line->has("bot");
     const bool report = line->has("report");
     if (report && line->text("report") != "json") return badInput("--report takes \"json\"");
+    if (line->has("ghost")) return playGhost(*line);
+    const bool recording = line->has("record");
     if (bot && line->has("input")) return badInput("give --bot or --input, not both");
     if (bot && line->has("frames"))
         return badInput("--bot plays the round to its end: limit it with --seconds, not --frames");
@@ -86,6 +132,11 @@ int play(const std::vector<std::string>& args) {
     const auto level = line->integer("level", 0, 0, 1'000'000, error);
     const auto rounds = line->integer("rounds", 0, 1, 100'000, error);
     if (!frameTime || !frames || !seconds || !seed || !level || !rounds) return badInput(error);
+    // A record's steps are the default frame's, and it replays in fresh settings.
+    if (recording && (line->has("rounds") || line->has("settings") ||
+                      std::abs(*frameTime - race_app::RunRecord::kStepSeconds) > 1e-12))
+        return badInput("--record writes one round at the default frame time: not with --rounds, --settings "
+                        "or another --frame-time");
     if (line->has("rounds") && (!bot || line->has("level")))
         return badInput("--rounds is for --bot, which then starts at the boot scene (no --level)");
     const race_app::BotSkill* skill = &race_app::defaultBotSkill();
@@ -112,6 +163,11 @@ int play(const std::vector<std::string>& args) {
         if (auto openError = session.open(line->positional().front(), static_cast<int>(*level)))
             return badInput(*openError);
         engine::World& world = session.world();
+        std::optional<race_app::RunRecorder> recorder;
+        if (recording) recorder.emplace(world, static_cast<std::uint64_t>(*seed));
+        const auto recordStep = [&recorder] {
+            if (recorder) recorder->afterStep();
+        };
         race_app::RoundResult result;
         std::vector<race_app::RoundResult> played;
         if (bot && *rounds > 0) {
@@ -127,7 +183,7 @@ int play(const std::vector<std::string>& args) {
                 engine::Log::error("round " + std::to_string(played.back().round) + " did not end in time");
         } else if (bot) {
             const race_app::BotRoundOptions options{static_cast<std::uint64_t>(*seed), *seconds, *frameTime, skill};
-            if (auto roundError = race_app::playBotRound(world, options, result))
+            if (auto roundError = race_app::playBotRound(world, options, result, nullptr, recordStep))
                 return badInput(*roundError);
             if (result.outcome == "unfinished") {
                 char limit[32];
@@ -136,7 +192,8 @@ int play(const std::vector<std::string>& args) {
             }
         } else {
             if (script) world.input().setSource(script->touches());
-            if (report)
+            // A recorded round has the services its replay will have (RecordPlayer).
+            if (report || recording)
                 if (auto servicesError = race_app::addBootServices(world)) return badInput(*servicesError);
             std::optional<race_app::RoundReport> round;
             if (report) round.emplace(world, 1);
@@ -146,6 +203,7 @@ int play(const std::vector<std::string>& args) {
                 // Controls are clicked between frames, as a page's click handler would.
                 if (script) script->clickDue(world, world.time().realTime);
                 race_app::stepHeadlessFrame(world, static_cast<float>(*frameTime));
+                recordStep();
                 if (round) static_cast<void>(round->ended());  // notes the end when it comes
             }
             if (round) result = round->result();
@@ -156,6 +214,7 @@ int play(const std::vector<std::string>& args) {
         const bool levelUp = botGame ? !played.empty() : race::canvasmanager::Instance.get() != nullptr;
         if (report && !levelUp && !botGame) engine::Log::error("no level scene came up: no round to report");
         if (played.empty()) played.push_back(result);
+        if (recorder) static_cast<void>(writeRecord(*recorder, line->text("record")));
         if (report && levelUp)
             reportLine = race_app::RoundReport::json(played, session.settings().getInt("Levels", 1));
     }

@@ -38,6 +38,9 @@ public:
     [[nodiscard]] bool pressed() const noexcept { return pressed_; }
     [[nodiscard]] bool held() const noexcept { return held_; }
     [[nodiscard]] bool released() const noexcept { return released_; }
+    /// Whether the touch is down at the end of this frame's events (a tap
+    /// that began and ended within the frame leaves it up).
+    [[nodiscard]] bool down() const noexcept { return down_; }
     [[nodiscard]] glm::vec2 position() const noexcept { return position_; }
 
 private:

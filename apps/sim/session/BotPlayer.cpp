@@ -17,7 +17,6 @@ namespace race_app {
 namespace {
 // The bot's draws are its own: the world's random sequence stays the game's.
 constexpr std::uint64_t kBotStream = 0x9e3779b97f4a7c15ULL;
-constexpr const char* kStartButton = "Canvas/MenuPanel/StartButton";
 // The path ahead is judged at this step of running time (seconds).
 constexpr double kJudgeStep = 0.05;
 // Obstacles farther than this beyond the stretch it can run in the look
@@ -63,7 +62,7 @@ void BotPlayer::beforeFrame(engine::World& world) {
 void BotPlayer::pressStart(engine::World& world) {
     if (world.time().realTime < startAt_) return;
     startPressed_ = true;
-    engine::Object* target = world.find(kStartButton);
+    engine::Object* target = world.find(kStartButtonPath);
     // A repeated round has no menu: the race starts by itself.
     if (auto* button = target ? target->getComponent<engine::Button>() : nullptr) button->click();
 }

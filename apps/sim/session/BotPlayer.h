@@ -14,6 +14,9 @@ class World;
 
 namespace race_app {
 
+/// The menu's start control of a race level, which a headless player clicks.
+inline constexpr const char* kStartButtonPath = "Canvas/MenuPanel/StartButton";
+
 /// A headless player for a round of a race level, playing at one skill of
 /// the skill table. It presses Start at a time drawn from the skill's range,
 /// then holds the screen to run and lets go to stop, as a person does: it

@@ -10,7 +10,8 @@
 namespace race_app {
 
 std::optional<std::string> playBotRound(engine::World& world, const BotRoundOptions& options,
-                                        RoundResult& result, RoundTrace* trace) {
+                                        RoundResult& result, RoundTrace* trace,
+                                        const std::function<void()>& afterFrame) {
     if (auto error = addBootServices(world)) return error;
     BotPlayer player(options.seed, options.skill != nullptr ? *options.skill : defaultBotSkill());
     RoundReport round(world, 1);
@@ -21,6 +22,7 @@ std::optional<std::string> playBotRound(engine::World& world, const BotRoundOpti
         player.beforeFrame(world);
         stepHeadlessFrame(world, static_cast<float>(options.frameTime));
         if (tally) tally->afterFrame();
+        if (afterFrame) afterFrame();
         if (round.ended()) break;
     }
     result = round.result();

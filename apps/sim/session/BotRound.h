@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -27,7 +28,9 @@ struct BotRoundOptions {
 /// it came to in `result`. The boot scene's services are added first when no
 /// scene has made them. Returns an error message. With `trace`, the round is
 /// watched for the balance report too (it plays the same either way).
+/// `afterFrame` is called after every frame (a RunRecorder's afterStep).
 [[nodiscard]] std::optional<std::string> playBotRound(engine::World& world, const BotRoundOptions& options,
-                                                      RoundResult& result, RoundTrace* trace = nullptr);
+                                                      RoundResult& result, RoundTrace* trace = nullptr,
+                                                      const std::function<void()>& afterFrame = {});
 
 }  // namespace race_app

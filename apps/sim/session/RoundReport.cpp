@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "apps/sim/session/GameStaticsScope.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/ui/Text.h"
@@ -27,12 +28,14 @@ RoundReport::RoundReport(engine::World& world, int round) : world_(world) {
     result_.round = round;
     result_.repeat = race::gamemanager::levelRepeat;
     startedAt_ = world.time().time;
+    scopeDepth_ = GameStaticsScope::depth();
     logSink_ = engine::Log::attach([this](std::string_view line, bool) { onLogLine(line); });
 }
 
 RoundReport::~RoundReport() { engine::Log::detach(logSink_); }
 
 void RoundReport::onLogLine(std::string_view line) {
+    if (GameStaticsScope::depth() != scopeDepth_) return;  // a ghost's round played meanwhile
     // "<name>got<place>": the place is the next one, so a name that happens
     // to end in "got<digits>" is not taken for a qualification.
     const auto mark = line.rfind(kQualifiedMark);

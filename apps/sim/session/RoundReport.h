@@ -58,6 +58,7 @@ private:
     double startedAt_ = 0.0;
     std::optional<double> endedAt_;
     int logSink_ = -1;
+    int scopeDepth_ = 0;  ///< the GameStaticsScope depth of its world: lines of another are not its own
 };
 
 }  // namespace race_app

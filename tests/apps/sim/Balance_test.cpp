@@ -187,6 +187,53 @@ TEST_F(Balance, TheCommandWritesTheLinesAndThePageAndMergesItsOwnShards) {
         EXPECT_EQ(page.find(outside), std::string::npos) << "the page is one file: no " << outside;
 }
 
+/// The lines of a JSON lines file but those of one kind.
+std::string linesBut(const std::string& text, const std::string& kind) {
+    std::istringstream lines(text);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("{\"kind\":\"" + kind + "\"") != 0) kept += line + "\n";
+    return kept;
+}
+
+TEST_F(Balance, ARecordRacesAsOneMoreRunnerAndChangesNoOtherByte) {
+    settings_test::TempFolder folder;
+    ASSERT_TRUE(folder.valid());
+    const std::string record = folder.file("run.txt");
+    const std::string played = kRace + " play " + kLevels + " --level " + std::to_string(plan_.levels[1].index) +
+                               " --bot novice --seed 4 --record " + record + " --report json 2>/dev/null | tail -n 1";
+    std::string report;
+    if (FILE* pipe = popen(played.c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) report.append(buffer, n);
+        pclose(pipe);
+    }
+    const Json round = Json::parse(report, nullptr, false);
+    ASSERT_TRUE(round.is_object()) << report;
+
+    std::ostringstream out, err;
+    const std::vector<std::string> plan = {kLevels, "--seeds", "3", "--skills", "hold,expert", "--jobs", "2"};
+    auto with = plan, without = plan;
+    with.insert(with.end(), {"--ghost", record, "--out", folder.file("with.jsonl")});
+    without.insert(without.end(), {"--out", folder.file("without.jsonl")});
+    ASSERT_EQ(runBalance(with, out, err), 0) << err.str();
+    ASSERT_EQ(runBalance(without, out, err), 0) << err.str();
+    const std::string withLines = settings_test::readBytes(folder.file("with.jsonl"));
+    EXPECT_EQ(linesBut(withLines, "ghost"), settings_test::readBytes(folder.file("without.jsonl")));
+    EXPECT_NE(out.str().find("ghost (Player, level " + std::to_string(plan_.levels[1].index)), std::string::npos)
+        << out.str();
+
+    const std::size_t at = withLines.find("{\"kind\":\"ghost\"");
+    ASSERT_NE(at, std::string::npos);
+    const Json ghost = Json::parse(withLines.substr(at, withLines.find('\n', at) - at));
+    const Json& playedRound = round["rounds"][0];
+    EXPECT_EQ(ghost["level"], playedRound["level"]);
+    for (const char* field : {"outcome", "qualified", "eliminated", "seconds"})
+        EXPECT_EQ(ghost[field], playedRound[field]) << field;
+    EXPECT_EQ(ghost["raced"]["expert"]["rounds"], 3);
+    EXPECT_LE(ghost["raced"]["hold"]["ahead"].get<int>(), 3);
+}
+
 TEST(BalanceCommand, RefusesBadArgumentsWithAMessage) {
     settings_test::TempFolder folder;
     const struct {
@@ -210,6 +257,9 @@ TEST(BalanceCommand, RefusesBadArgumentsWithAMessage) {
         {{kLevels, "--skills", "pro"}, "--skills takes names from hold, novice"},
         {{kLevels, "--skills", "hold,,expert"}, "got \"\""},
         {{"--merge", folder.file("none.jsonl"), "--skills", "hold"}, "files and --out only"},
+        {{kLevels, "--ghost", "AAAA"}, "--ghost: the record"},
+        {{kLevels, "--ghost", std::string(RACE_SOURCE_DIR) + "/tests/golden/level5-novice.record", "--shard", "1/2"},
+         "not a shard"},
     };
     for (const auto& c : cases) {
         std::ostringstream out, err;

@@ -99,6 +99,31 @@ TEST(HeadlessRuns, AnUnknownSkillIsRefusedWithTheSkillsThereAre) {
         << run.out;
 }
 
+TEST(HeadlessRuns, GhostAndRecordRefuseWhatTheyCannotPlayWithTheReason) {
+    const std::string race = std::string(RACE_BINARY_DIR) + "/apps/sim/race play '" + RACE_SOURCE_DIR + "/levels' ";
+    const std::string record = std::string("'") + RACE_SOURCE_DIR + "/tests/golden/level5-novice.record'";
+    const struct {
+        std::string args;
+        int status;
+        std::string says;
+    } cases[] = {
+        {"--ghost 'not a record!'", 2, "--ghost: the record is not base64url text"},
+        {"--ghost AgAAAAAA", 2, "another version of the game"},
+        {"--ghost " + record + " --seed 3", 2, "not with --seed"},
+        {"--ghost " + record + " --bot", 2, "not with --bot"},
+        {"--level 2 --bot --rounds 2 --record /dev/null", 2, "--record writes one round"},
+        {"--level 2 --bot --frame-time 0.02 --record /dev/null", 2, "--record writes one round"},
+        // A round nobody started from its menu makes no record: an error, and nothing written.
+        {"--level 2 --seconds 1 --record /dev/null", 1, "--record: the round was not started from its menu"},
+        {"--seconds 1 --record /dev/null", 1, "--record: the run did not start on a race level's scene"},
+    };
+    for (const auto& c : cases) {
+        const CommandRun run = runCommand(race + c.args + " 2>&1");
+        EXPECT_EQ(WEXITSTATUS(run.status), c.status) << c.args << "\n" << run.out;
+        EXPECT_NE(run.out.find(c.says), std::string::npos) << c.args << "\n" << run.out;
+    }
+}
+
 /// Whether the text holds a byte that steers a terminal (anything below a
 /// space but the line ends the program writes itself, and DEL).
 bool holdsTerminalControls(const std::string& text) {
