@@ -46,6 +46,16 @@ std::vector<CommandHelp> makeCommandHelps() {
          "race relies on (runners, countdown, cameras, meters, obstacle numbers). Prints \"ok FILE\"\n"
          "for each good file and one line for each fault.",
          {}},
+        {"make",
+         "N [--levels DIR] [--out FILE]",
+         "Makes level N (13 on: the levels after the handmade ones) from the levels folder's kit,\n"
+         "as the game makes it past the last handmade level, and prints its scene file. The same\n"
+         "N gives the same level on every build; the first variant that the level checks pass\n"
+         "is taken.",
+         {
+             {"levels", "DIR", "the levels folder whose prefabs and themes the level is made of\n(default levels)"},
+             {"out", "FILE", "write the scene file here instead of printing it"},
+         }},
         {"edit",
          "FILE [options] [--object PATH COMMAND...]...",
          "The authoring tool: opens a scene or prefab file in editing mode, runs the commands,\n"

@@ -1,0 +1,249 @@
+#include "race/LevelMaker.h"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/core/SceneCatalog.h"
+#include "platform/core/SceneLoader.h"
+#include "race/RaceLevelCheck.h"
+#include "race/levelloader.h"
+
+namespace race {
+
+using Json = nlohmann::ordered_json;
+
+// --- the generator -------------------------------------------------------------
+
+std::uint64_t MakerRandom::next() noexcept {
+    state_ += 0x9E3779B97F4A7C15ull;
+    std::uint64_t z = state_;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+int MakerRandom::between(int low, int high) noexcept {
+    const auto span = static_cast<std::uint64_t>(static_cast<std::int64_t>(high) - low + 1);
+    return static_cast<int>(low + static_cast<std::int64_t>(next() % span));
+}
+
+// --- the kit -------------------------------------------------------------------
+
+std::optional<std::string> readLevelKit(const engine::SceneCatalog& catalog, LevelKit& kit) {
+    kit.themes.clear();
+    const int levels = levelSceneCount(catalog);
+    for (int index = 1; index <= levels; ++index) {
+        const auto& path = catalog.at(index)->path;
+        const auto text = engine::readTextFile(path);
+        if (!text) return path + ": cannot be read for the level maker's kit";
+        const Json scene = Json::parse(*text, nullptr, false);
+        if (scene.is_discarded() || !scene.contains("objects") || !scene["objects"].is_array())
+            return path + ": not a scene the level maker can read";
+        for (const auto& object : scene["objects"])
+            if (object.is_object() && object.value("name", "") == "Theme") kit.themes.push_back(object);
+    }
+    if (kit.themes.empty()) return "no handmade level has a \"Theme\" object for the level maker";
+    return std::nullopt;
+}
+
+// --- the rules -----------------------------------------------------------------
+
+namespace {
+
+// Lengths along the course are whole metres. The course starts at the origin
+// heading +Z and the maker lays only straight stretches (plain or zones), so
+// an obstacle's place is (lane, height, distance) with no rounding at all.
+
+/// The kinds of knock-back obstacle the maker places, each a prefab of the kit.
+enum class Kind { Laser, Stones, Punch, Gloves, Shuttle };
+constexpr std::array kKinds{Kind::Laser, Kind::Stones, Kind::Punch, Kind::Gloves, Kind::Shuttle};
+
+/// Tenths as a JSON number (integer arithmetic up to the one exact division).
+Json tenths(int value) { return value % 10 == 0 ? Json(value / 10) : Json(value / 10.0); }
+
+Json point(int xTenths, int yTenths, int zMetres) { return Json::array({tenths(xTenths), tenths(yTenths), zMetres}); }
+
+Json straight(int length) { return {{"kind", "straight"}, {"length", length}}; }
+
+/// What the course and the scene get for one obstacle at distance `at`.
+struct Placed {
+    std::vector<Json> objects;
+    std::vector<Json> courseEvents;
+    bool dropper = false;
+};
+
+Placed laser(const std::string& number, int at, MakerRandom& random) {
+    const int speed = random.between(40, 60);  // tenths of a unit a second
+    Json rig{{"name", "Laser" + number}, {"position", point(0, 0, at)}};
+    rig["children"] = Json::array(
+        {{{"name", "Left"}, {"position", point(-50, 30, 0)}},
+         {{"name", "Right"}, {"position", point(50, 30, 0)}},
+         {{"name", number},
+          {"prefab", "laser"},
+          {"position", point(-50, 30, 0)},
+          {"set", {{"laser", {{"startPos", "../Left"}, {"LastPos", "../Right"}, {"speed", tenths(speed)}}}}}}});
+    return {{rig}, {}, false};
+}
+
+Placed stones(const std::string& number, int at, MakerRandom& random) {
+    const int wait = random.between(2, 4);  // tenths of a second between stones
+    Json dropper{{"name", number}, {"position", point(0, 0, at)}};
+    dropper["components"] = Json::array({{{"type", "stoneobs"}, {"waitTime", tenths(wait)}}});
+    Json children = Json::array();
+    for (int lane = -48; lane <= 48; lane += 24)
+        children.push_back({{"name", number}, {"prefab", "stones"}, {"position", point(lane, 60, 0)}});
+    dropper["children"] = children;
+    // Armed by the runners a little before they get there.
+    Json cue{{"call", Json::array({"ArmDropper"})}, {"near", point(0, 0, at - 8)}, {"object", number}};
+    return {{dropper}, {cue}, true};
+}
+
+Placed punch(const std::string& number, int at, MakerRandom&) {
+    return {{{{"name", number}, {"prefab", "punch"}, {"position", point(-60, 10, at)}}}, {}, false};
+}
+
+Placed gloves(const std::string& number, int at, MakerRandom&) {
+    return {{{{"name", number}, {"prefab", "gloves"}, {"position", point(-72, 10, at)}}}, {}, false};
+}
+
+Placed shuttle(const std::string& number, int at, MakerRandom&) {
+    const std::string ways = "SquareWays" + number;
+    Json path{{"name", ways}};
+    path["children"] = Json::array({{{"name", "Way0"}, {"position", point(-40, 10, at)}},
+                                    {{"name", "Way1"}, {"position", point(40, 10, at)}},
+                                    {{"name", "Way2"}, {"position", point(40, 10, at + 4)}},
+                                    {{"name", "Way3"}, {"position", point(-40, 10, at + 4)}}});
+    Json mover{{"name", number},
+               {"prefab", "square_mover"},
+               {"position", point(-40, 10, at)},
+               {"set", {{"squareMoveObs", {{"pathWays", ways}}}}}};
+    return {{path, mover}, {}, false};
+}
+
+Placed place(Kind kind, const std::string& number, int at, MakerRandom& random) {
+    switch (kind) {
+        case Kind::Laser: return laser(number, at, random);
+        case Kind::Stones: return stones(number, at, random);
+        case Kind::Punch: return punch(number, at, random);
+        case Kind::Gloves: return gloves(number, at, random);
+        case Kind::Shuttle: return shuttle(number, at, random);
+    }
+    return {};
+}
+
+/// A zone stretch between obstacles, now and then, so that courses differ in
+/// more than their obstacles; none holds an obstacle.
+Json zone(MakerRandom& random) {
+    static constexpr std::array kZones{"water", "crawl", "slow", "jump", "crouch"};
+    const auto* kind = kZones[static_cast<std::size_t>(random.between(0, static_cast<int>(kZones.size()) - 1))];
+    const int length = std::string_view(kind) == "jump" ? 8 : random.between(10, 16);
+    return {{"kind", kind}, {"length", length}};
+}
+
+/// Obstacles a level: four from level 13, one more every ten levels, at most six.
+int obstacleCount(int level) { return 4 + std::min((level - kFirstMadeLevel) / 10, 2); }
+
+std::uint64_t seedOf(int level, int variant) {
+    return (static_cast<std::uint64_t>(level) << 16) ^ static_cast<std::uint64_t>(variant) ^ 0x5EED0F1E7E15ull;
+}
+
+}  // namespace
+
+Json makeLevelVariant(int level, int variant, const LevelKit& kit) {
+    MakerRandom random(seedOf(level, variant));
+    const int runners = random.between(8, 10);
+
+    // The opening: a straight of its own length with a random stop in it.
+    Json sections = Json::array();
+    const int opening = random.between(20, 34);
+    Json first = straight(opening);
+    first["events"] = Json::array({{{"at", tenths(random.between(5, 8))}, {"call", Json::array({"RandomStop"})}}});
+    sections.push_back(first);
+    int distance = opening;
+
+    Json objects = Json::array();
+    Json courseEvents = Json::array();
+    Json respawn = Json::array();
+    std::vector<int> restarts;
+    bool dropper = false;
+    const int count = obstacleCount(level);
+    for (int i = 1; i <= count; ++i) {
+        if (random.between(0, 2) == 0) {
+            const Json z = zone(random);
+            distance += z["length"].get<int>();
+            sections.push_back(z);
+        }
+        // The restart point lies on the run-up, `gap` metres before the
+        // obstacle, which stands in the middle of its own plain stretch.
+        const int runUp = random.between(14, 24);
+        const int stretch = 20;
+        sections.push_back(straight(runUp));
+        sections.push_back(straight(stretch));
+        const int at = distance + runUp + stretch / 2;
+        const int gap = random.between(8, std::min(runUp + stretch / 2 - 2, 16));
+        restarts.push_back(at - gap);
+        distance += runUp + stretch;
+
+        const Kind kind = kKinds[static_cast<std::size_t>(random.between(0, static_cast<int>(kKinds.size()) - 1))];
+        Placed placed = place(kind, std::to_string(i), at, random);
+        for (auto& object : placed.objects) objects.push_back(std::move(object));
+        for (auto& cue : placed.courseEvents) courseEvents.push_back(std::move(cue));
+        dropper = dropper || placed.dropper;
+    }
+    const int finish = random.between(30, 45);
+    sections.push_back(straight(finish));
+    distance += finish;
+    // Course fractions to four places, from whole metres.
+    for (const int at : restarts) respawn.push_back((at * 10000 + distance / 2) / distance / 10000.0);
+
+    Json field{{"runners", runners}};
+    if (dropper) field["components"] = Json::array({{{"type", "DropperCue"}}});
+    Json course{{"sections", sections}};
+    if (!courseEvents.empty()) course["events"] = courseEvents;
+
+    Json scene{{"name", "Level" + std::to_string(level)}};
+    scene["objects"] = Json::array({
+        {{"prefab", "race_session"}, {"with", {{"respawnPos", respawn}}}},
+        {{"prefab", "race_course"}, {"with", course}},
+        {{"prefab", "race_field"}, {"with", field}},
+        {{"prefab", "crown"}},
+        {{"prefab", "main_camera"}},
+        {{"prefab", "race_camera"}},
+        {{"prefab", "push_arena"}},
+    });
+    if (!kit.themes.empty())
+        scene["objects"].push_back(kit.themes[static_cast<std::size_t>(random.between(0, static_cast<int>(kit.themes.size()) - 1))]);
+    for (auto& object : objects) scene["objects"].push_back(std::move(object));
+    scene["objects"].push_back({{"prefab", "race_hud"}, {"with", {{"runners", runners}}}});
+    return scene;
+}
+
+std::optional<std::string> makeLevel(int level, const LevelKit& kit, engine::World& world,
+                                     const std::string& prefabFolder, MadeLevel& out) {
+    if (level < kFirstMadeLevel)
+        return "level " + std::to_string(level) + " is not a made level (they start at " +
+               std::to_string(kFirstMadeLevel) + ")";
+    std::string lastFault;
+    for (int variant = 0; variant < kMaxMakerVariants; ++variant) {
+        Json scene = makeLevelVariant(level, variant, kit);
+        const std::string label = "made level " + std::to_string(level) + " variant " + std::to_string(variant);
+        engine::SceneLoader loader(world, prefabFolder);
+        engine::LoadedScene loaded;
+        if (auto error = loader.loadText(scene.dump(), label, loaded)) {
+            lastFault = *error;
+            continue;
+        }
+        const RaceLevelReview review = reviewRaceLevel(loaded, label);
+        // A made level has nobody to tune it later: warnings count as faults.
+        if (!review.faults.empty() || !review.warnings.empty()) {
+            lastFault = !review.faults.empty() ? review.faults.front() : review.warnings.front();
+            continue;
+        }
+        out.scene = std::move(scene);
+        out.variant = variant;
+        return std::nullopt;
+    }
+    return "no variant of level " + std::to_string(level) + " passes the level checks; the last: " + lastFault;
+}
+
+}  // namespace race
