@@ -56,7 +56,9 @@ namespace {
 
 /// The kinds of knock-back obstacle the maker places, each a prefab of the kit.
 enum class Kind { Laser, Stones, Punch, Gloves, Shuttle };
-constexpr std::array kKinds{Kind::Laser, Kind::Stones, Kind::Punch, Kind::Gloves, Kind::Shuttle};
+/// Drawn from with these weights: the kinds that meet a runner that never
+/// stops more often come up more often (measured with the balance report).
+constexpr std::array kKinds{Kind::Laser, Kind::Laser, Kind::Shuttle, Kind::Shuttle, Kind::Gloves, Kind::Punch};
 
 /// Tenths as a JSON number (integer arithmetic up to the one exact division).
 Json tenths(int value) { return value % 10 == 0 ? Json(value / 10) : Json(value / 10.0); }
@@ -140,8 +142,100 @@ Json zone(MakerRandom& random) {
     return {{"kind", kind}, {"length", length}};
 }
 
-/// Obstacles a level: four from level 13, one more every ten levels, at most six.
-int obstacleCount(int level) { return 4 + std::min((level - kFirstMadeLevel) / 10, 2); }
+// --- the theme: the kit's colours, obstacles picked to stand out --------------
+
+/// The material the kit's knock-back obstacles are drawn with.
+constexpr const char* kObstacleMaterial = "Enemy";
+constexpr const char* kTrackMaterial = "Track";
+
+struct Rgb {
+    std::int64_t r = 0, g = 0, b = 0;  // 0..255
+};
+
+/// "#RRGGBB" (or "RRGGBB") as whole numbers; nothing for other text.
+std::optional<Rgb> hexRgb(const Json& text) {
+    if (!text.is_string()) return std::nullopt;
+    std::string digits = text.get<std::string>();
+    if (!digits.empty() && digits.front() == '#') digits.erase(0, 1);
+    if (digits.size() != 6) return std::nullopt;
+    std::int64_t value = 0;
+    for (const char c : digits) {
+        const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (d < 0) return std::nullopt;
+        value = value * 16 + d;
+    }
+    return Rgb{(value >> 16) & 255, (value >> 8) & 255, value & 255};
+}
+
+/// An entry's colour halfway up its gradient, as the renderer tints it.
+std::optional<Rgb> drawnRgb(const Json& entry) {
+    const auto tint = hexRgb(entry.value("MaterialColor", Json()));
+    const auto top = hexRgb(entry.value("TopColor", Json()));
+    const auto bottom = hexRgb(entry.value("BottomColor", Json()));
+    if (!tint || !top || !bottom) return std::nullopt;
+    const auto mid = [](std::int64_t t, std::int64_t a, std::int64_t b) { return t * (a + b) / 510; };
+    return Rgb{mid(tint->r, top->r, bottom->r), mid(tint->g, top->g, bottom->g), mid(tint->b, top->b, bottom->b)};
+}
+
+/// Relative luminance with gamma 2 in place of the sRGB curve, in whole
+/// numbers (the level checks measure the real ratio; this only ranks).
+std::int64_t luma(const Rgb& c) { return 2126 * c.r * c.r + 7152 * c.g * c.g + 722 * c.b * c.b; }
+
+/// Whether a contrasts with t more than b does (ratios compared crosswise).
+bool contrastsMore(const Rgb& a, const Rgb& b, const Rgb& t) {
+    constexpr std::int64_t kFlare = 10000LL * 65025 / 20;  // the ratio's 0.05
+    const auto ratio = [&](const Rgb& c) {
+        const std::int64_t x = luma(c) + kFlare, y = luma(t) + kFlare;
+        return std::make_pair(std::max(x, y), std::min(x, y));
+    };
+    const auto [an, ad] = ratio(a);
+    const auto [bn, bd] = ratio(b);
+    return an * bd > bn * ad;
+}
+
+Json* themeManager(Json& theme) {
+    if (!theme.contains("components") || !theme["components"].is_array()) return nullptr;
+    for (auto& component : theme["components"])
+        if (component.value("type", "") == "materialmanager" && component.contains("materials") &&
+            component["materials"].is_array())
+            return &component;
+    return nullptr;
+}
+
+/// The theme with one entry more: the obstacles' material in the colours of
+/// the kit's theme entry that stands out most from this theme's track.
+Json themed(Json theme, const LevelKit& kit) {
+    Json* manager = themeManager(theme);
+    if (manager == nullptr) return theme;
+    std::optional<Rgb> track;
+    for (const auto& entry : (*manager)["materials"])
+        if (entry.value("mat", "") == kTrackMaterial) track = drawnRgb(entry);
+    if (!track) return theme;
+    std::optional<Json> best;
+    std::optional<Rgb> bestRgb;
+    for (Json other : kit.themes) {
+        const Json* from = themeManager(other);
+        if (from == nullptr) continue;
+        for (const auto& entry : (*from)["materials"]) {
+            const auto rgb = drawnRgb(entry);
+            if (rgb && (!bestRgb || contrastsMore(*rgb, *bestRgb, *track))) {
+                best = entry;
+                bestRgb = rgb;
+            }
+        }
+    }
+    if (!best) return theme;
+    Json entry = *best;
+    entry["Name"] = "MadeObstacles";
+    entry["mat"] = kObstacleMaterial;
+    (*manager)["materials"].push_back(entry);
+    if (!manager->contains("startTheme") || !(*manager)["startTheme"].is_array()) (*manager)["startTheme"] = Json::array();
+    (*manager)["startTheme"].push_back("MadeObstacles");
+    return theme;
+}
+
+/// Obstacles a level: five from level 13, one more every ten levels, at most eight.
+int obstacleCount(int level) { return 5 + std::min((level - kFirstMadeLevel) / 10, 3); }
 
 std::uint64_t seedOf(int level, int variant) {
     return (static_cast<std::uint64_t>(level) << 16) ^ static_cast<std::uint64_t>(variant) ^ 0x5EED0F1E7E15ull;
@@ -175,12 +269,12 @@ Json makeLevelVariant(int level, int variant, const LevelKit& kit) {
         }
         // The restart point lies on the run-up, `gap` metres before the
         // obstacle, which stands in the middle of its own plain stretch.
-        const int runUp = random.between(14, 24);
+        const int runUp = random.between(18, 30);
         const int stretch = 20;
         sections.push_back(straight(runUp));
         sections.push_back(straight(stretch));
         const int at = distance + runUp + stretch / 2;
-        const int gap = random.between(8, std::min(runUp + stretch / 2 - 2, 16));
+        const int gap = random.between(12, std::min(runUp + stretch / 2 - 2, 24));
         restarts.push_back(at - gap);
         distance += runUp + stretch;
 
@@ -212,7 +306,8 @@ Json makeLevelVariant(int level, int variant, const LevelKit& kit) {
         {{"prefab", "push_arena"}},
     });
     if (!kit.themes.empty())
-        scene["objects"].push_back(kit.themes[static_cast<std::size_t>(random.between(0, static_cast<int>(kit.themes.size()) - 1))]);
+        scene["objects"].push_back(themed(
+            kit.themes[static_cast<std::size_t>(random.between(0, static_cast<int>(kit.themes.size()) - 1))], kit));
     for (auto& object : objects) scene["objects"].push_back(std::move(object));
     scene["objects"].push_back({{"prefab", "race_hud"}, {"with", {{"runners", runners}}}});
     return scene;

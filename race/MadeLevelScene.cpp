@@ -76,6 +76,21 @@ engine::SceneCatalog withMadeScene(const engine::SceneCatalog& catalog, const st
 
 }  // namespace
 
+std::optional<std::string> writeMadeLevel(int level, const MadeLevel& made, std::string& path) {
+    // The name holds the text's hash too: makers of other kits (a test's
+    // fixture levels) never share a file with this one.
+    const std::string text = made.text();
+    path = madeFolder() + "/" + std::string(kFilePrefix) + std::to_string(level) + "-" +
+           std::to_string(fnv1a(text)) + ".json";
+    if (!writeWhole(path, text)) return path + ": the made level cannot be written";
+    return std::nullopt;
+}
+
+int useMadeLevelFile(engine::World& world, const std::string& path) {
+    world.setCatalog(withMadeScene(world.catalog(), path));
+    return world.catalog().indexOf(kMadeLevelSceneName);
+}
+
 int preparedMadeLevel(const engine::World& world) noexcept {
     const int index = world.catalog().indexOf(kMadeLevelSceneName);
     if (index < 0) return 0;
@@ -97,14 +112,9 @@ std::optional<std::string> prepareMadeLevel(engine::World& world, int level, int
     if (auto error = readLevelKit(world.catalog(), kit)) return error;
     MadeLevel made;
     if (auto error = makeLevel(level, kit, world, world.catalog().prefabFolder(), made)) return error;
-    // The name holds the text's hash too: makers of other kits (a test's
-    // fixture levels) never share a file with this one.
-    const std::string text = made.text();
-    const std::string path = madeFolder() + "/" + std::string(kFilePrefix) + std::to_string(level) + "-" +
-                             std::to_string(fnv1a(text)) + ".json";
-    if (!writeWhole(path, text)) return path + ": the made level cannot be written";
-    world.setCatalog(withMadeScene(world.catalog(), path));
-    sceneIndex = world.catalog().indexOf(kMadeLevelSceneName);
+    std::string path;
+    if (auto error = writeMadeLevel(level, made, path)) return error;
+    sceneIndex = useMadeLevelFile(world, path);
     return std::nullopt;
 }
 

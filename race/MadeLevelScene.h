@@ -20,6 +20,16 @@ inline constexpr const char* kMadeLevelSceneName = "MadeLevel";
 /// again. Returns an error message; the catalog stays as it was then.
 [[nodiscard]] std::optional<std::string> prepareMadeLevel(engine::World& world, int level, int& sceneIndex);
 
+struct MadeLevel;
+
+/// Writes a made level as a scene file in the temporary folder and sets
+/// `path` to it. Returns an error message.
+[[nodiscard]] std::optional<std::string> writeMadeLevel(int level, const MadeLevel& made, std::string& path);
+
+/// Points the world's catalog at a made level's scene file as its made-level
+/// scene and returns that scene's index.
+int useMadeLevelFile(engine::World& world, const std::string& path);
+
 /// The level a made-level scene plays (its scene file "...race-made-level<N>-<hash>.json"), or 0.
 [[nodiscard]] int preparedMadeLevel(const engine::World& world) noexcept;
 

@@ -69,7 +69,8 @@ std::vector<CommandHelp> makeCommandHelps() {
              {"draw", "", "print the previews' lines and cubes"},
          }},
         {"balance",
-         "LEVELS [--skills S,...] [--seeds N] [--jobs J] [--shard I/N] [--out FILE] | --merge FILES... [--out FILE]",
+         "LEVELS [--skills S,...] [--seeds N] [--made A-B] [--jobs J] [--shard I/N] [--out FILE] |\n"
+         "    --merge FILES... [--out FILE]",
          "The balance report: plays seeded bot rounds of every level of a levels folder on threads\n"
          "and writes them as JSON lines (--out FILE) and a page with plots beside it (FILE with\n"
          "the extension .html). The same seeds give the same report whatever --jobs is and\n"
@@ -77,6 +78,8 @@ std::vector<CommandHelp> makeCommandHelps() {
          {
              {"skills", "S,...", "the bot skills that play every level, of " + botSkillNames() + "\n(default all of them)"},
              {"seeds", "N", "play seeds 1..N of every level and skill (default 100)"},
+             {"made", "A-B", "play made levels A to B (13 on) instead of the folder's levels, made from\n"
+                             "its kit as the game makes them"},
              {"jobs", "J", "rounds played at once on threads (default: every core)"},
              {"shard", "I/N", "play only the seeds s with (s - 1) mod N = I - 1, for one machine of many"},
              {"out", "FILE", "the JSON lines file (default balance.jsonl); the page goes beside it"},
