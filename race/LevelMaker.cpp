@@ -55,10 +55,12 @@ namespace {
 // an obstacle's place is (lane, height, distance) with no rounding at all.
 
 /// The kinds of knock-back obstacle the maker places, each a prefab of the kit.
-enum class Kind { Laser, Stones, Punch, Gloves, Shuttle };
+enum class Kind { Laser, Stones, Punch, Gloves, Shuttle, Block };
+/// The material the kit's knock-back obstacles are drawn with.
+constexpr const char* kObstacleMaterial = "Enemy";
 /// Drawn from with these weights: the kinds that meet a runner that never
 /// stops more often come up more often (measured with the balance report).
-constexpr std::array kKinds{Kind::Laser, Kind::Laser, Kind::Shuttle, Kind::Shuttle, Kind::Gloves, Kind::Punch};
+constexpr std::array kKinds{Kind::Block, Kind::Block, Kind::Block, Kind::Laser, Kind::Shuttle, Kind::Gloves, Kind::Punch};
 
 /// Tenths as a JSON number (integer arithmetic up to the one exact division).
 Json tenths(int value) { return value % 10 == 0 ? Json(value / 10) : Json(value / 10.0); }
@@ -122,6 +124,27 @@ Placed shuttle(const std::string& number, int at, MakerRandom&) {
     return {{path, mover}, {}, false};
 }
 
+/// A block that slides across the track from kerb to kerb, as the first
+/// levels' shuttles do, built from the kit's behaviours.
+Placed block(const std::string& number, int at, MakerRandom& random) {
+    const int width = random.between(20, 32);  // tenths
+    const int speed = random.between(40, 60);
+    const int reach = 40;                       // the rails' ends, tenths from the middle
+    Json rig{{"name", "Block" + number}, {"position", point(0, 0, at)}};
+    Json slider{{"name", number},
+                {"tag", "enemy"},
+                {"position", point(0, 12, 0)},
+                {"scale", Json::array({tenths(width), 2.5, 1})}};
+    slider["components"] = Json::array({
+        {{"type", "stickObs"}, {"startPos", "../Left"}, {"lastPos", "../Right"}, {"moveSpeed", tenths(speed)}},
+        {{"type", "BoxCollider"}, {"isTrigger", true}, {"size", Json::array({1, 1, 1})}},
+        {{"type", "MeshRenderer"}, {"mesh", "Cube"}, {"material", kObstacleMaterial}},
+    });
+    rig["children"] = Json::array({{{"name", "Left"}, {"position", point(-reach, 12, 0)}},
+                                   {{"name", "Right"}, {"position", point(reach, 12, 0)}}, slider});
+    return {{rig}, {}, false};
+}
+
 Placed place(Kind kind, const std::string& number, int at, MakerRandom& random) {
     switch (kind) {
         case Kind::Laser: return laser(number, at, random);
@@ -129,6 +152,7 @@ Placed place(Kind kind, const std::string& number, int at, MakerRandom& random) 
         case Kind::Punch: return punch(number, at, random);
         case Kind::Gloves: return gloves(number, at, random);
         case Kind::Shuttle: return shuttle(number, at, random);
+        case Kind::Block: return block(number, at, random);
     }
     return {};
 }
@@ -144,8 +168,6 @@ Json zone(MakerRandom& random) {
 
 // --- the theme: the kit's colours, obstacles picked to stand out --------------
 
-/// The material the kit's knock-back obstacles are drawn with.
-constexpr const char* kObstacleMaterial = "Enemy";
 constexpr const char* kTrackMaterial = "Track";
 
 struct Rgb {
@@ -245,7 +267,7 @@ std::uint64_t seedOf(int level, int variant) {
 
 Json makeLevelVariant(int level, int variant, const LevelKit& kit) {
     MakerRandom random(seedOf(level, variant));
-    const int runners = random.between(8, 10);
+    const int runners = random.between(5, 7);
 
     // The opening: a straight of its own length with a random stop in it.
     Json sections = Json::array();

@@ -32,7 +32,9 @@ TEST(ObstacleContrast, AnObstacleInTheTracksColourIsWarnedOf) {
     LevelKit kit;
     kit.themes.push_back(Json::parse(R"({"name": "Theme", "components": [{"type": "materialmanager",
         "materials": [{"Name": "T", "mat": "Track", "MaterialColor": "#FFFFFF", "TopColor": "#F0F0F0",
-                       "BottomColor": "#E0E0E0"}],
+                       "BottomColor": "#E0E0E0"},
+                      {"Name": "W", "mat": "Wall", "MaterialColor": "#FFFFFF", "TopColor": "#303030",
+                       "BottomColor": "#202020"}],
         "startTheme": ["T"]}]})"));
     race_app::GameSession session({});
     ASSERT_FALSE(session.loadGameData(kLevels));
