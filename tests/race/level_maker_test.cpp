@@ -70,7 +70,10 @@ TEST(LevelMaker, MadeLevelsPassEveryCheckAndTheLimitsAreRefused) {
     for (const int level : {13, 27, 40, 1000, kLastMadeLevel}) {
         SCOPED_TRACE(level);
         MadeLevel out;
+        const auto one = std::chrono::steady_clock::now();
         ASSERT_FALSE(makeLevel(level, kit, session.world(), prefabs, out));
+        const std::chrono::duration<double, std::milli> oneTook = std::chrono::steady_clock::now() - one;
+        std::printf("made level %d (variant %d) in %.1f ms\n", level, out.variant, oneTook.count());
         ++made;
         // Checked again from its text, as `race validate` reads a file.
         engine::SceneLoader loader(session.world(), prefabs);
