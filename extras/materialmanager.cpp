@@ -74,6 +74,19 @@ void materialmanager::onStart() {
     }
 }
 
+std::optional<glm::vec4> materialmanager::startColor(std::string_view material, std::string_view property) const {
+    std::string Objects::*text = property == kTopColor      ? &Objects::TopColor
+                                 : property == kBottomColor ? &Objects::BottomColor
+                                 : property == engine::Material::kMainColor ? &Objects::MaterialColor
+                                                                            : nullptr;
+    if (text == nullptr) return std::nullopt;
+    std::optional<glm::vec4> color;
+    for (const std::string& name : startTheme)
+        if (const Objects* theme = entry(name); theme != nullptr && theme->matName == material)
+            if (const HexColor parsed = hexToColor(theme->*text); parsed.color) color = parsed.color;
+    return color;
+}
+
 std::optional<engine::FieldError> materialmanager::validate() const {
     const engine::MaterialLibrary* library = world().service<engine::MaterialLibrary>();
     if (library == nullptr) return std::nullopt;

@@ -11,6 +11,7 @@
 #include "extras/Objects.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
+#include "race/ThemeColors.h"
 
 namespace extras {
 
@@ -18,7 +19,7 @@ namespace extras {
 /// Controls and events of the scene call `apply`, `applyTopColr` and
 /// `applyBotColr` with an entry's name; a colour set on a material shows on
 /// every object drawn with it.
-class materialmanager final : public engine::Component {
+class materialmanager final : public engine::Component, public race::ThemeColors {
 public:
     /// The outcome of reading colour text: the colour, or why there is none.
     struct HexColor {
@@ -49,6 +50,11 @@ public:
     void applyTopColr(const std::string& name);
     /// Sets "_BottomColor" of the entry's material to its `BottomColor`.
     void applyBotColr(const std::string& name);
+
+    /// The colour the `startTheme` entries give a material's property (the
+    /// last entry that names the material wins, as they are applied in order).
+    [[nodiscard]] std::optional<glm::vec4> startColor(std::string_view material,
+                                                      std::string_view property) const override;
 
     /// Reads "RRGGBB" or "RRGGBBAA" in hexadecimal after taking out every
     /// "0x" and then every "#"; alpha is 1 unless exactly 8 characters remain.

@@ -266,9 +266,9 @@ void CourseBuilder::buildSection(std::size_t index, const std::vector<Sample>& s
     const std::string tag = "Section" + std::to_string(index);
 
     if (sec.kind == Kind::Ladder) {
-        piece(tag + "Ground", start, {0, -0.5f, 1.0f}, {width, 1, 2 + kOverlap}, "Track", true);
+        piece(tag + "Ground", start, {0, -0.5f, 1.0f}, {width, 1, 2 + kOverlap}, kTrackMaterial, true);
         piece(tag + "Ladder", start, {0, sec.rise * 0.5f, 1.95f}, {8, sec.rise, 0.1f}, "Ladder", false);
-        piece(tag + "Riser", start, {0, (sec.rise - 1.0f) * 0.5f, 3.0f}, {width, sec.rise + 1.0f, 2}, "Track", true);
+        piece(tag + "Riser", start, {0, (sec.rise - 1.0f) * 0.5f, 3.0f}, {width, sec.rise + 1.0f, 2}, kTrackMaterial, true);
         return;
     }
     for (std::size_t k = 1; k < own.size(); ++k) {
@@ -282,7 +282,7 @@ void CourseBuilder::buildSection(std::size_t index, const std::vector<Sample>& s
             piece(n + "PoolFloor", mid, {0, -1.7f, 0}, size, "Wall", true);
             piece(n + "Water", mid, {0, -0.35f, 0}, {width, 0.1f, size.z}, "Water", false);
         } else {
-            piece(n + "Ground", mid, {0, -0.5f, 0}, size, "Track", true);
+            piece(n + "Ground", mid, {0, -0.5f, 0}, size, kTrackMaterial, true);
         }
         if (edges) {
             piece(n + "EdgeLeft", mid, {-half - 0.2f, 0.15f, 0}, {0.4f, 0.3f, size.z}, "Wall", false);

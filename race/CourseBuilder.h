@@ -63,6 +63,9 @@ struct CourseSection {
 /// that follows pushes runners along world +Z.
 class CourseBuilder final : public engine::Component {
 public:
+    /// The material library's name of what the track is drawn with.
+    static constexpr const char* kTrackMaterial = "Track";
+
     std::vector<CourseSection> sections;
     float width = 12.0f;  ///< the track's width
     bool edges = true;    ///< low kerbs along both sides of the track

@@ -97,6 +97,7 @@ public:
             checkCourseEvents(level_, *root);
             checkCourseDesign(level_, *session, *root);
         }
+        checkObstacleContrast(level_);
         checkHudLayout(level_);
         return {level_.take(), level_.takeWarnings()};
     }

@@ -662,9 +662,10 @@ private:
         constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
         std::vector<std::size_t> next(moments, kNone);
         std::vector<double> run(moments, 0.0);
+        const std::vector<RunStep> steps = runSteps(lane, from, past);  // the same run from every moment
         for (std::size_t m = 0; m < moments; ++m) {
             const double start = static_cast<double>(m) * width;
-            const auto hit = firstHit(lane, from, past, start, all);
+            const auto hit = firstHit(steps, start, all);
             if (!hit || hit->first != &o) continue;
             const double back = std::fmod(start + hit->second + RunnerPace::kRespawnWait, cycle);
             next[m] = static_cast<std::size_t>(std::llround(back / width)) % moments;
@@ -702,23 +703,37 @@ private:
         return true;
     }
 
-    /// The first knock-back obstacle that meets a runner setting off from
-    /// course position `from` at time `start` and running on, before it is
-    /// past `past`; with the seconds it ran.
-    std::optional<std::pair<const Obstacle*, double>> firstHit(const Lane& lane, double from, double past,
-                                                               double start,
-                                                               const std::vector<const Obstacle*>& all) const {
-        ++runs_;
+    /// One step of a runner's run: seconds since it set off, and its body there.
+    struct RunStep {
+        double seconds = 0.0;
+        Box body;
+    };
+
+    /// The run of a runner setting off from course position `from` and running
+    /// on until it is past `past`, step by step. Where the runner is does not
+    /// depend on when it sets off, so one run serves every moment of a cycle.
+    std::vector<RunStep> runSteps(const Lane& lane, double from, double past) const {
+        std::vector<RunStep> steps;
         const double length = lane.path->length();
         const double duration = (past - from) * length / lane.slowestBetween(from, past);
         const double step = std::max(kRunStep, duration / kMostRunSteps);
         double t = from;
         for (double s = 0.0; t <= past; s += step) {
-            const Box body = lane.bodyAt(t).grown(kContact);
-            for (const Obstacle* o : all)
-                if (o->reachBounds.overlaps(body) && Obstacle::any(o->at(start + s), body)) return std::make_pair(o, s);
+            steps.push_back({s, lane.bodyAt(t).grown(kContact)});
             t += lane.speedAt(t) * step / length;
         }
+        return steps;
+    }
+
+    /// The first knock-back obstacle that meets a runner on `steps` that set
+    /// off at time `start`, with the seconds it ran.
+    std::optional<std::pair<const Obstacle*, double>> firstHit(const std::vector<RunStep>& steps, double start,
+                                                               const std::vector<const Obstacle*>& all) const {
+        ++runs_;
+        for (const RunStep& step : steps)
+            for (const Obstacle* o : all)
+                if (o->reachBounds.overlaps(step.body) && Obstacle::any(o->at(start + step.seconds), step.body))
+                    return std::make_pair(o, step.seconds);
         return std::nullopt;
     }
 

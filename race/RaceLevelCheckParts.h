@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include <glm/glm.hpp>
+
 #include "platform/core/FieldCodec.h"
 
 namespace engine {
@@ -63,6 +65,13 @@ void checkCourseDesign(LevelCheckContext& level, const gamemanager& session, con
 /// The HUD checks: controls shown together do not overlap, labels shown with
 /// the progress meters do not cover them.
 void checkHudLayout(LevelCheckContext& level);
+
+/// The colour check: every knock-back obstacle stands out from the track it
+/// stands on, in the colours the level's start theme gives them (warnings).
+void checkObstacleContrast(LevelCheckContext& level);
+
+/// The WCAG contrast ratio of two colours in sRGB (1 to 21; alpha ignored).
+[[nodiscard]] double contrastRatio(glm::vec3 a, glm::vec3 b) noexcept;
 
 /// The course events' calls: each operation is one that a runner on the
 /// course has, with the transform it needs.

@@ -60,6 +60,6 @@ void canvasmanager::NextLevel() {
     engine::Log::write(std::to_string(sessions));
 }
 
-void canvasmanager::adcall() { world().loadScene(levelSceneFor(levelNo, levelScenes(world().catalog()))); }
+void canvasmanager::adcall() { loadLevel(world(), levelNo); }
 
 }  // namespace race

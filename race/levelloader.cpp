@@ -6,6 +6,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/settings/SettingsStore.h"
+#include "race/MadeLevelScene.h"
 
 namespace race {
 
@@ -48,19 +49,34 @@ int levelSceneFor(int levelNumber, const LevelScenes& scenes) noexcept {
     return scenes.replayed[past % scenes.replayed.size()];
 }
 
+void loadLevel(engine::World& world, int levelNumber) {
+    const LevelScenes scenes = levelScenes(world.catalog());
+    if (scenes.count > 0 && levelNumber > scenes.count) {
+        int made = -1;
+        if (auto error = prepareMadeLevel(world, levelNumber, made)) {
+            engine::Log::error(*error);
+        } else {
+            world.loadScene(made);
+            return;
+        }
+    }
+    world.loadScene(levelSceneFor(levelNumber, scenes));
+}
+
 int currentLevelNumber(const engine::World& world) {
     const int stored = storedLevel(world);
     const int scene = world.activeSceneIndex();
+    if (scene >= 0 && scene == world.catalog().indexOf(kMadeLevelSceneName)) {
+        const int made = preparedMadeLevel(world);
+        return made > 0 ? made : stored;
+    }
     return levelSceneFor(stored, levelScenes(world.catalog())) == scene ? stored : scene;
 }
 
 void levelloader::onCreate() {
     const auto* store = world().service<engine::SettingsStore>();
     levelNo = store != nullptr ? store->getInt(kLevelsKey, 1) : 1;
-    const int scene = levelSceneFor(levelNo, levelScenes(world().catalog()));
-    if (scene != levelNo)
-        engine::Log::write("Level " + std::to_string(levelNo) + " plays on level scene " + std::to_string(scene));
-    world().loadScene(scene);
+    loadLevel(world(), levelNo);
 }
 
 }  // namespace race

@@ -36,13 +36,20 @@ struct LevelScenes {
 
 [[nodiscard]] LevelScenes levelScenes(const engine::SceneCatalog& catalog);
 
-/// The scene that plays a level number. Level n is scene n while there is
-/// one; past the last level scene the levels that are no tutorials start
+/// The handmade scene that plays a level number. Level n is scene n while
+/// there is one; past the last level scene (where loadLevel plays made
+/// levels, and this is its fallback) the levels that are no tutorials start
 /// over (with tutorials 1 and 2 of 12, level 13 plays on scene 3, level 23
 /// on scene 3 again), so the game goes on and the number keeps counting.
 /// Numbers below 1 play level 1. With no level scenes known the number is
 /// taken as it is.
 [[nodiscard]] int levelSceneFor(int levelNumber, const LevelScenes& scenes) noexcept;
+
+/// Requests the load of the scene that plays a level number: its handmade
+/// scene, or past the last one the level made from its number (see
+/// LevelMaker.h). Should the maker fail, the error is logged and the level
+/// plays on the scene levelSceneFor gives, so the game still goes on.
+void loadLevel(engine::World& world, int levelNumber);
 
 /// The level number of the level scene now open: the stored level ("Levels")
 /// when that level plays on this scene, else the scene index.

@@ -23,6 +23,7 @@ constexpr int kOk = 0;
 constexpr int kRuntimeFailure = 1;
 constexpr int kBadInput = 2;
 constexpr int kDefaultSeeds = 100;
+constexpr long long kMostMadeLevels = 1000;
 
 /// The page's path: the report's with the extension .html.
 std::string pagePathFor(const std::string& report) {
@@ -129,6 +130,21 @@ int merge(const CommandLine& line, std::ostream& out, std::ostream& err) {
     return writeReport(data, line.text("out", "balance.jsonl"), out, err);
 }
 
+/// The made levels of a --made range "A-B" (or one level "A"), made for the plan.
+std::optional<std::string> madeLevels(const std::string& range, BalancePlan& plan) {
+    const auto dash = range.find('-');
+    std::string error;
+    const auto parsed = CommandLine::parse({"--first", range.substr(0, dash), "--last",
+                                            dash == std::string::npos ? range : range.substr(dash + 1)},
+                                           {"first", "last"}, {}, error);
+    if (!parsed) return "--made takes a range of level numbers A-B, got \"" + range + "\"";
+    const auto first = parsed->integer("first", 0, 1, 2'147'483'647, error);
+    const auto last = parsed->integer("last", 0, 1, 2'147'483'647, error);
+    if (!first || !last) return "--made takes a range of level numbers A-B, got \"" + range + "\"";
+    if (*last - *first >= kMostMadeLevels) return "--made plays at most " + std::to_string(kMostMadeLevels) + " levels";
+    return addMadeLevels(plan.levelsFolder, static_cast<int>(*first), static_cast<int>(*last), plan.jobs, plan.levels);
+}
+
 int play(const CommandLine& line, std::ostream& out, std::ostream& err) {
     if (line.positional().size() != 1) {
         err << "race: balance takes one levels folder (or --merge FILES...)\n";
@@ -169,7 +185,8 @@ int play(const CommandLine& line, std::ostream& out, std::ostream& err) {
     plan.levelsFolder = line.positional().front();
     plan.seeds = shardSeeds(data.seeds, shard);
     plan.jobs = static_cast<int>(*jobs);
-    if (auto levelsError = findBalanceLevels(plan.levelsFolder, plan.levels)) {
+    if (auto levelsError = line.has("made") ? madeLevels(line.text("made"), plan) :
+                                             findBalanceLevels(plan.levelsFolder, plan.levels)) {
         err << "race: " << *levelsError << "\n";
         return kBadInput;
     }

@@ -12,6 +12,9 @@
 #include "apps/sim/session/BotRound.h"
 #include "apps/sim/session/GameSession.h"
 #include "apps/sim/session/RecordPlayer.h"
+#include "platform/core/SceneCatalog.h"
+#include "race/LevelMaker.h"
+#include "race/MadeLevelScene.h"
 #include "race/gamemanager.h"
 
 namespace race_app {
@@ -70,6 +73,16 @@ nlohmann::ordered_json roundRecord(const BalanceLevel& level, std::string_view s
 /// One round in a world of its own. The round state and singletons are the
 /// thread's, so they are put back to a fresh program's first: a round never
 /// sees what the thread's previous round left.
+/// Opens a level of the plan: a scene of the folder, or a made level's file
+/// as the game plays it (the catalog's made-level scene).
+std::optional<std::string> openBalanceLevel(GameSession& session, const std::string& folder,
+                                            const BalanceLevel& level) {
+    if (level.file.empty()) return session.open(folder, level.index);
+    if (auto error = session.open(folder, 1)) return error;
+    engine::World& world = session.world();
+    return world.openScene(race::useMadeLevelFile(world, level.file));
+}
+
 std::optional<std::string> playOne(const std::string& folder, const BalanceLevel& level, const BotSkill& skill,
                                    std::uint64_t seed, nlohmann::ordered_json& record) {
     race::gamemanager::resetRoundState();
@@ -77,7 +90,7 @@ std::optional<std::string> playOne(const std::string& folder, const BalanceLevel
     RoundTrace trace;
     {
         GameSession session({"", seed, ""});
-        if (auto error = session.open(folder, level.index)) return error;
+        if (auto error = openBalanceLevel(session, folder, level)) return error;
         BotRoundOptions options;
         options.seed = seed;
         options.skill = &skill;
@@ -165,10 +178,47 @@ std::optional<std::string> findBalanceLevels(const std::string& levelsFolder, st
         race::gamemanager::resetRoundState();
         GameSession session({});
         if (auto openError = session.open(levelsFolder, index)) return openError;
-        if (race::gamemanager::Instance) levels.push_back({index, catalog->at(index)->name});
+        if (race::gamemanager::Instance) levels.push_back({index, catalog->at(index)->name, {}});
     }
     race::gamemanager::resetRoundState();
     if (levels.empty()) return levelsFolder + " holds no race level";
+    return std::nullopt;
+}
+
+std::optional<std::string> addMadeLevels(const std::string& levelsFolder, int first, int last, int jobs,
+                                         std::vector<BalanceLevel>& levels) {
+    if (first < race::kFirstMadeLevel || last < first)
+        return "made levels run from " + std::to_string(race::kFirstMadeLevel) + " on, the first no later than the last";
+    std::string error;
+    const auto catalog = engine::SceneCatalog::load(levelsFolder + "/scenes.json", error);
+    if (!catalog) return error;
+    race::LevelKit kit;
+    if (auto kitError = race::readLevelKit(*catalog, kit)) return kitError;
+    const auto count = static_cast<std::size_t>(last - first) + 1;
+    std::vector<BalanceLevel> made(count);
+    std::vector<std::optional<std::string>> errors(count);
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        GameSession session({});
+        if (auto dataError = session.loadGameData(levelsFolder)) {
+            for (std::size_t i = next++; i < count; i = next++) errors[i] = dataError;
+            return;
+        }
+        for (std::size_t i = next++; i < count; i = next++) {
+            const int level = first + static_cast<int>(i);
+            race::MadeLevel scene;
+            errors[i] = race::makeLevel(level, kit, session.world(), catalog->prefabFolder(), scene);
+            if (!errors[i]) errors[i] = race::writeMadeLevel(level, scene, made[i].file);
+            made[i].index = level;
+            made[i].name = "Made" + std::to_string(level);
+        }
+    };
+    std::vector<std::thread> workers;
+    for (int t = 0; t < std::clamp(jobs, 1, static_cast<int>(count)); ++t) workers.emplace_back(work);
+    for (std::thread& worker : workers) worker.join();
+    for (const auto& e : errors)
+        if (e) return e;
+    levels.insert(levels.end(), made.begin(), made.end());
     return std::nullopt;
 }
 

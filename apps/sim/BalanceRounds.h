@@ -15,7 +15,8 @@ namespace race_app {
 /// A level scene of the build, as the balance report names it.
 struct BalanceLevel {
     int index = 0;     ///< scene index (levels from 1)
-    std::string name;  ///< the catalog's name, e.g. "Level1"
+    std::string name;  ///< the catalog's name, e.g. "Level1"; "Made13" for a made level
+    std::string file;  ///< a made level's scene file (its index is its level number)
 };
 
 /// What a balance run plays: every seed of every skill on every level.
@@ -32,6 +33,12 @@ struct BalancePlan {
 /// Returns an error message.
 [[nodiscard]] std::optional<std::string> findBalanceLevels(const std::string& levelsFolder,
                                                            std::vector<BalanceLevel>& levels);
+
+/// Makes levels first..last (race/LevelMaker.h) of a levels folder's kit on
+/// up to `jobs` threads, writes their scene files and adds them to `levels`
+/// in level order. Returns an error message.
+[[nodiscard]] std::optional<std::string> addMadeLevels(const std::string& levelsFolder, int first, int last, int jobs,
+                                                       std::vector<BalanceLevel>& levels);
 
 /// A runner sent back by the same obstacle more than this many times in one
 /// round is caught in a loop.

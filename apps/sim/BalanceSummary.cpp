@@ -256,7 +256,7 @@ std::optional<std::string> readHead(const Json& j, BalanceData& head) {
         if (!level.is_object() || !level.contains("index") || !level["index"].is_number_integer() ||
             !level.contains("name") || !level["name"].is_string())
             return std::string("a head level without its index and name");
-        head.levels.push_back({level["index"].get<int>(), level["name"].get<std::string>()});
+        head.levels.push_back({level["index"].get<int>(), level["name"].get<std::string>(), {}});
     }
     return std::nullopt;
 }

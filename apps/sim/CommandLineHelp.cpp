@@ -51,6 +51,16 @@ std::vector<CommandHelp> makeCommandHelps() {
          "race relies on (runners, countdown, cameras, meters, obstacle numbers). Prints \"ok FILE\"\n"
          "for each good file and one line for each fault.",
          {}},
+        {"make",
+         "N [--levels DIR] [--out FILE]",
+         "Makes level N (13 on: the levels after the handmade ones) from the levels folder's kit,\n"
+         "as the game makes it past the last handmade level, and prints its scene file. The same\n"
+         "N gives the same level on every build; the first variant that the level checks pass\n"
+         "is taken.",
+         {
+             {"levels", "DIR", "the levels folder whose prefabs and themes the level is made of\n(default levels)"},
+             {"out", "FILE", "write the scene file here instead of printing it"},
+         }},
         {"edit",
          "FILE [options] [--object PATH COMMAND...]...",
          "The authoring tool: opens a scene or prefab file in editing mode, runs the commands,\n"
@@ -76,8 +86,8 @@ std::vector<CommandHelp> makeCommandHelps() {
                                 "each point's course position and section"},
          }},
         {"balance",
-         "LEVELS [--skills S,...] [--seeds N] [--jobs J] [--shard I/N] [--ghost RECORD] [--out FILE]\n"
-         "             | --merge FILES... [--out FILE]",
+         "LEVELS [--skills S,...] [--seeds N] [--made A-B] [--jobs J] [--shard I/N] [--ghost RECORD]\n"
+         "             [--out FILE] | --merge FILES... [--out FILE]",
          "The balance report: plays seeded bot rounds of every level of a levels folder on threads\n"
          "and writes them as JSON lines (--out FILE) and a page with plots beside it (FILE with\n"
          "the extension .html). The same seeds give the same report whatever --jobs is and\n"
@@ -85,6 +95,8 @@ std::vector<CommandHelp> makeCommandHelps() {
          {
              {"skills", "S,...", "the bot skills that play every level, of " + botSkillNames() + "\n(default all of them)"},
              {"seeds", "N", "play seeds 1..N of every level and skill (default 100)"},
+             {"made", "A-B", "play made levels A to B (13 on) instead of the folder's levels, made from\n"
+                             "its kit as the game makes them"},
              {"jobs", "J", "rounds played at once on threads (default: every core)"},
              {"shard", "I/N", "play only the seeds s with (s - 1) mod N = I - 1, for one machine of many"},
              {"ghost", "RECORD", "race a run record (its text, or a file holding it) as one more runner:\n"

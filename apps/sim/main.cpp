@@ -11,6 +11,7 @@
 
 #include "apps/sim/CommandLine.h"
 #include "apps/sim/CommandLineHelp.h"
+#include "apps/sim/MakeCommand.h"
 #include "apps/sim/HeadlessScript.h"
 #if !defined(__EMSCRIPTEN__)
 #include "apps/sim/BalanceCommand.h"
@@ -298,6 +299,7 @@ int main(int argc, char** argv) {
     if (command == "play") return play(args);
     if (command == "validate") return validate(args);
     if (command == "edit") return edit(args);
+    if (command == "make") return race_app::runMake(args, std::cout, std::cerr);
 #if !defined(__EMSCRIPTEN__)
     if (command == "serve") return race_app::runServe(args);
     if (command == "balance") return race_app::runBalance(args, std::cout, std::cerr);
