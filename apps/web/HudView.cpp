@@ -309,6 +309,11 @@ bool HudView::click(int id) {
     return button != nullptr && button->click();
 }
 
+std::string HudView::pathOf(int id) const {
+    const engine::Object* object = objectOf(id);
+    return object != nullptr ? object->path() : std::string();
+}
+
 void HudView::typed(int id, std::string_view text) {
     engine::Object* object = objectOf(id);
     auto* field = object != nullptr ? object->getComponent<engine::InputField>() : nullptr;

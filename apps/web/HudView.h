@@ -75,6 +75,8 @@ public:
 
     /// A click on an element: clicks its Button (taken or not, as Button::click says).
     bool click(int id);
+    /// The object path of an element's widget ("Canvas/MenuPanel/StartButton"), "" when gone.
+    [[nodiscard]] std::string pathOf(int id) const;
     /// Text typed into an element's field: set through the field's player-text
     /// policy; the field shows the policy's result at the next sync.
     void typed(int id, std::string_view text);

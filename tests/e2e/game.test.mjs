@@ -190,8 +190,13 @@ describe("the web build", () => {
         await context.close();
     });
 
-    test("the remote document comes from the page's own origin", async () => {
-        const { context, page } = await openGame(shared.browser, shared.server.origin);
+    test("the remote document comes from the page's own origin; the game's log only with ?log=1", async () => {
+        const quiet = await openGame(shared.browser, shared.server.origin);
+        await startRace(quiet.page);
+        assert.deepEqual(quiet.page.lines.filter((line) => line === "changecamera!!" || line.startsWith("json{")), []);
+        await quiet.context.close();
+
+        const { context, page } = await openGame(shared.browser, shared.server.origin, phone, { query: "?log=1" });
         await page.waitForFunction(() => true);
         const deadline = Date.now() + 15000;
         while (!page.lines.some((line) => line.startsWith("json{")) && Date.now() < deadline) await page.waitForTimeout(100);

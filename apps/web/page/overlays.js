@@ -58,13 +58,15 @@ var RaceOverlays = (function () {
     }
 
     return {
-        /// An interstitial: its close control appears once the count is over.
-        interstitial: function (id, closeAfterSeconds) {
+        /// An interstitial: its close control appears once the count is over;
+        /// `onClosed` (optional) runs at its close, before the game hears of it.
+        interstitial: function (id, closeAfterSeconds, onClosed) {
             adCard("interstitial", "Advertisement", closeAfterSeconds, function (count, left) {
                 count.textContent = left > 0 ? "You can close this in " + left + " s" : "";
             }, function (overlay, card) {
                 var button = closeButton("Close ad", function () {
                     dismiss(overlay);
+                    if (onClosed) onClosed();
                     closed(id, true);
                 });
                 card.appendChild(button);
@@ -73,7 +75,8 @@ var RaceOverlays = (function () {
         },
 
         /// A rewarded ad: skipping gives no reward; watched to the end, it does.
-        rewarded: function (id, seconds) {
+        /// `onClosed(watched)` (optional) runs at its close, before the game hears of it.
+        rewarded: function (id, seconds, onClosed) {
             var finished = false;
             var overlay = adCard("rewarded", "Watch to earn your reward", seconds, function (count, left) {
                 count.textContent = left > 0 ? "Reward in " + left + " s" : "Reward earned!";
@@ -83,6 +86,7 @@ var RaceOverlays = (function () {
             });
             var skip = closeButton("Skip (no reward)", function () {
                 dismiss(overlay);
+                if (onClosed) onClosed(finished);
                 closed(id, finished);
             });
             overlay.querySelector(".ad-card").appendChild(skip);
