@@ -97,9 +97,14 @@ public:
         const float hintHeight = 2 * hintFont * kLineHeight + 2 * hintFont * kPlateEm;
         out_.hint = {safe_.x, safe_.bottom() - hintHeight, safe_.w, hintHeight};
         out_.hintFont = hintFont;
-        float y = stack(textColumn_.y);
+        // A race in portrait: the course ahead fills the middle of the screen
+        // up to about a quarter from the top, so the level label takes one
+        // short row and the ranking keeps to the left edge under it.
+        const bool compact = !landscape_ && !in_.meters.empty();
+        float y = compact ? raceRow(textColumn_.y) : stack(textColumn_.y);
         const float buttonsTop = buttons();
-        meters(landscape_ ? sideColumn_.y + kMinControl + gap_ : y, landscape_ ? buttonsTop : std::min(buttonsTop, safe_.bottom()));
+        if (compact) y = stack(meters(y, safe_.bottom(), kCompactRows));
+        else meters(landscape_ ? sideColumn_.y + kMinControl + gap_ : y, landscape_ ? buttonsTop : std::min(buttonsTop, safe_.bottom()));
         if (in_.resultLines > 0) {
             const float font = fitFont(std::max(kMinFont, 16.0f * unit_), in_.resultCharacters + 1, textColumn_.w);
             const float height = static_cast<float>(in_.resultLines) * font * kLineHeight + 2 * font * kPlateEm;
@@ -117,9 +122,43 @@ public:
     }
 
 private:
+    /// The level label in a short row at the top left, clear of the corner
+    /// control (wrapping under when it does not fit), the name hidden;
+    /// returns the y below. The other texts wait for stack().
+    float raceRow(float y) {
+        float x = safe_.x;
+        const float end = out_.corner.x - gap_;
+        float bottom = y;
+        for (const auto& item : in_.stack) {
+            if (item.role != HudLayoutInput::Role::Level && item.role != HudLayoutInput::Role::Name) continue;
+            placedInRow_.push_back(item.key);
+            if (item.role == HudLayoutInput::Role::Name) {
+                // The player's meter carries the name during the race.
+                out_.items.push_back({item.key, {{safe_.x, y, 0.0f, 0.0f}, kMinFont, false}});
+                continue;
+            }
+            const int characters = longestLine(item.text);
+            const float wanted = 0.65f * fontFor(item.role, unit_);
+            auto widthAt = [&](float font) { return (static_cast<float>(characters) * kCharEm + 2 * kPlateEm) * font; };
+            // What does not fit beside the last label goes under it.
+            if (x > safe_.x && widthAt(fitFont(wanted, characters, end - x)) > end - x) {
+                x = safe_.x;
+                y = bottom + gap_;
+            }
+            const float font = fitFont(wanted, characters, std::max(kMinControl, end - x));
+            const float width = std::min(std::max(kMinControl, end - x), widthAt(font));
+            const float height = font * kLineHeight + 2 * font * kPlateEm;
+            out_.items.push_back({item.key, {{x, y, width, height}, font, true}});
+            x += width + gap_;
+            bottom = std::max(bottom, y + height);
+        }
+        return bottom + gap_;
+    }
+
     /// The texts from the top, one row each; returns the y below the last.
     float stack(float y) {
         for (const auto& item : in_.stack) {
+            if (std::find(placedInRow_.begin(), placedInRow_.end(), item.key) != placedInRow_.end()) continue;
             const bool field = item.role == HudLayoutInput::Role::Field;
             const int characters = field && item.characters > 0 ? item.characters : longestLine(item.text);
             // Rows beside the corner control keep clear of it (the stack is centred).
@@ -184,20 +223,22 @@ private:
         return top - gap_;
     }
 
-    /// The meter rows between top and bottom, in ranking order.
-    void meters(float top, float bottom) {
+    /// The meter rows between top and bottom, in ranking order, at most
+    /// `rows` of them (0: as many as fit); returns the y below them. With a
+    /// row limit the block is narrow and keeps to the left edge.
+    float meters(float top, float bottom, std::size_t rows = 0) {
         const std::size_t count = in_.meters.size();
-        if (count == 0) return;
+        if (count == 0) return top;
         const Box& column = landscape_ ? sideColumn_ : textColumn_;
-        const float width = std::min(column.w, 520.0f * unit_);
+        const float width = rows > 0 ? std::min(kCompactWidth * safe_.w, 240.0f * unit_) : std::min(column.w, 520.0f * unit_);
         const float row = std::max(kMinMeterRow, 22.0f * unit_);
         const float padding = 6.0f * unit_;
         const float room = std::min(bottom - top, (landscape_ ? 0.6f : 0.34f) * safe_.h) - 2 * padding;
         const std::size_t fits = std::max<std::size_t>(1, static_cast<std::size_t>(std::floor(std::max(room, 0.0f) / row)));
-        const std::size_t shown = std::min(count, fits);
+        const std::size_t shown = std::min({count, fits, rows > 0 ? rows : count});
         const auto player = std::find(in_.meters.begin(), in_.meters.end(), in_.playerMeter);
         const std::size_t playerRank = static_cast<std::size_t>(player - in_.meters.begin());
-        const float x = column.x + (column.w - width) / 2;
+        const float x = rows > 0 ? safe_.x : column.x + (column.w - width) / 2;
         out_.meterBlock = {x, top, width, static_cast<float>(shown) * row + 2 * padding};
         const float font = std::clamp(0.6f * row, kMinFont, 16.0f);
         for (std::size_t rank = 0; rank < count; ++rank) {
@@ -215,6 +256,7 @@ private:
             const float y = top + padding + static_cast<float>(std::min(place, shown - 1)) * row;
             out_.items.push_back({in_.meters[rank], {{x + padding, y, width - 2 * padding, row}, font, visible}});
         }
+        return out_.meterBlock.y + out_.meterBlock.height + gap_;
     }
 
     const HudLayoutInput& in_;
@@ -226,6 +268,7 @@ private:
     Box safe_;
     Box textColumn_;
     Box sideColumn_;
+    std::vector<int> placedInRow_;  ///< keys raceRow() has placed
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -77,13 +78,20 @@ struct HudLayoutResult {
 /// - in landscape (width at least kLandscapeRatio × height) the texts take a
 ///   column on the left and the meters and controls a column on the right;
 /// - meter rows never get smaller than kMinMeterRow: when not all fit, the
-///   leading rows show and the player's row takes the last place.
+///   leading rows show and the player's row takes the last place;
+/// - during a race in portrait the course ahead fills the screen's middle
+///   up to about a quarter from the top: the level label takes one short
+///   row (the name is hidden: the player's meter carries it), and the ranking shows the leaders and the player only
+///   (kCompactRows rows) in a narrow block (kCompactWidth of the width) at
+///   the left edge under them.
 HudLayoutResult layoutHud(const HudLayoutInput& input);
 
 inline constexpr float kMinControl = 48.0f;
 inline constexpr float kMinMeterRow = 20.0f;
 inline constexpr float kMinFont = 13.0f;
 inline constexpr float kLandscapeRatio = 1.3f;
+inline constexpr std::size_t kCompactRows = 3;
+inline constexpr float kCompactWidth = 0.4f;
 /// The font of a text field, as the page's style sheet sets it.
 inline constexpr float kFieldFont = 16.0f;
 

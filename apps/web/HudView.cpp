@@ -103,8 +103,12 @@ void HudView::planLayout(glm::vec2 viewport, const MeterRanking& ranking, const 
         keyed.push_back(object);
         return static_cast<int>(keyed.size() - 1);
     };
+    if (roles.level != nullptr && !roles.levelLabel.empty()) labels_[roles.level] = roles.levelLabel;
+    playerName_ = roles.playerName;
     auto stackText = [&](const engine::Object* object, Role role) {
-        if (showing(object) && !textOf(*object).empty()) input.stack.push_back({key(object), role, textOf(*object), 0});
+        if (!showing(object) || textOf(*object).empty()) return;
+        const auto label = labels_.find(object);
+        input.stack.push_back({key(object), role, label != labels_.end() ? label->second : textOf(*object), 0});
     };
     stackText(roles.level, Role::Level);
     stackText(roles.name, Role::Name);
@@ -178,6 +182,7 @@ void HudView::syncObject(engine::Object& object, const Place& parent, int order,
     engine::UiRect rect = placeOf(object, parent.rect, ranking);
     HudNode node = describe(object, parent, order, rect);
     node.highlighted = &object == ranking.highlighted;
+    if (node.highlighted && !playerName_.empty()) node.name = playerName_;
     if (const auto label = labels_.find(&object); label != labels_.end() && node.hasText) node.text = label->second;
     const auto placed = placements_.find(&object);
     if (placed != placements_.end()) {

@@ -40,6 +40,10 @@ struct HudRoles {
     std::vector<const engine::Object*> panels;
     /// Shown in place of the eliminated text's bare name, when set.
     std::string eliminatedLabel;
+    /// Shown in place of the level label's text ("Race 3 · Round 2 of 2"), when set.
+    std::string levelLabel;
+    /// The player's display name, on the player's meter (empty: the runner's name).
+    std::string playerName;
     /// A control of the page's own placed first among the panel's controls
     /// (its label; empty: none). Its place: HudView::extraControl().
     std::string extraControl;
@@ -117,6 +121,7 @@ private:
     HudRect extraControl_;
     std::unordered_map<const engine::Object*, HudPlacement> placements_;
     std::unordered_map<const engine::Object*, std::string> labels_;  ///< texts shown instead
+    std::string playerName_;  ///< on the highlighted meter
 };
 
 /// The changes between what a sink was last told and a node's new state.

@@ -291,6 +291,10 @@ HudRoles WebGame::roles() const {
     for (const auto* panel : {&hud->menuPanel, &hud->namePanel, &hud->winPanel, &hud->failPanel})
         if (*panel) roles.panels.push_back(panel->get());
     roles.eliminatedLabel = summary_.eliminatedLabel();
+    roles.playerName = RoundSummary::playerName();
+    // A level is two won rounds: the label says which one this is.
+    if (hud->levelText && !hud->levelText->getText().empty())
+        roles.levelLabel = hud->levelText->getText() + " \u00b7 Round " + (roundWasRepeat_ ? "2" : "1") + " of 2";
     if (secondChanceOffered()) roles.extraControl = "Second chance: watch an ad";
     const std::vector<std::string> results = summary_.lines();
     roles.resultLines = static_cast<int>(results.size());

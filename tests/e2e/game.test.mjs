@@ -248,7 +248,8 @@ describe("the web build", () => {
     });
 
     test("holding to the end finishes the round on the win or the fail panel", async () => {
-        const { context, page } = await openGame(shared.browser, shared.server.origin);
+        // Breaks paced to none at all: the first round's end may bring one.
+        const { context, page } = await openGame(shared.browser, shared.server.origin, phone, { query: "?breaks=0" });
         await startRace(page);
         await page.mouse.move(200, 600);
         await page.mouse.down();

@@ -16,7 +16,11 @@ const sizes = [
     ["320x480", { width: 320, height: 480 }, touch],
     ["390x844", { width: 390, height: 844 }, touch],
     ["844x390", { width: 844, height: 390 }, touch],
+    ["768x1024", { width: 768, height: 1024 }, touch],
     ["1280x800", { width: 1280, height: 800 }, {}],
+    // The extremes of the aspect ratios a portal may give the game: 9:32 and 32:9.
+    ["360x1280", { width: 360, height: 1280 }, touch],
+    ["1280x360", { width: 1280, height: 360 }, {}],
 ];
 const startButton = "Canvas/MenuPanel/StartButton";
 const raceHud = '[data-path="Canvas/UIPanel"]';
@@ -142,8 +146,16 @@ describe("the page on a phone and a desktop", () => {
             else await element(page, startButton).click();
             await page.waitForSelector(raceHud, { state: "visible", timeout: 20000 });
             await page.waitForSelector("#corner-control[data-control=pause]", { state: "visible" });
+            await waitGameSeconds(page, 1);
             const race = await visibleParts(page);
             checkLayout(race, viewport, `${label} race`);
+            // Where the next 30 m of the course are drawn, nothing of the HUD covers them.
+            const { courseAhead } = await state(page);
+            assert.ok(courseAhead.length >= 5, `${label}: the course ahead is on screen ${JSON.stringify(courseAhead)}`);
+            for (const [x, y, width, height] of courseAhead)
+                for (const part of race)
+                    assert.ok(!overlap(part, { x, y, width, height }),
+                              `${label}: ${part.kind} ${part.name} covers the course ahead at ${JSON.stringify([x, y, width, height])}`);
             assert.equal(race.filter((p) => p.kind === "meter" && p.player).length, 1, `${label}: the player's row shows`);
             for (const meter of race.filter((p) => p.kind === "meter"))
                 assert.ok(meter.height >= 20, `${label}: a meter row of ${meter.height} px`);
@@ -155,7 +167,8 @@ describe("the page on a phone and a desktop", () => {
 
     test("with touch, the release of a held run presses nothing that came up under the finger", async () => {
         const viewport = { width: 390, height: 844 };
-        const { context, page } = await openGame(shared.browser, shared.server.origin, viewport, touch);
+        // Breaks paced to none at all: the first round's end may bring one.
+        const { context, page } = await openGame(shared.browser, shared.server.origin, viewport, { ...touch, query: "?breaks=0" });
         await tap(page, startButton);
         await page.waitForSelector(raceHud, { state: "visible", timeout: 20000 });
         const session = await context.newCDPSession(page);
@@ -198,7 +211,7 @@ describe("the page on a phone and a desktop", () => {
         await context.close();
     });
 
-    test("sound starts with the first touch, cues the countdown, mutes, and stops in a hidden tab", async () => {
+    test("sound starts with the first touch, cues the countdown, mutes, and stops within 2 s in a hidden tab", async () => {
         const { context, page } = await openGame(shared.browser, shared.server.origin, { width: 390, height: 844 }, touch);
         assert.equal((await audio(page)).state, "none", "no audio before the player touches the page");
         await page.touchscreen.tap(195, 420);
@@ -232,11 +245,19 @@ describe("the page on a phone and a desktop", () => {
         await touchUp(session);
         await page.waitForFunction(() => !RaceAudio.stats().loops.includes("footsteps"));
 
+        await touchDown(session, 195, 600);
+        await page.waitForFunction(() => RaceAudio.stats().loops.includes("footsteps"));
         await page.evaluate(() => {
             Object.defineProperty(document, "visibilityState", { configurable: true, get: () => "hidden" });
             document.dispatchEvent(new Event("visibilitychange"));
         });
-        await page.waitForFunction(() => RaceAudio.stats().state === "suspended");
+        await page.waitForFunction(() => RaceAudio.stats().state === "suspended", null, { timeout: 2000 });
+        const hidden = await state(page);
+        assert.equal(hidden.paused, true);
+        assert.equal(hidden.holding, false);
+        await page.waitForTimeout(300);
+        assert.equal((await state(page)).time, hidden.time, "the race stands still while hidden");
+        await touchUp(session);
         await context.close();
     });
 
