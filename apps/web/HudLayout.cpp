@@ -107,7 +107,10 @@ public:
         else meters(landscape_ ? sideColumn_.y + kMinControl + gap_ : y, landscape_ ? buttonsTop : std::min(buttonsTop, safe_.bottom()));
         if (in_.resultLines > 0) {
             const float font = fitFont(std::max(kMinFont, 16.0f * unit_), in_.resultCharacters + 1, textColumn_.w);
-            const float height = static_cast<float>(in_.resultLines) * font * kLineHeight + 2 * font * kPlateEm;
+            // At the smallest font a long line wraps (the page never cuts it): room for every line to take as many rows.
+            const float lineWidth = (static_cast<float>(in_.resultCharacters + 1) * kCharEm) * font;
+            const float rowsEach = std::max(1.0f, std::ceil(lineWidth / std::max(1.0f, textColumn_.w - 2 * kPlateEm * font)));
+            const float height = static_cast<float>(in_.resultLines) * rowsEach * font * kLineHeight + 2 * font * kPlateEm;
             // Portrait: low, just above the controls, when there is room between;
             // landscape: under the texts, else above the controls in their column.
             const float low = buttonsTop - height;

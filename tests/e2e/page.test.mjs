@@ -261,9 +261,14 @@ describe("the page on a phone and a desktop", () => {
         await context.close();
     });
 
-    test("with mouse and keyboard: the hint until the first run, and a pause that stops time and the hold", async () => {
+    test("with mouse and keyboard: the controls take the focus, the hint until the first run, and a pause that stops time and the hold, with the sound control", async () => {
         const { context, page } = await openGame(shared.browser, shared.server.origin, { width: 1280, height: 800 });
-        await element(page, startButton).click();
+        // The keyboard alone reaches the start: a menu control has the focus, Tab goes on to the others.
+        const focused = () => page.evaluate(() => document.activeElement?.dataset?.path ?? document.activeElement?.id ?? "");
+        await page.waitForFunction(() => document.activeElement?.matches?.("#hud button"));
+        for (let i = 0; i < 12 && (await focused()) !== startButton; i++) await page.keyboard.press("Tab");
+        assert.equal(await focused(), startButton);
+        await page.keyboard.press("Space");
         await page.waitForSelector(raceHud, { state: "visible", timeout: 20000 });
         const hint = page.locator("#hint");
         await hint.waitFor({ state: "visible" });
@@ -280,7 +285,13 @@ describe("the page on a phone and a desktop", () => {
         assert.equal((await state(page)).time, paused.time, "game time stood still");
         await page.keyboard.up("Space");
         await screenshot(page, "paused");
-        await page.locator("[data-overlay=pause] button").click();
+        const sound = page.locator("[data-overlay=pause] [data-control=sound]");
+        await sound.click();
+        assert.equal((await state(page)).muted, true);
+        assert.equal(await sound.textContent(), "Sound: off");
+        await sound.click();
+        assert.equal((await state(page)).muted, false);
+        await page.locator("[data-overlay=pause] button", { hasText: "Resume" }).click();
         await waitGameSeconds(page, 0.2);
         assert.equal((await state(page)).userPaused, false);
         // Once run, the hint is gone for good.
@@ -297,7 +308,11 @@ describe("the page on a phone and a desktop", () => {
         await element(page, "Canvas/MenuPanel/ShareButton").click();
         const toast = page.locator(".toast");
         await toast.waitFor({ state: "visible", timeout: 5000 });
-        assert.ok((await toast.textContent()).length > 0);
+        // It says what it did with the whole text, and covers no control.
+        assert.match(await toast.textContent(), /^(Copied to paste anywhere|Copy this to share it): Can you outrun them all\?/);
+        const over = await toast.boundingBox();
+        for (const part of (await visibleParts(page)).filter((p) => p.kind === "control"))
+            assert.ok(!overlap(part, over), `the toast covers ${part.name}`);
         await screenshot(page, "share-toast");
 
         const opened = context.waitForEvent("page");

@@ -109,11 +109,16 @@ var RaceOverlays = (function () {
 
         /// Shares a text with the browser's share sheet, else copies it.
         share: function (text) {
+            // What the toast says is what happened: the whole text copied, or shown to copy by hand.
+            if (!text) {
+                RaceOverlays.toast("There is nothing to share yet");
+                return;
+            }
             function copy() {
                 var copied = navigator.clipboard && navigator.clipboard.writeText
                     ? navigator.clipboard.writeText(text) : Promise.reject(new Error("no clipboard"));
-                copied.then(function () { RaceOverlays.toast("Link copied: paste it to share"); },
-                            function () { RaceOverlays.toast("Share this: " + text); });
+                copied.then(function () { RaceOverlays.toast("Copied to paste anywhere: " + text); },
+                            function () { RaceOverlays.toast("Copy this to share it: " + text); });
             }
             if (navigator.share && (!navigator.canShare || navigator.canShare({ text: text }))) {
                 navigator.share({ text: text }).then(function () { RaceOverlays.toast("Thanks for sharing!"); },
@@ -126,7 +131,7 @@ var RaceOverlays = (function () {
             copy();
         },
 
-        /// A short message at the bottom of the screen.
+        /// A short message near the top of the screen, over no control; taps go through it.
         toast: function (text) {
             document.querySelectorAll(".toast").forEach(function (old) { old.remove(); });
             var note = make("div", "toast", text);

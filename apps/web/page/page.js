@@ -323,14 +323,44 @@ var RacePage = (function () {
             resume.className = "overlay-close";
             resume.textContent = "Resume";
             resume.addEventListener("click", function () { pause(false); });
+            // The sound control of the menu, reachable in a race too.
+            var sound = document.createElement("button");
+            sound.type = "button";
+            sound.className = "overlay-close pause-sound";
+            sound.dataset.control = "sound";
+            var showSound = function () {
+                sound.textContent = muted ? "Sound: off" : "Sound: on";
+                sound.setAttribute("aria-pressed", muted ? "true" : "false");
+            };
+            sound.addEventListener("click", function () {
+                Module._race_set_muted(muted ? 0 : 1);
+                showSound();
+            });
+            showSound();
             pausedOverlay.appendChild(heading);
             pausedOverlay.appendChild(resume);
+            pausedOverlay.appendChild(sound);
             pausedOverlay.shownAt = performance.now();
             document.getElementById("overlays").appendChild(pausedOverlay);
             resume.focus();
         } else if (!on && pausedOverlay) {
             pausedOverlay.remove();
             pausedOverlay = null;
+        }
+    }
+
+    /// With nothing focused (the control that had it went with its panel),
+    /// the first control on screen takes the focus, so that the keyboard
+    /// (Tab, Enter, Space) reaches the menu and the results as it does the rest.
+    function focusFirstControl() {
+        var current = document.activeElement;
+        if (current && current !== document.body && current.checkVisibility && current.checkVisibility()) return;
+        var controls = document.querySelectorAll("#hud button, #second-chance");
+        for (var i = 0; i < controls.length; i++) {
+            if (controls[i].checkVisibility() && !controls[i].disabled) {
+                controls[i].focus({ preventScroll: true });
+                return;
+            }
         }
     }
 
@@ -441,6 +471,7 @@ var RacePage = (function () {
             showOffer(parts.offer);
             results.style.fontSize = parts.resultsFont + "px";
             if (parts.control !== "pause" && pausedOverlay) pause(false);
+            focusFirstControl();
         },
         setMuted: function (on) {
             muted = on;
