@@ -60,7 +60,7 @@ unsigned hudChanges(const HudNode& a, const HudNode& b) noexcept {
     if (a.hasImage != b.hasImage || a.sprite != b.sprite || a.imageColor != b.imageColor) changes |= kImage;
     if (a.fraction != b.fraction || a.highlighted != b.highlighted) changes |= kSlider;
     if (a.placeholder != b.placeholder || a.value != b.value || a.maxLength != b.maxLength) changes |= kInput;
-    if (a.enabled != b.enabled) changes |= kButton;
+    if (a.enabled != b.enabled || a.highlighted != b.highlighted) changes |= kButton;
     if (a.order != b.order) changes |= kOrder;
     if (a.name != b.name || a.path != b.path) changes |= kName;
     return changes;
@@ -105,6 +105,7 @@ void HudView::planLayout(glm::vec2 viewport, const MeterRanking& ranking, const 
     };
     if (roles.level != nullptr && !roles.levelLabel.empty()) labels_[roles.level] = roles.levelLabel;
     playerName_ = roles.playerName;
+    selected_ = roles.selected;
     auto stackText = [&](const engine::Object* object, Role role) {
         if (!showing(object) || textOf(*object).empty()) return;
         const auto label = labels_.find(object);
@@ -181,8 +182,8 @@ void HudView::syncCanvas(engine::Canvas& canvas, glm::vec2 viewport, int order, 
 void HudView::syncObject(engine::Object& object, const Place& parent, int order, const MeterRanking& ranking) {
     engine::UiRect rect = placeOf(object, parent.rect, ranking);
     HudNode node = describe(object, parent, order, rect);
-    node.highlighted = &object == ranking.highlighted;
-    if (node.highlighted && !playerName_.empty()) node.name = playerName_;
+    node.highlighted = &object == ranking.highlighted || (selected_ != nullptr && &object == selected_);
+    if (&object == ranking.highlighted && !playerName_.empty()) node.name = playerName_;
     if (const auto label = labels_.find(&object); label != labels_.end() && node.hasText) node.text = label->second;
     const auto placed = placements_.find(&object);
     if (placed != placements_.end()) {

@@ -44,6 +44,8 @@ struct HudRoles {
     std::string levelLabel;
     /// The player's display name, on the player's meter (empty: the runner's name).
     std::string playerName;
+    /// A control shown as chosen (the player's theme), or null.
+    const engine::Object* selected = nullptr;
     /// A control of the page's own placed first among the panel's controls
     /// (its label; empty: none). Its place: HudView::extraControl().
     std::string extraControl;
@@ -79,6 +81,8 @@ public:
 
     /// A click on an element: clicks its Button (taken or not, as Button::click says).
     bool click(int id);
+    /// The widget object of an element, or null when gone.
+    [[nodiscard]] engine::Object* objectOf(int id) const;
     /// The object path of an element's widget ("Canvas/MenuPanel/StartButton"), "" when gone.
     [[nodiscard]] std::string pathOf(int id) const;
     /// Text typed into an element's field: set through the field's player-text
@@ -110,7 +114,6 @@ private:
                                          const MeterRanking& ranking) const;
     int show(engine::Object& object, HudNode node);
     void prune();
-    [[nodiscard]] engine::Object* objectOf(int id) const;
 
     HudSink& sink_;
     std::unordered_map<int, Record> records_;
@@ -122,6 +125,7 @@ private:
     std::unordered_map<const engine::Object*, HudPlacement> placements_;
     std::unordered_map<const engine::Object*, std::string> labels_;  ///< texts shown instead
     std::string playerName_;  ///< on the highlighted meter
+    const engine::Object* selected_ = nullptr;  ///< a control shown as chosen
 };
 
 /// The changes between what a sink was last told and a node's new state.

@@ -14,6 +14,7 @@
 #include "platform/core/World.h"
 #include "platform/device/AndroidCall.h"
 #include "platform/settings/LocalStorageWebSettingsStore.h"
+#include "race/CameraFollow.h"
 #include "race/SliderScript.h"
 #include "race/canvasmanager.h"
 #include "race/gamemanager.h"
@@ -180,7 +181,8 @@ void WebGame::draw() {
 // What the page shows of the game besides the picture, once a frame.
 void WebGame::afterSteps() {
     engine::World& world = session_.world();
-    const HudRoles hudRoles = roles();
+    HudRoles hudRoles = roles();
+    hudRoles.selected = theme_.selected(world);
     hud_.sync(world, page::viewport(), ranking(), &hudRoles);
     followGameplay();
     showAds();
@@ -197,6 +199,7 @@ void WebGame::followRound() {
     const race::gamemanager* session = race::gamemanager::Instance.get();
     if (session == nullptr || session == roundSession_) return;
     roundSession_ = session;
+    theme_.restore(session_.world());
     if (replayKilled_ >= 0) {
         race::gamemanager::killedno = replayKilled_;  // as when the round was first created
         replayKilled_ = -1;
@@ -237,7 +240,14 @@ void WebGame::replayRound() {
     if (auto error = session_.world().openScene(hud->levelNo)) {
         replayKilled_ = -1;
         engine::Log::error("the second chance could not open the round again: " + *error);
+        return;
     }
+    // A repeated round starts its camera move at once; the second chance
+    // counts down first like a round from the menu, so that nobody leaves
+    // before the player, who has just closed an ad, has a finger down.
+    for (race::CameraFollow* camera : session_.world().findComponents<race::CameraFollow>())
+        if (camera->mainCamera) camera->move = false;
+    if (race::gamemanager* session = race::gamemanager::Instance.get()) session->StartGameMethod();
 }
 
 // Every move between rounds asks the ad controller for an interstitial; the
@@ -251,7 +261,9 @@ bool WebGame::click(int element) {
     const bool heldBack = ads != nullptr && ads->canShowInterstitialad && !pacing_.breakAllowed();
     const std::size_t asked = heldBack ? session_.ads().requests().size() : 0;
     if (heldBack) ads->canShowInterstitialad = false;
+    const engine::Object* control = hud_.objectOf(element);
     const bool taken = hud_.click(element);
+    if (taken && control != nullptr && control->alive()) theme_.clicked(*control);
     if (heldBack && session_.ads().requests().size() == asked) ads->canShowInterstitialad = true;
     if (!taken) return false;
     recorder_.clicked(session_.world().time().realTime, path);

@@ -17,6 +17,7 @@
 #include "apps/web/Renderer.h"
 #include "apps/web/RoundSummary.h"
 #include "apps/web/SoundCues.h"
+#include "apps/web/ThemeChoice.h"
 #include "platform/net/WebHttpClient.h"
 
 namespace race_web {
@@ -121,6 +122,7 @@ private:
     bool rewardWatched_ = false;
     bool chanceGranted_ = false;  ///< the reward came: the round is replayed after this frame
     RoundSummary summary_;
+    ThemeChoice theme_{session_.settings()};
     bool holding_ = false;
     bool quit_ = false;
     bool shownFirstFrame_ = false;

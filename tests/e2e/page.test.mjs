@@ -323,6 +323,26 @@ describe("the page on a phone and a desktop", () => {
         await context.close();
     });
 
+    test("a theme chosen stays chosen: shown as selected, and again after a reload", async () => {
+        const { context, page } = await openGame(shared.browser, shared.server.origin, { width: 1280, height: 800 });
+        await page.evaluate(() => localStorage.setItem("race-game/Levels", "i:2"));  // the level with themes
+        await page.reload();
+        await page.waitForSelector("body[data-first-frame]", { state: "attached" });
+        const night = element(page, "Canvas/MenuPanel/NightButton");
+        await night.waitFor({ state: "visible" });
+        assert.equal(await night.getAttribute("aria-pressed"), null);
+        await night.click();
+        await page.waitForFunction(() => document.querySelector('[data-path="Canvas/MenuPanel/NightButton"]')
+            ?.getAttribute("aria-pressed") === "true");
+        assert.equal(await element(page, "Canvas/MenuPanel/SunsetButton").getAttribute("aria-pressed"), null);
+        await screenshot(page, "theme-chosen");
+        await page.reload();
+        await page.waitForSelector("body[data-first-frame]", { state: "attached" });
+        await page.waitForFunction(() => document.querySelector('[data-path="Canvas/MenuPanel/NightButton"]')
+            ?.getAttribute("aria-pressed") === "true", null, { timeout: 10000 });
+        await context.close();
+    });
+
     test("a browser that stores nothing says so, and the menu stays clear of the notice", async () => {
         const viewport = { width: 390, height: 844 };
         const { context, page } = await openGame(shared.browser, shared.server.origin, viewport, {

@@ -141,9 +141,13 @@ var RacePage = (function () {
             if (maxLength > 0) record.element.maxLength = maxLength * 4;  // code points, up to 4 code units each
             else record.element.removeAttribute("maxlength");
         },
-        button: function (id, enabled) {
+        button: function (id, enabled, selected) {
             var record = elements.get(id);
-            if (record) record.element.disabled = !enabled;
+            if (!record) return;
+            record.element.disabled = !enabled;
+            record.element.classList.toggle("is-selected", selected);
+            if (selected) record.element.setAttribute("aria-pressed", "true");
+            else record.element.removeAttribute("aria-pressed");
         },
         remove: function (id) {
             var record = elements.get(id);
