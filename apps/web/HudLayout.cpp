@@ -104,7 +104,8 @@ public:
         float y = compact ? raceRow(textColumn_.y) : stack(textColumn_.y);
         const float buttonsTop = buttons();
         if (compact) y = stack(meters(y, safe_.bottom(), kCompactRows));
-        else meters(landscape_ ? sideColumn_.y + kMinControl + gap_ : y, landscape_ ? buttonsTop : std::min(buttonsTop, safe_.bottom()));
+        else meters(landscape_ ? sideColumn_.y + kMinControl + gap_ : y, landscape_ ? buttonsTop : std::min(buttonsTop, safe_.bottom()),
+                    landscape_ ? kCompactRows : 0, false);
         if (in_.resultLines > 0) {
             const float font = fitFont(std::max(kMinFont, 16.0f * unit_), in_.resultCharacters + 1, textColumn_.w);
             // At the smallest font a long line wraps (the page never cuts it): room for every line to take as many rows.
@@ -227,13 +228,14 @@ private:
     }
 
     /// The meter rows between top and bottom, in ranking order, at most
-    /// `rows` of them (0: as many as fit); returns the y below them. With a
-    /// row limit the block is narrow and keeps to the left edge.
-    float meters(float top, float bottom, std::size_t rows = 0) {
+    /// `rows` of them (0: as many as fit); returns the y below them. A
+    /// `narrow` block with a row limit keeps to the left edge.
+    float meters(float top, float bottom, std::size_t rows = 0, bool narrow = true) {
         const std::size_t count = in_.meters.size();
         if (count == 0) return top;
         const Box& column = landscape_ ? sideColumn_ : textColumn_;
-        const float width = rows > 0 ? std::min(kCompactWidth * safe_.w, 240.0f * unit_) : std::min(column.w, 520.0f * unit_);
+        const bool atEdge = rows > 0 && narrow;
+        const float width = atEdge ? std::min(kCompactWidth * safe_.w, 240.0f * unit_) : std::min(column.w, 520.0f * unit_);
         const float row = std::max(kMinMeterRow, 22.0f * unit_);
         const float padding = 6.0f * unit_;
         const float room = std::min(bottom - top, (landscape_ ? 0.6f : 0.34f) * safe_.h) - 2 * padding;
@@ -241,7 +243,7 @@ private:
         const std::size_t shown = std::min({count, fits, rows > 0 ? rows : count});
         const auto player = std::find(in_.meters.begin(), in_.meters.end(), in_.playerMeter);
         const std::size_t playerRank = static_cast<std::size_t>(player - in_.meters.begin());
-        const float x = rows > 0 ? safe_.x : column.x + (column.w - width) / 2;
+        const float x = atEdge ? safe_.x : column.x + (column.w - width) / 2;
         out_.meterBlock = {x, top, width, static_cast<float>(shown) * row + 2 * padding};
         const float font = std::clamp(0.6f * row, kMinFont, 16.0f);
         for (std::size_t rank = 0; rank < count; ++rank) {

@@ -83,7 +83,8 @@ struct HudLayoutResult {
 ///   up to about a quarter from the top: the level label takes one short
 ///   row (the name is hidden: the player's meter carries it), and the ranking shows the leaders and the player only
 ///   (kCompactRows rows) in a narrow block (kCompactWidth of the width) at
-///   the left edge under them.
+///   the left edge under it; in landscape the ranking keeps its side column
+///   and as few rows.
 HudLayoutResult layoutHud(const HudLayoutInput& input);
 
 inline constexpr float kMinControl = 48.0f;

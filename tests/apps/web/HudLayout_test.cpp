@@ -121,16 +121,24 @@ TEST(HudLayout, MeterRowsThatDoNotFitGiveWayAndThePlayersRowStays) {
     EXPECT_EQ(shown.back(), in.playerMeter);
     EXPECT_EQ(playerY, lowest);
 
-    // With room for all, every row shows in ranking order, top down.
-    in.viewport = {390, 844};
-    const HudLayoutResult roomy = layoutHud(in);
-    float last = -1.0f;
-    for (int key : in.meters) {
-        const HudPlacement* place = roomy.find(key);
-        ASSERT_NE(place, nullptr);
-        EXPECT_TRUE(place->visible);
-        EXPECT_GT(place->rect.y, last);
-        last = place->rect.y;
+    // During a race, with room for all: only the leaders and the player, in
+    // ranking order, top down; in portrait at the left edge, clear of the
+    // middle where the course ahead is drawn.
+    for (const glm::vec2 size : {glm::vec2{390, 844}, glm::vec2{844, 390}}) {
+        in.viewport = size;
+        const HudLayoutResult roomy = layoutHud(in);
+        std::vector<int> rows;
+        float last = -1.0f;
+        for (int key : in.meters) {
+            const HudPlacement* place = roomy.find(key);
+            ASSERT_NE(place, nullptr);
+            if (!place->visible) continue;
+            rows.push_back(key);
+            EXPECT_GT(place->rect.y, last);
+            last = place->rect.y;
+        }
+        EXPECT_EQ(rows, (std::vector<int>{in.meters[0], in.meters[1], in.playerMeter})) << size.x;
+        if (size.x < size.y) EXPECT_LE(roomy.meterBlock.x + roomy.meterBlock.width, kCompactWidth * size.x + 8.0f);
     }
 }
 
