@@ -212,6 +212,17 @@ void WebGame::followRound() {
     roundRemoved_ = race::gamemanager::destroyObject;
 }
 
+// The round's results, and after a lost second round what a retry does:
+// the level starts again from its first round.
+std::vector<std::string> WebGame::resultLines() const {
+    std::vector<std::string> lines = summary_.lines();
+    const race::canvasmanager* hud = race::canvasmanager::Instance.get();
+    const bool lost = hud != nullptr && hud->failPanel && hud->failPanel->activeInHierarchy();
+    if (lost && roundWasRepeat_ && !lines.empty())
+        lines.insert(lines.begin() + 1, "Retry starts race " + std::to_string(hud->levelNo) + " again from round 1");
+    return lines;
+}
+
 bool WebGame::secondChanceOffered() const {
     const race::canvasmanager* hud = race::canvasmanager::Instance.get();
     const auto* ads = monetisation::GoogleAdMobController::AdmobManager.get();
@@ -308,7 +319,7 @@ HudRoles WebGame::roles() const {
     if (hud->levelText && !hud->levelText->getText().empty())
         roles.levelLabel = hud->levelText->getText() + " \u00b7 Round " + (roundWasRepeat_ ? "2" : "1") + " of 2";
     if (secondChanceOffered()) roles.extraControl = "Second chance: watch an ad";
-    const std::vector<std::string> results = summary_.lines();
+    const std::vector<std::string> results = resultLines();
     roles.resultLines = static_cast<int>(results.size());
     for (const std::string& line : results) roles.resultCharacters = std::max(roles.resultCharacters, static_cast<int>(line.size()));
     return roles;
@@ -338,7 +349,7 @@ void WebGame::showPageParts() {
         {"hintRect", rect(layout.hint)},
         {"hintFont", layout.hintFont},
         {"resultsFont", layout.resultsFont},
-        {"results", summary_.lines()},
+        {"results", resultLines()},
         {"resultsRect", rect(layout.results)},
         {"offer", secondChanceOffered() ? rect(hud_.extraControl()) : nlohmann::json()},
     };

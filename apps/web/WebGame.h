@@ -90,6 +90,7 @@ private:
     void followRound();
     void replayRound();
     [[nodiscard]] bool secondChanceOffered() const;
+    [[nodiscard]] std::vector<std::string> resultLines() const;
 
     engine::WebHttpClient http_;  ///< before the session: it outlives the world that uses it
     race_app::GameSession session_;
