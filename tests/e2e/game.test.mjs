@@ -64,7 +64,7 @@ describe("the web build", () => {
             await page.reload();
             await waitForFirstFrame(page);
             await page.waitForSelector('[data-path="Canvas/NameText"]:has-text("Ada")');
-            assert.equal(await element(page, "Canvas/LevelText").textContent(), "Race 1");
+            assert.equal(await element(page, "Canvas/LevelText").textContent(), "Race 1 · Round 1 of 2");
             assert.equal(await element(page, "Canvas/NameText").textContent(), "Ada");
 
             // Every control of the menu is on screen, big enough for a finger, and apart.
