@@ -19,6 +19,9 @@ function levelIndices() {
     return levels;
 }
 
+/// The level label of a level's first round.
+const label = (n) => `Race ${n} · Round 1 of 2`;
+
 /// Reloads the page with level `n` stored, as a player who got there would
 /// find it: the settings are typed ("i:" an int) under the game's prefix.
 async function openLevel(page, n) {
@@ -26,7 +29,7 @@ async function openLevel(page, n) {
     await page.reload();
     await waitForFirstFrame(page);
     await page.waitForFunction((label) => document.querySelector('[data-path="Canvas/LevelText"]')?.textContent === label,
-                               "Race " + n, { timeout: 20000 });
+                               label(n), { timeout: 20000 });
 }
 
 /// The panel that ends the round, once it shows: "WinPanel" or "FailPanel".
@@ -47,7 +50,7 @@ describe("the levels", () => {
         const { context, page } = await openGame(shared.browser, shared.server.origin);
         for (const n of levels) {
             await openLevel(page, n);
-            assert.equal(await element(page, "Canvas/LevelText").textContent(), "Race " + n);
+            assert.equal(await element(page, "Canvas/LevelText").textContent(), label(n));
             assert.ok(await element(page, "Canvas/MenuPanel/StartButton").isVisible(), `level ${n}: no start control`);
         }
         // Past the last level the number goes on counting, on a scene of an earlier level.
@@ -74,7 +77,7 @@ describe("the levels", () => {
         const ending = await roundEnd(page);
         await page.mouse.up();
         assert.ok(["WinPanel", "FailPanel"].includes(ending));
-        assert.equal(await element(page, "Canvas/LevelText").textContent(), "Race " + n);
+        assert.equal(await element(page, "Canvas/LevelText").textContent(), label(n));
         await screenshot(page, `level-${n}-end`);
         assert.deepEqual(page.problems, []);
         await context.close();

@@ -198,7 +198,8 @@ describe("the page on a phone and a desktop", () => {
         const results = await page.locator("#results p").allTextContents();
         assert.ok(results.length >= 2, JSON.stringify(results));
         assert.match(results[0], ending === "WinPanel" ? /You finished \d+(st|nd|rd|th)|Level \d+ cleared/ : /places filled/);
-        assert.ok(results.slice(1).join(" ").includes("You") || ending === "FailPanel", JSON.stringify(results));
+        // The player by the name the HUD shows ("Player" until one is chosen).
+        assert.ok(results.slice(1).join(" ").includes(". Player"), JSON.stringify(results));
         if (ending === "WinPanel")
             assert.match(await element(page, "Canvas/EliminatedText").textContent(), / is eliminated$/);
         checkLayout(await visibleParts(page), viewport, "results");

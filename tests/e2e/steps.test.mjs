@@ -56,6 +56,21 @@ async function replayAt(hertz, recorded) {
 }
 
 describe("fixed steps", () => {
+    test("an address with a bad seed, replay, steps or breaks says so and plays as usual", async () => {
+        const query = "?seed=12abc&replay=" + encodeURIComponent("1.0 jump\n") + "&steps=-3&breaks=soon";
+        const { context, page } = await openGame(shared.browser, shared.server.origin, small, { query });
+        const notices = await page.locator(".notice").allTextContents();
+        for (const word of ["seed", "replay", "steps", "breaks"])
+            assert.ok(notices.some((text) => text.includes(`address's ${word}`)), `${word}: ${JSON.stringify(notices)}`);
+        assert.ok(notices.some((text) => text.includes("line 1")), "the script's fault is named");
+        const before = await state(page);
+        assert.equal(before.replaying, false);
+        await element(page, "Canvas/MenuPanel/StartButton").click();
+        await page.waitForSelector('[data-path="Canvas/UIPanel"]', { state: "visible", timeout: 60000 });
+        assert.deepEqual(page.problems, []);
+        await context.close();
+    });
+
     test("a recorded round plays the same at 30, 60 and 144 Hz, and as race play plays it", async () => {
         const recorded = await playRecorded();
         const round = recorded.report.rounds[0];
