@@ -1,6 +1,7 @@
 #include "apps/web/HudLayout.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace race_web {
@@ -243,8 +244,15 @@ private:
         const std::size_t shown = std::min({count, fits, rows > 0 ? rows : count});
         const auto player = std::find(in_.meters.begin(), in_.meters.end(), in_.playerMeter);
         const std::size_t playerRank = static_cast<std::size_t>(player - in_.meters.begin());
-        const float x = atEdge ? safe_.x : column.x + (column.w - width) / 2;
-        out_.meterBlock = {x, top, width, static_cast<float>(shown) * row + 2 * padding};
+        float x = atEdge ? safe_.x : column.x + (column.w - width) / 2;
+        const float height = static_cast<float>(shown) * row + 2 * padding;
+        const float below = top + height + gap_;  // where the texts after the ranking go, wherever it went
+        if (rows > 0) {
+            const glm::vec2 at = clearPlace({x, top}, width, height);
+            x = at.x;
+            top = at.y;
+        }
+        out_.meterBlock = {x, top, width, height};
         const float font = std::clamp(0.6f * row, kMinFont, 16.0f);
         for (std::size_t rank = 0; rank < count; ++rank) {
             // The player's row takes the last place when it is ranked below it.
@@ -261,7 +269,40 @@ private:
             const float y = top + padding + static_cast<float>(std::min(place, shown - 1)) * row;
             out_.items.push_back({in_.meters[rank], {{x + padding, y, width - 2 * padding, row}, font, visible}});
         }
-        return out_.meterBlock.y + out_.meterBlock.height + gap_;
+        return below;
+    }
+
+    /// Where a race's ranking block goes: its usual place, unless the course
+    /// ahead is drawn there (HudLayoutInput::keepClear); then the first of
+    /// the screen's other corners that is clear of it, of the texts and of
+    /// the controls. The place of the last frame is kept while it stays clear.
+    glm::vec2 clearPlace(glm::vec2 usual, float width, float height) {
+        const float low = out_.hint.y - gap_ - height;
+        const float right = safe_.x + safe_.w - width;
+        const std::array<glm::vec2, 4> places{usual, glm::vec2{right, out_.corner.y + out_.corner.height + gap_},
+                                              glm::vec2{safe_.x, low}, glm::vec2{right, low}};
+        auto clear = [&](glm::vec2 at) {
+            const HudRect block{at.x, at.y, width, height};
+            if (at.y < safe_.y || at.y + height > safe_.bottom() + 0.5f) return false;
+            for (const HudRect& area : in_.keepClear)
+                if (overlaps(block, area)) return false;
+            for (const auto& [key, placement] : out_.items)
+                if (placement.visible && overlaps(block, placement.rect)) return false;
+            return !overlaps(block, out_.corner);
+        };
+        const std::size_t kept = static_cast<std::size_t>(std::clamp(in_.meterPlace, 0, 3));
+        out_.meterPlace = static_cast<int>(kept);
+        if (in_.keepClear.empty() || clear(places[kept])) return places[kept];
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            if (!clear(places[i])) continue;
+            out_.meterPlace = static_cast<int>(i);
+            return places[i];
+        }
+        return places[kept];
+    }
+
+    static bool overlaps(const HudRect& a, const HudRect& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
     }
 
     const HudLayoutInput& in_;

@@ -46,6 +46,10 @@ struct HudLayoutInput {
     /// Lines of the round's results card (0: no card) and its longest line.
     int resultLines = 0;
     int resultCharacters = 0;
+    /// During a race: where the course ahead is drawn, which the ranking keeps clear of.
+    std::vector<HudRect> keepClear;
+    /// The ranking's place in the last frame (HudLayoutResult::meterPlace), kept while it stays clear.
+    int meterPlace = 0;
 };
 
 /// Where one item goes: a rectangle of the viewport and its font.
@@ -61,6 +65,8 @@ struct HudLayoutResult {
     HudRect results;     ///< the results card (empty without one)
     HudRect corner;      ///< the page's own control (mute, pause): top right
     HudRect hint;        ///< a hint for the player: low in the middle
+    /// Where a race's ranking went: 0 its usual place, 1 top right, 2 bottom left, 3 bottom right.
+    int meterPlace = 0;
     float resultsFont = 16.0f;
     float hintFont = 16.0f;
     [[nodiscard]] const HudPlacement* find(int key) const;
@@ -84,7 +90,8 @@ struct HudLayoutResult {
 ///   row (the name is hidden: the player's meter carries it), and the ranking shows the leaders and the player only
 ///   (kCompactRows rows) in a narrow block (kCompactWidth of the width) at
 ///   the left edge under it; in landscape the ranking keeps its side column
-///   and as few rows.
+///   and as few rows. Where the course ahead is drawn there (a bend, a
+///   climb), the ranking moves to another corner of the screen.
 HudLayoutResult layoutHud(const HudLayoutInput& input);
 
 inline constexpr float kMinControl = 48.0f;

@@ -141,7 +141,10 @@ void HudView::planLayout(glm::vec2 viewport, const MeterRanking& ranking, const 
     const int extraKey = -1;
     if (!roles.extraControl.empty() && !input.buttons.empty())
         input.buttons.insert(input.buttons.begin(), {extraKey, roles.extraControl});
+    input.keepClear = roles.keepClear;
+    input.meterPlace = meterPlace_;
     layout_ = layoutHud(input);
+    meterPlace_ = input.meters.empty() ? 0 : layout_.meterPlace;
     for (const auto& [k, placement] : layout_.items) {
         if (k == extraKey) extraControl_ = placement.rect;
         else placements_[keyed[static_cast<std::size_t>(k)]] = placement;

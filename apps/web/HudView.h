@@ -46,6 +46,8 @@ struct HudRoles {
     std::string playerName;
     /// A control shown as chosen (the player's theme), or null.
     const engine::Object* selected = nullptr;
+    /// Where the course ahead is drawn during a race (CourseView), kept clear by the ranking.
+    std::vector<HudRect> keepClear;
     /// A control of the page's own placed first among the panel's controls
     /// (its label; empty: none). Its place: HudView::extraControl().
     std::string extraControl;
@@ -126,6 +128,7 @@ private:
     std::unordered_map<const engine::Object*, std::string> labels_;  ///< texts shown instead
     std::string playerName_;  ///< on the highlighted meter
     const engine::Object* selected_ = nullptr;  ///< a control shown as chosen
+    int meterPlace_ = 0;  ///< the ranking's corner in the last layout
 };
 
 /// The changes between what a sink was last told and a node's new state.

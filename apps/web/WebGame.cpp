@@ -183,6 +183,7 @@ void WebGame::afterSteps() {
     engine::World& world = session_.world();
     HudRoles hudRoles = roles();
     hudRoles.selected = theme_.selected(world);
+    if (raceRunning()) hudRoles.keepClear = CourseView::ahead(world, page::viewport());
     hud_.sync(world, page::viewport(), ranking(), &hudRoles);
     followGameplay();
     showAds();

@@ -142,6 +142,34 @@ TEST(HudLayout, MeterRowsThatDoNotFitGiveWayAndThePlayersRowStays) {
     }
 }
 
+TEST(HudLayout, TheRankingMovesOffTheCourseAheadAndStaysWhereItWentWhileClear) {
+    for (const glm::vec2 size : {glm::vec2{390, 844}, glm::vec2{844, 390}}) {
+        HudLayoutInput in = race();
+        in.viewport = size;
+        const HudRect usual = layoutHud(in).meterBlock;
+        // A bend draws the course ahead over the ranking's usual place.
+        in.keepClear = {{usual.x + 10, usual.y + 10, 40, 40}};
+        const HudLayoutResult moved = layoutHud(in);
+        EXPECT_NE(moved.meterPlace, 0) << size.x;
+        const HudRect& block = moved.meterBlock;
+        for (const HudRect& area : in.keepClear)
+            EXPECT_FALSE(block.x < area.x + area.width && area.x < block.x + block.width &&
+                         block.y < area.y + area.height && area.y < block.y + block.height) << size.x;
+        for (const auto& [key, place] : moved.items)
+            if (key >= 200 && place.visible) {
+                EXPECT_GE(place.rect.y, block.y) << size.x;
+                EXPECT_LE(place.rect.y + place.rect.height, block.y + block.height + 0.5f) << size.x;
+            }
+        // The course goes on, away from the usual place: the ranking stays where it went.
+        in.keepClear = {};
+        in.meterPlace = moved.meterPlace;
+        EXPECT_EQ(layoutHud(in).meterPlace, moved.meterPlace);
+        // Nowhere clear: it keeps its place.
+        in.keepClear = {{0, 0, size.x, size.y}};
+        EXPECT_EQ(layoutHud(in).meterPlace, moved.meterPlace);
+    }
+}
+
 TEST(HudLayout, LongTextsShrinkToTheirColumnAndControlsGatherInColumnsWhenShort) {
     HudLayoutInput in = menu();
     in.stack[2].text = "An Extremely Long Title For A Race";
