@@ -40,6 +40,8 @@ std::uint64_t seedFromAddress() {
     page::showNotice("The address's seed is not a whole number from 0 to 2^62: this race draws its own.");
     return static_cast<std::uint64_t>(page::wallClock());
 }
+/// Frames that each ran the same steps, after which the picture is no longer blended.
+constexpr int kSteadyFrames = 60;
 /// The interstitial's close control appears after this many seconds.
 constexpr float kCloseAfterSeconds = 3.0f;
 /// A rewarded ad runs this long before it has been watched.
@@ -140,6 +142,12 @@ void WebGame::frame() {
     if (hidden_ || quit_ || paused_ || adShowing_) return;
     int steps = clock_.advance(seconds);
     if (stepLimit_ >= 0) steps = static_cast<int>(std::min<long long>(steps, stepLimit_ - frames_));
+    // A display whose every frame runs the same whole steps (60 Hz: one, 30 Hz:
+    // two) shows even motion as it is; blending costs a walk of every object a
+    // step, so it runs only while the steps a frame vary (144 Hz, a frame late).
+    steadyFrames_ = steps == lastSteps_ ? steadyFrames_ + 1 : 0;
+    lastSteps_ = steps;
+    if (steadyFrames_ == kSteadyFrames) poses_.clear();
     const double begin = page::now();
     for (int i = 0; i < steps; ++i) step();
     if (steps > 0) afterSteps();
@@ -164,7 +172,7 @@ void WebGame::step() {
     if (racing) pacing_.played(FixedStepClock::kStepSeconds);
     recorder_.stepped(world.time().realTime);
     if (report_) static_cast<void>(report_->ended());  // notes the end when it comes
-    poses_.capture(world);
+    if (steadyFrames_ < kSteadyFrames) poses_.capture(world);
     replayRound();
     ++frames_;
     if (frames_ == 1) openFirstLevelIfBootIsEmpty();

@@ -100,6 +100,10 @@ private:
     FrameStats logic_;
     FixedStepClock clock_;
     PoseInterpolator poses_;
+    /// Frames since the steps a frame ran last changed (0, 1, 2 ... a frame);
+    /// blending is for a display whose frames do not each run the same steps.
+    int steadyFrames_ = 0;
+    int lastSteps_ = -1;
     InputRecorder recorder_;
     std::optional<race_app::HeadlessScript> replay_;  ///< the address's input, played instead of the player's
     long long stepLimit_ = -1;  ///< the address's "steps": stepping stops there (-1: never)
