@@ -29,11 +29,11 @@ async function playRoundAndMoveOn(page) {
 describe("the portal layer", () => {
     test("a commercial break after a round: gameplay stops, the game stands still and silent, then goes on", async () => {
         const { context, page } = await openGame(shared.browser, shared.server.origin, phone,
-                                                 { query: "?breaks=0", initScript: displayRate(60) });
+                                                 { query: "?breaks=0&seed=11", initScript: displayRate(60) });
         // A touch lets the page make sound, so that the break has something to silence.
         await page.mouse.click(195, 300);
         await page.waitForFunction(() => RaceAudio.stats().state === "running");
-        await playRoundAndMoveOn(page);
+        const ending = await playRoundAndMoveOn(page);
         await page.locator('[data-overlay="interstitial"]').waitFor({ state: "visible", timeout: 10000 });
         const during = await state(page);
         assert.equal(during.adShowing, true);
@@ -45,6 +45,8 @@ describe("the portal layer", () => {
         await close.click();
         await waitForState(page, (s) => !s.adShowing && s.frames > during.frames + 10);
         await page.waitForFunction(() => RaceAudio.stats().state === "running");
+        // After a win the repeated round starts by itself; after a loss the retry shows the menu.
+        if (ending === "FailPanel") await element(page, "Canvas/MenuPanel/StartButton").click();
         await page.waitForSelector('[data-path="Canvas/UIPanel"]', { state: "visible", timeout: 60000 });
         await waitForState(page, () => true);
         assert.deepEqual(await events(page),
