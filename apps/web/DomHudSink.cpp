@@ -26,7 +26,7 @@ EM_JS(void, race_hud_slider, (int id, float fraction, int highlighted), {
 EM_JS(void, race_hud_input, (int id, const char* placeholder, const char* value, int maxLength), {
     RacePage.hud.input(id, UTF8ToString(placeholder), UTF8ToString(value), maxLength);
 });
-EM_JS(void, race_hud_button, (int id, int enabled), { RacePage.hud.button(id, enabled !== 0); });
+EM_JS(void, race_hud_button, (int id, int enabled, int selected), { RacePage.hud.button(id, enabled !== 0, selected !== 0); });
 EM_JS(void, race_hud_remove, (int id), { RacePage.hud.remove(id); });
 // clang-format on
 
@@ -52,7 +52,7 @@ void DomHudSink::apply(int id, const HudNode& node, unsigned changes) {
         race_hud_slider(id, node.fraction, node.highlighted ? 1 : 0);
     if ((changes & kInput) && node.kind == HudKind::Input)
         race_hud_input(id, node.placeholder.c_str(), node.value.c_str(), node.maxLength);
-    if ((changes & kButton) && node.kind == HudKind::Button) race_hud_button(id, node.enabled ? 1 : 0);
+    if ((changes & kButton) && node.kind == HudKind::Button) race_hud_button(id, node.enabled ? 1 : 0, node.highlighted ? 1 : 0);
 }
 
 void DomHudSink::remove(int id) { race_hud_remove(id); }

@@ -1,28 +1,30 @@
 #pragma once
 
-#include <cstddef>
-#include <vector>
-
 namespace race_web {
 
-/// The durations of the latest frames (milliseconds), for the page's
-/// figures: how long the game logic of one frame takes in the browser.
+/// The main thread's work of the page's frames, for its figures: the game's
+/// steps (with the HUD's sync) and the picture, summed over every measured
+/// frame. The browser rounds its clock (to 0.1 ms or coarser), which makes
+/// one frame's figure meaningless; the sum over many frames is not rounded
+/// that way, since each rounding error is as likely up as down.
 class FrameStats {
 public:
-    explicit FrameStats(std::size_t capacity = 600) : capacity_(capacity == 0 ? 1 : capacity) {}
+    /// One displayed frame: milliseconds of logic and of drawing, and the steps it ran.
+    void add(double logicMilliseconds, double drawMilliseconds, int steps);
 
-    void add(double milliseconds);
-    [[nodiscard]] std::size_t count() const noexcept { return samples_.size(); }
-    /// The total number of samples ever added.
-    [[nodiscard]] std::size_t total() const noexcept { return total_; }
-    /// The q-quantile (0..1) of the kept samples, nearest rank; 0 when empty.
-    [[nodiscard]] double quantile(double q) const;
+    [[nodiscard]] long long frames() const noexcept { return frames_; }
+    [[nodiscard]] long long steps() const noexcept { return steps_; }
+    /// Mean milliseconds a displayed frame; 0 before the first.
+    [[nodiscard]] double logicPerFrame() const noexcept { return frames_ ? logic_ / static_cast<double>(frames_) : 0.0; }
+    [[nodiscard]] double drawPerFrame() const noexcept { return frames_ ? draw_ / static_cast<double>(frames_) : 0.0; }
+    /// Mean milliseconds of logic a fixed step; 0 before the first.
+    [[nodiscard]] double logicPerStep() const noexcept { return steps_ ? logic_ / static_cast<double>(steps_) : 0.0; }
 
 private:
-    std::size_t capacity_;
-    std::vector<double> samples_;
-    std::size_t next_ = 0;
-    std::size_t total_ = 0;
+    double logic_ = 0.0;
+    double draw_ = 0.0;
+    long long frames_ = 0;
+    long long steps_ = 0;
 };
 
 }  // namespace race_web

@@ -1,6 +1,7 @@
 #include "apps/web/HudLayout.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace race_web {
@@ -97,12 +98,21 @@ public:
         const float hintHeight = 2 * hintFont * kLineHeight + 2 * hintFont * kPlateEm;
         out_.hint = {safe_.x, safe_.bottom() - hintHeight, safe_.w, hintHeight};
         out_.hintFont = hintFont;
-        float y = stack(textColumn_.y);
+        // A race in portrait: the course ahead fills the middle of the screen
+        // up to about a quarter from the top, so the level label takes one
+        // short row and the ranking keeps to the left edge under it.
+        const bool compact = !landscape_ && !in_.meters.empty();
+        float y = compact ? raceRow(textColumn_.y) : stack(textColumn_.y);
         const float buttonsTop = buttons();
-        meters(landscape_ ? sideColumn_.y + kMinControl + gap_ : y, landscape_ ? buttonsTop : std::min(buttonsTop, safe_.bottom()));
+        if (compact) y = stack(meters(y, safe_.bottom(), kCompactRows));
+        else meters(landscape_ ? sideColumn_.y + kMinControl + gap_ : y, landscape_ ? buttonsTop : std::min(buttonsTop, safe_.bottom()),
+                    landscape_ ? kCompactRows : 0, false);
         if (in_.resultLines > 0) {
             const float font = fitFont(std::max(kMinFont, 16.0f * unit_), in_.resultCharacters + 1, textColumn_.w);
-            const float height = static_cast<float>(in_.resultLines) * font * kLineHeight + 2 * font * kPlateEm;
+            // At the smallest font a long line wraps (the page never cuts it): room for every line to take as many rows.
+            const float lineWidth = (static_cast<float>(in_.resultCharacters + 1) * kCharEm) * font;
+            const float rowsEach = std::max(1.0f, std::ceil(lineWidth / std::max(1.0f, textColumn_.w - 2 * kPlateEm * font)));
+            const float height = static_cast<float>(in_.resultLines) * rowsEach * font * kLineHeight + 2 * font * kPlateEm;
             // Portrait: low, just above the controls, when there is room between;
             // landscape: under the texts, else above the controls in their column.
             const float low = buttonsTop - height;
@@ -117,9 +127,43 @@ public:
     }
 
 private:
+    /// The level label in a short row at the top left, clear of the corner
+    /// control (wrapping under when it does not fit), the name hidden;
+    /// returns the y below. The other texts wait for stack().
+    float raceRow(float y) {
+        float x = safe_.x;
+        const float end = out_.corner.x - gap_;
+        float bottom = y;
+        for (const auto& item : in_.stack) {
+            if (item.role != HudLayoutInput::Role::Level && item.role != HudLayoutInput::Role::Name) continue;
+            placedInRow_.push_back(item.key);
+            if (item.role == HudLayoutInput::Role::Name) {
+                // The player's meter carries the name during the race.
+                out_.items.push_back({item.key, {{safe_.x, y, 0.0f, 0.0f}, kMinFont, false}});
+                continue;
+            }
+            const int characters = longestLine(item.text);
+            const float wanted = 0.65f * fontFor(item.role, unit_);
+            auto widthAt = [&](float font) { return (static_cast<float>(characters) * kCharEm + 2 * kPlateEm) * font; };
+            // What does not fit beside the last label goes under it.
+            if (x > safe_.x && widthAt(fitFont(wanted, characters, end - x)) > end - x) {
+                x = safe_.x;
+                y = bottom + gap_;
+            }
+            const float font = fitFont(wanted, characters, std::max(kMinControl, end - x));
+            const float width = std::min(std::max(kMinControl, end - x), widthAt(font));
+            const float height = font * kLineHeight + 2 * font * kPlateEm;
+            out_.items.push_back({item.key, {{x, y, width, height}, font, true}});
+            x += width + gap_;
+            bottom = std::max(bottom, y + height);
+        }
+        return bottom + gap_;
+    }
+
     /// The texts from the top, one row each; returns the y below the last.
     float stack(float y) {
         for (const auto& item : in_.stack) {
+            if (std::find(placedInRow_.begin(), placedInRow_.end(), item.key) != placedInRow_.end()) continue;
             const bool field = item.role == HudLayoutInput::Role::Field;
             const int characters = field && item.characters > 0 ? item.characters : longestLine(item.text);
             // Rows beside the corner control keep clear of it (the stack is centred).
@@ -184,21 +228,31 @@ private:
         return top - gap_;
     }
 
-    /// The meter rows between top and bottom, in ranking order.
-    void meters(float top, float bottom) {
+    /// The meter rows between top and bottom, in ranking order, at most
+    /// `rows` of them (0: as many as fit); returns the y below them. A
+    /// `narrow` block with a row limit keeps to the left edge.
+    float meters(float top, float bottom, std::size_t rows = 0, bool narrow = true) {
         const std::size_t count = in_.meters.size();
-        if (count == 0) return;
+        if (count == 0) return top;
         const Box& column = landscape_ ? sideColumn_ : textColumn_;
-        const float width = std::min(column.w, 520.0f * unit_);
+        const bool atEdge = rows > 0 && narrow;
+        const float width = atEdge ? std::min(kCompactWidth * safe_.w, 240.0f * unit_) : std::min(column.w, 520.0f * unit_);
         const float row = std::max(kMinMeterRow, 22.0f * unit_);
         const float padding = 6.0f * unit_;
         const float room = std::min(bottom - top, (landscape_ ? 0.6f : 0.34f) * safe_.h) - 2 * padding;
         const std::size_t fits = std::max<std::size_t>(1, static_cast<std::size_t>(std::floor(std::max(room, 0.0f) / row)));
-        const std::size_t shown = std::min(count, fits);
+        const std::size_t shown = std::min({count, fits, rows > 0 ? rows : count});
         const auto player = std::find(in_.meters.begin(), in_.meters.end(), in_.playerMeter);
         const std::size_t playerRank = static_cast<std::size_t>(player - in_.meters.begin());
-        const float x = column.x + (column.w - width) / 2;
-        out_.meterBlock = {x, top, width, static_cast<float>(shown) * row + 2 * padding};
+        float x = atEdge ? safe_.x : column.x + (column.w - width) / 2;
+        const float height = static_cast<float>(shown) * row + 2 * padding;
+        const float below = top + height + gap_;  // where the texts after the ranking go, wherever it went
+        if (rows > 0) {
+            const glm::vec2 at = clearPlace({x, top}, width, height);
+            x = at.x;
+            top = at.y;
+        }
+        out_.meterBlock = {x, top, width, height};
         const float font = std::clamp(0.6f * row, kMinFont, 16.0f);
         for (std::size_t rank = 0; rank < count; ++rank) {
             // The player's row takes the last place when it is ranked below it.
@@ -215,6 +269,40 @@ private:
             const float y = top + padding + static_cast<float>(std::min(place, shown - 1)) * row;
             out_.items.push_back({in_.meters[rank], {{x + padding, y, width - 2 * padding, row}, font, visible}});
         }
+        return below;
+    }
+
+    /// Where a race's ranking block goes: its usual place, unless the course
+    /// ahead is drawn there (HudLayoutInput::keepClear); then the first of
+    /// the screen's other corners that is clear of it, of the texts and of
+    /// the controls. The place of the last frame is kept while it stays clear.
+    glm::vec2 clearPlace(glm::vec2 usual, float width, float height) {
+        const float low = out_.hint.y - gap_ - height;
+        const float right = safe_.x + safe_.w - width;
+        const std::array<glm::vec2, 4> places{usual, glm::vec2{right, out_.corner.y + out_.corner.height + gap_},
+                                              glm::vec2{safe_.x, low}, glm::vec2{right, low}};
+        auto clear = [&](glm::vec2 at) {
+            const HudRect block{at.x, at.y, width, height};
+            if (at.y < safe_.y || at.y + height > safe_.bottom() + 0.5f) return false;
+            for (const HudRect& area : in_.keepClear)
+                if (overlaps(block, area)) return false;
+            for (const auto& [key, placement] : out_.items)
+                if (placement.visible && overlaps(block, placement.rect)) return false;
+            return !overlaps(block, out_.corner);
+        };
+        const std::size_t kept = static_cast<std::size_t>(std::clamp(in_.meterPlace, 0, 3));
+        out_.meterPlace = static_cast<int>(kept);
+        if (in_.keepClear.empty() || clear(places[kept])) return places[kept];
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            if (!clear(places[i])) continue;
+            out_.meterPlace = static_cast<int>(i);
+            return places[i];
+        }
+        return places[kept];
+    }
+
+    static bool overlaps(const HudRect& a, const HudRect& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
     }
 
     const HudLayoutInput& in_;
@@ -226,6 +314,7 @@ private:
     Box safe_;
     Box textColumn_;
     Box sideColumn_;
+    std::vector<int> placedInRow_;  ///< keys raceRow() has placed
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,10 @@ struct HudLayoutInput {
     /// Lines of the round's results card (0: no card) and its longest line.
     int resultLines = 0;
     int resultCharacters = 0;
+    /// During a race: where the course ahead is drawn, which the ranking keeps clear of.
+    std::vector<HudRect> keepClear;
+    /// The ranking's place in the last frame (HudLayoutResult::meterPlace), kept while it stays clear.
+    int meterPlace = 0;
 };
 
 /// Where one item goes: a rectangle of the viewport and its font.
@@ -60,6 +65,8 @@ struct HudLayoutResult {
     HudRect results;     ///< the results card (empty without one)
     HudRect corner;      ///< the page's own control (mute, pause): top right
     HudRect hint;        ///< a hint for the player: low in the middle
+    /// Where a race's ranking went: 0 its usual place, 1 top right, 2 bottom left, 3 bottom right.
+    int meterPlace = 0;
     float resultsFont = 16.0f;
     float hintFont = 16.0f;
     [[nodiscard]] const HudPlacement* find(int key) const;
@@ -77,13 +84,22 @@ struct HudLayoutResult {
 /// - in landscape (width at least kLandscapeRatio × height) the texts take a
 ///   column on the left and the meters and controls a column on the right;
 /// - meter rows never get smaller than kMinMeterRow: when not all fit, the
-///   leading rows show and the player's row takes the last place.
+///   leading rows show and the player's row takes the last place;
+/// - during a race in portrait the course ahead fills the screen's middle
+///   up to about a quarter from the top: the level label takes one short
+///   row (the name is hidden: the player's meter carries it), and the ranking shows the leaders and the player only
+///   (kCompactRows rows) in a narrow block (kCompactWidth of the width) at
+///   the left edge under it; in landscape the ranking keeps its side column
+///   and as few rows. Where the course ahead is drawn there (a bend, a
+///   climb), the ranking moves to another corner of the screen.
 HudLayoutResult layoutHud(const HudLayoutInput& input);
 
 inline constexpr float kMinControl = 48.0f;
 inline constexpr float kMinMeterRow = 20.0f;
 inline constexpr float kMinFont = 13.0f;
 inline constexpr float kLandscapeRatio = 1.3f;
+inline constexpr std::size_t kCompactRows = 3;
+inline constexpr float kCompactWidth = 0.4f;
 /// The font of a text field, as the page's style sheet sets it.
 inline constexpr float kFieldFont = 16.0f;
 

@@ -42,7 +42,7 @@ struct HudNode {
     glm::vec4 imageColor{1.0f};
 
     float fraction = 0.0f;     ///< a slider's fill, 0..1
-    bool highlighted = false;  ///< the player's own meter
+    bool highlighted = false;  ///< the player's own meter; a control: the one chosen
 
     std::string placeholder;
     std::string value;  ///< an input's text

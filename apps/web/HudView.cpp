@@ -60,7 +60,7 @@ unsigned hudChanges(const HudNode& a, const HudNode& b) noexcept {
     if (a.hasImage != b.hasImage || a.sprite != b.sprite || a.imageColor != b.imageColor) changes |= kImage;
     if (a.fraction != b.fraction || a.highlighted != b.highlighted) changes |= kSlider;
     if (a.placeholder != b.placeholder || a.value != b.value || a.maxLength != b.maxLength) changes |= kInput;
-    if (a.enabled != b.enabled) changes |= kButton;
+    if (a.enabled != b.enabled || a.highlighted != b.highlighted) changes |= kButton;
     if (a.order != b.order) changes |= kOrder;
     if (a.name != b.name || a.path != b.path) changes |= kName;
     return changes;
@@ -103,8 +103,13 @@ void HudView::planLayout(glm::vec2 viewport, const MeterRanking& ranking, const 
         keyed.push_back(object);
         return static_cast<int>(keyed.size() - 1);
     };
+    if (roles.level != nullptr && !roles.levelLabel.empty()) labels_[roles.level] = roles.levelLabel;
+    playerName_ = roles.playerName;
+    selected_ = roles.selected;
     auto stackText = [&](const engine::Object* object, Role role) {
-        if (showing(object) && !textOf(*object).empty()) input.stack.push_back({key(object), role, textOf(*object), 0});
+        if (!showing(object) || textOf(*object).empty()) return;
+        const auto label = labels_.find(object);
+        input.stack.push_back({key(object), role, label != labels_.end() ? label->second : textOf(*object), 0});
     };
     stackText(roles.level, Role::Level);
     stackText(roles.name, Role::Name);
@@ -136,7 +141,10 @@ void HudView::planLayout(glm::vec2 viewport, const MeterRanking& ranking, const 
     const int extraKey = -1;
     if (!roles.extraControl.empty() && !input.buttons.empty())
         input.buttons.insert(input.buttons.begin(), {extraKey, roles.extraControl});
+    input.keepClear = roles.keepClear;
+    input.meterPlace = meterPlace_;
     layout_ = layoutHud(input);
+    meterPlace_ = input.meters.empty() ? 0 : layout_.meterPlace;
     for (const auto& [k, placement] : layout_.items) {
         if (k == extraKey) extraControl_ = placement.rect;
         else placements_[keyed[static_cast<std::size_t>(k)]] = placement;
@@ -177,7 +185,8 @@ void HudView::syncCanvas(engine::Canvas& canvas, glm::vec2 viewport, int order, 
 void HudView::syncObject(engine::Object& object, const Place& parent, int order, const MeterRanking& ranking) {
     engine::UiRect rect = placeOf(object, parent.rect, ranking);
     HudNode node = describe(object, parent, order, rect);
-    node.highlighted = &object == ranking.highlighted;
+    node.highlighted = &object == ranking.highlighted || (selected_ != nullptr && &object == selected_);
+    if (&object == ranking.highlighted && !playerName_.empty()) node.name = playerName_;
     if (const auto label = labels_.find(&object); label != labels_.end() && node.hasText) node.text = label->second;
     const auto placed = placements_.find(&object);
     if (placed != placements_.end()) {
@@ -307,6 +316,11 @@ bool HudView::click(int id) {
     engine::Object* object = objectOf(id);
     auto* button = object != nullptr ? object->getComponent<engine::Button>() : nullptr;
     return button != nullptr && button->click();
+}
+
+std::string HudView::pathOf(int id) const {
+    const engine::Object* object = objectOf(id);
+    return object != nullptr ? object->path() : std::string();
 }
 
 void HudView::typed(int id, std::string_view text) {

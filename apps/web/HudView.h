@@ -40,6 +40,14 @@ struct HudRoles {
     std::vector<const engine::Object*> panels;
     /// Shown in place of the eliminated text's bare name, when set.
     std::string eliminatedLabel;
+    /// Shown in place of the level label's text ("Race 3 · Round 2 of 2"), when set.
+    std::string levelLabel;
+    /// The player's display name, on the player's meter (empty: the runner's name).
+    std::string playerName;
+    /// A control shown as chosen (the player's theme), or null.
+    const engine::Object* selected = nullptr;
+    /// Where the course ahead is drawn during a race (CourseView), kept clear by the ranking.
+    std::vector<HudRect> keepClear;
     /// A control of the page's own placed first among the panel's controls
     /// (its label; empty: none). Its place: HudView::extraControl().
     std::string extraControl;
@@ -75,6 +83,10 @@ public:
 
     /// A click on an element: clicks its Button (taken or not, as Button::click says).
     bool click(int id);
+    /// The widget object of an element, or null when gone.
+    [[nodiscard]] engine::Object* objectOf(int id) const;
+    /// The object path of an element's widget ("Canvas/MenuPanel/StartButton"), "" when gone.
+    [[nodiscard]] std::string pathOf(int id) const;
     /// Text typed into an element's field: set through the field's player-text
     /// policy; the field shows the policy's result at the next sync.
     void typed(int id, std::string_view text);
@@ -104,7 +116,6 @@ private:
                                          const MeterRanking& ranking) const;
     int show(engine::Object& object, HudNode node);
     void prune();
-    [[nodiscard]] engine::Object* objectOf(int id) const;
 
     HudSink& sink_;
     std::unordered_map<int, Record> records_;
@@ -115,6 +126,9 @@ private:
     HudRect extraControl_;
     std::unordered_map<const engine::Object*, HudPlacement> placements_;
     std::unordered_map<const engine::Object*, std::string> labels_;  ///< texts shown instead
+    std::string playerName_;  ///< on the highlighted meter
+    const engine::Object* selected_ = nullptr;  ///< a control shown as chosen
+    int meterPlace_ = 0;  ///< the ranking's corner in the last layout
 };
 
 /// The changes between what a sink was last told and a node's new state.

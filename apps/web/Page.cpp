@@ -9,6 +9,11 @@
 EM_JS(double, race_page_now, (), { return performance.now(); });
 EM_JS(double, race_page_wall_clock, (), { return Date.now(); });
 EM_JS(int, race_page_origin, (char* buffer, int size), { return stringToUTF8(location.origin, buffer, size); });
+EM_JS(int, race_page_url_parameter, (const char* name, char* buffer, int size), {
+    var value = new URLSearchParams(location.search).get(UTF8ToString(name)) || "";
+    if (lengthBytesUTF8(value) + 1 > size) return -1;
+    return stringToUTF8(value, buffer, size);
+});
 EM_JS(double, race_page_viewport_width, (), { return RacePage.viewport().width; });
 EM_JS(double, race_page_viewport_height, (), { return RacePage.viewport().height; });
 EM_JS(double, race_page_inset, (int edge), { return RacePage.insets()[edge]; });
@@ -32,6 +37,16 @@ namespace race_web::page {
 
 double now() { return race_page_now(); }
 double wallClock() { return race_page_wall_clock(); }
+
+std::string urlParameter(std::string_view name) {
+    const std::string key(name);
+    // A query parameter is at most a few kilobytes (an input script of a round).
+    std::string buffer(64 * 1024, '\0');
+    const int length = race_page_url_parameter(key.c_str(), buffer.data(), static_cast<int>(buffer.size()));
+    if (length <= 0) return {};
+    buffer.resize(static_cast<std::size_t>(length));
+    return buffer;
+}
 
 std::string origin() {
     char buffer[512] = {};

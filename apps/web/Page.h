@@ -18,6 +18,8 @@ namespace race_web::page {
 [[nodiscard]] double wallClock();
 /// The page's origin ("http://127.0.0.1:8080"): where its remote document is.
 [[nodiscard]] std::string origin();
+/// The page address's query parameter `name` ("seed" of "?seed=7"), or "" when absent.
+[[nodiscard]] std::string urlParameter(std::string_view name);
 /// The HUD layer's size in CSS pixels.
 [[nodiscard]] glm::vec2 viewport();
 

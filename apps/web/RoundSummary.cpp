@@ -36,7 +36,13 @@ void RoundSummary::update() {
 
 std::string RoundSummary::nameOf(const engine::Object& runner) const {
     const race::gamemanager* session = race::gamemanager::Instance.get();
-    return session != nullptr && session->playerPos.get() == &runner ? "You" : runner.name();
+    return session != nullptr && session->playerPos.get() == &runner ? playerName() : runner.name();
+}
+
+std::string RoundSummary::playerName() {
+    const race::canvasmanager* hud = race::canvasmanager::Instance.get();
+    const std::string shown = hud != nullptr && hud->nameText ? hud->nameText->getText() : std::string();
+    return shown.empty() ? "You" : shown;
 }
 
 std::string RoundSummary::eliminatedLabel() const {

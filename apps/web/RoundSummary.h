@@ -24,6 +24,8 @@ public:
     [[nodiscard]] std::vector<std::string> lines() const;
     /// "Otto is eliminated" once the player's qualification named a runner.
     [[nodiscard]] std::string eliminatedLabel() const;
+    /// The player's display name as the HUD's name label shows it ("You" without one).
+    [[nodiscard]] static std::string playerName();
 
 private:
     [[nodiscard]] std::string nameOf(const engine::Object& runner) const;

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "apps/sim/session/BootServices.h"
+#include "apps/web/CourseView.h"
 #include "apps/web/Page.h"
 #include "apps/web/WebOverlays.h"
 #include "monetisation/GoogleAdMobController.h"
@@ -13,6 +14,7 @@
 #include "platform/core/World.h"
 #include "platform/device/AndroidCall.h"
 #include "platform/settings/LocalStorageWebSettingsStore.h"
+#include "race/CameraFollow.h"
 #include "race/SliderScript.h"
 #include "race/canvasmanager.h"
 #include "race/gamemanager.h"
@@ -21,8 +23,25 @@ namespace race_web {
 
 namespace {
 
-/// Longest real time one frame may cover: a slow frame is not caught up in one step.
-constexpr double kMaxFrameSeconds = 0.1;
+/// The game's seed: the address's "seed" (a decimal number, as `race play
+/// --seed` takes), or the clock's for a new game. A seed that is no such
+/// number is refused with a notice rather than read in part.
+std::uint64_t seedFromAddress() {
+    const std::string text = page::urlParameter("seed");
+    if (text.empty()) return static_cast<std::uint64_t>(page::wallClock());
+    constexpr std::uint64_t kLargest = 1ULL << 62;
+    std::uint64_t seed = 0;
+    bool valid = text.size() <= 19;
+    for (const char c : text) {
+        if (c < '0' || c > '9') valid = false;
+        if (valid) seed = seed * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (valid && seed <= kLargest) return seed;
+    page::showNotice("The address's seed is not a whole number from 0 to 2^62: this race draws its own.");
+    return static_cast<std::uint64_t>(page::wallClock());
+}
+/// Frames that each ran the same steps, after which the picture is no longer blended.
+constexpr int kSteadyFrames = 60;
 /// The interstitial's close control appears after this many seconds.
 constexpr float kCloseAfterSeconds = 3.0f;
 /// A rewarded ad runs this long before it has been watched.
@@ -39,7 +58,7 @@ constexpr const char* kStoreDetailsPath = "/store/apps/details?id=";
 
 WebGame::WebGame()
     : session_({.settingsPath = kSettingsPrefix,
-                .seed = static_cast<std::uint64_t>(page::wallClock()),
+                .seed = seedFromAddress(),
                 .configUrl = page::origin() + kRemoteDocumentPath}) {}
 
 std::optional<std::string> WebGame::start() {
@@ -57,12 +76,42 @@ std::optional<std::string> WebGame::start() {
     if (auto error = session_.open(kLevelsFolder, 0)) return error;
     if (!renderer_.start("#scene"))
         page::showNotice("This browser cannot show WebGL 2: the race runs, but without its 3D view.");
-    world.setRender([this] {
-        const double begin = page::now();
-        renderer_.draw(session_.world());
-        renderMilliseconds_ += page::now() - begin;
-    });
+    // As `race play --report json` watches its run: from the first scene, with the boot services.
+    if (auto error = race_app::addBootServices(world)) engine::Log::error(*error);
+    report_.emplace(world, 1);
+    readReplay();
     return std::nullopt;
+}
+
+// "replay": an input script played instead of the player; "steps": the
+// number of steps after which the world stands still, for reading the round.
+// A script that does not parse is refused with its message; the page then plays as usual.
+void WebGame::readReplay() {
+    // "breaks": seconds of play between commercial breaks, for trying the
+    // pacing out without playing for minutes (a whole number up to an hour).
+    const std::string breaks = page::urlParameter("breaks");
+    if (!breaks.empty()) {
+        const auto seconds = engine::ScriptedInput::parseTime(breaks);
+        if (seconds && *seconds <= 3600.0) pacing_ = PortalPacing(*seconds);
+        else page::showNotice("The address's breaks is not a number of seconds up to 3600: breaks come as usual.");
+    }
+    const std::string steps = page::urlParameter("steps");
+    if (!steps.empty()) {
+        const auto count = engine::ScriptedInput::parseTime(steps);
+        if (count && *count == static_cast<double>(static_cast<long long>(*count)) && *count <= 1e8)
+            stepLimit_ = static_cast<long long>(*count);
+        else
+            page::showNotice("The address's steps is not a whole number of steps: the game does not stop.");
+    }
+    const std::string text = page::urlParameter("replay");
+    if (text.empty()) return;
+    std::string error;
+    replay_ = race_app::HeadlessScript::parse(text, error);
+    if (!replay_) {
+        page::showNotice("The address's replay cannot be played (" + error + "): play it yourself.");
+        return;
+    }
+    session_.world().input().setSource(replay_->touches());
 }
 
 void WebGame::attachDevice() {
@@ -88,11 +137,23 @@ void WebGame::attachDevice() {
 
 void WebGame::frame() {
     const double now = page::now();
-    const double seconds = lastFrame_ < 0.0 ? 1.0 / 60.0 : (now - lastFrame_) / 1000.0;
+    const double seconds = lastFrame_ < 0.0 ? FixedStepClock::kStepSeconds : (now - lastFrame_) / 1000.0;
     lastFrame_ = now;
-    if (hidden_ || quit_ || paused_) return;
-    step(std::min(seconds, kMaxFrameSeconds));
-    if (frames_ == 1) openFirstLevelIfBootIsEmpty();
+    if (hidden_ || quit_ || paused_ || adShowing_) return;
+    int steps = clock_.advance(seconds);
+    if (stepLimit_ >= 0) steps = static_cast<int>(std::min<long long>(steps, stepLimit_ - frames_));
+    // A display whose every frame runs the same whole steps (60 Hz: one, 30 Hz:
+    // two) shows even motion as it is; blending costs a walk of every object a
+    // step, so it runs only while the steps a frame vary (144 Hz, a frame late).
+    steadyFrames_ = steps == lastSteps_ ? steadyFrames_ + 1 : 0;
+    lastSteps_ = steps;
+    if (steadyFrames_ == kSteadyFrames) poses_.clear();
+    const double begin = page::now();
+    for (int i = 0; i < steps; ++i) step();
+    if (steps > 0) afterSteps();
+    const double synced = page::now();
+    draw();
+    logic_.add(synced - begin, page::now() - synced, steps);
     // The first picture that counts is the first of a level.
     if (!shownFirstFrame_ && session_.world().activeSceneIndex() > 0) {
         shownFirstFrame_ = true;
@@ -100,18 +161,39 @@ void WebGame::frame() {
     }
 }
 
-void WebGame::step(double realSeconds) {
+// One fixed step, as the headless program runs a frame: controls clicked
+// between frames first (a replay's, at their time), then the world.
+void WebGame::step() {
     engine::World& world = session_.world();
-    renderMilliseconds_ = 0.0;
-    const double begin = page::now();
-    world.step(static_cast<float>(realSeconds));
+    if (replay_) replay_->clickDue(world, world.time().realTime);
+    session_.ads().flush();
+    const bool racing = raceRunning();
+    world.step(static_cast<float>(FixedStepClock::kStepSeconds));
+    if (racing) pacing_.played(FixedStepClock::kStepSeconds);
+    recorder_.stepped(world.time().realTime);
+    if (report_) static_cast<void>(report_->ended());  // notes the end when it comes
+    if (steadyFrames_ < kSteadyFrames) poses_.capture(world);
     replayRound();
-    logic_.add(page::now() - begin - renderMilliseconds_);
     ++frames_;
+    if (frames_ == 1) openFirstLevelIfBootIsEmpty();
     summary_.update();
     followRound();
-    const HudRoles hudRoles = roles();
+}
+
+void WebGame::draw() {
+    if (!renderer_.ready()) return;
+    poses_.drawBlended(clock_.blend(), [this] { renderer_.draw(session_.world()); });
+    ++pictures_;
+}
+
+// What the page shows of the game besides the picture, once a frame.
+void WebGame::afterSteps() {
+    engine::World& world = session_.world();
+    HudRoles hudRoles = roles();
+    hudRoles.selected = theme_.selected(world);
+    if (raceRunning()) hudRoles.keepClear = CourseView::ahead(world, page::viewport());
     hud_.sync(world, page::viewport(), ranking(), &hudRoles);
+    followGameplay();
     showAds();
     forwardShares();
     playSound();
@@ -126,6 +208,7 @@ void WebGame::followRound() {
     const race::gamemanager* session = race::gamemanager::Instance.get();
     if (session == nullptr || session == roundSession_) return;
     roundSession_ = session;
+    theme_.restore(session_.world());
     if (replayKilled_ >= 0) {
         race::gamemanager::killedno = replayKilled_;  // as when the round was first created
         replayKilled_ = -1;
@@ -136,6 +219,17 @@ void WebGame::followRound() {
     roundWasRepeat_ = race::gamemanager::levelRepeat;
     roundKilled_ = race::gamemanager::killedno;
     roundRemoved_ = race::gamemanager::destroyObject;
+}
+
+// The round's results, and after a lost second round what a retry does:
+// the level starts again from its first round.
+std::vector<std::string> WebGame::resultLines() const {
+    std::vector<std::string> lines = summary_.lines();
+    const race::canvasmanager* hud = race::canvasmanager::Instance.get();
+    const bool lost = hud != nullptr && hud->failPanel && hud->failPanel->activeInHierarchy();
+    if (lost && roundWasRepeat_ && !lines.empty())
+        lines.insert(lines.begin() + 1, "Retry starts race " + std::to_string(hud->levelNo) + " again from round 1");
+    return lines;
 }
 
 bool WebGame::secondChanceOffered() const {
@@ -166,7 +260,45 @@ void WebGame::replayRound() {
     if (auto error = session_.world().openScene(hud->levelNo)) {
         replayKilled_ = -1;
         engine::Log::error("the second chance could not open the round again: " + *error);
+        return;
     }
+    // A repeated round starts its camera move at once; the second chance
+    // counts down first like a round from the menu, so that nobody leaves
+    // before the player, who has just closed an ad, has a finger down.
+    for (race::CameraFollow* camera : session_.world().findComponents<race::CameraFollow>())
+        if (camera->mainCamera) camera->move = false;
+    if (race::gamemanager* session = race::gamemanager::Instance.get()) session->StartGameMethod();
+}
+
+// Every move between rounds asks the ad controller for an interstitial; the
+// portal's pacing decides whether one may show now. When it may not, the
+// controller hears that none is ready (its callback runs at once and it
+// loads another); a click that asked for no ad leaves its readiness alone.
+bool WebGame::click(int element) {
+    if (replay_) return false;  // a replay plays its own clicks
+    const std::string path = hud_.pathOf(element);
+    auto* ads = monetisation::GoogleAdMobController::AdmobManager.get();
+    const bool heldBack = ads != nullptr && ads->canShowInterstitialad && !pacing_.breakAllowed();
+    const std::size_t asked = heldBack ? session_.ads().requests().size() : 0;
+    if (heldBack) ads->canShowInterstitialad = false;
+    const engine::Object* control = hud_.objectOf(element);
+    const bool taken = hud_.click(element);
+    if (taken && control != nullptr && control->alive()) theme_.clicked(*control);
+    if (heldBack && session_.ads().requests().size() == asked) ads->canShowInterstitialad = true;
+    if (!taken) return false;
+    recorder_.clicked(session_.world().time().realTime, path);
+    return true;
+}
+
+// The portal hears of play: a race that runs, not paused, hidden or under an ad.
+void WebGame::followGameplay() {
+    const bool racing = raceRunning();
+    if (racing_ && !racing) pacing_.roundPlayed();
+    racing_ = racing;
+    const bool playing = racing && !paused_ && !hidden_ && !adShowing_ && !quit_;
+    if (playing == gameplay_) return;
+    gameplay_ = playing;
+    WebOverlays::gameplay(playing);
 }
 
 bool WebGame::raceRunning() const {
@@ -191,8 +323,12 @@ HudRoles WebGame::roles() const {
     for (const auto* panel : {&hud->menuPanel, &hud->namePanel, &hud->winPanel, &hud->failPanel})
         if (*panel) roles.panels.push_back(panel->get());
     roles.eliminatedLabel = summary_.eliminatedLabel();
+    roles.playerName = RoundSummary::playerName();
+    // A level is two won rounds: the label says which one this is.
+    if (hud->levelText && !hud->levelText->getText().empty())
+        roles.levelLabel = hud->levelText->getText() + " \u00b7 Round " + (roundWasRepeat_ ? "2" : "1") + " of 2";
     if (secondChanceOffered()) roles.extraControl = "Second chance: watch an ad";
-    const std::vector<std::string> results = summary_.lines();
+    const std::vector<std::string> results = resultLines();
     roles.resultLines = static_cast<int>(results.size());
     for (const std::string& line : results) roles.resultCharacters = std::max(roles.resultCharacters, static_cast<int>(line.size()));
     return roles;
@@ -222,7 +358,7 @@ void WebGame::showPageParts() {
         {"hintRect", rect(layout.hint)},
         {"hintFont", layout.hintFont},
         {"resultsFont", layout.resultsFont},
-        {"results", summary_.lines()},
+        {"results", resultLines()},
         {"resultsRect", rect(layout.results)},
         {"offer", secondChanceOffered() ? rect(hud_.extraControl()) : nlohmann::json()},
     };
@@ -272,6 +408,7 @@ void WebGame::showAds() {
         // Skipped, a rewarded ad earns nothing: the network grants only what was watched.
         auto closed = [this](bool completed) {
             adOverlay_ = -1;
+            adShowing(false);
             engine::SimulatedAdSettings settings = session_.ads().settings();
             const bool grants = settings.grantReward;
             settings.grantReward = grants && completed;
@@ -281,6 +418,8 @@ void WebGame::showAds() {
             session_.ads().setSettings(settings);
             rewardWatched_ = completed;
         };
+        if (*onScreen == engine::AdFormat::Interstitial) pacing_.breakShown();
+        adShowing(true);
         adOverlay_ = *onScreen == engine::AdFormat::Rewarded
                          ? WebOverlays::showRewarded(kRewardedSeconds, closed)
                          : WebOverlays::showInterstitial(kCloseAfterSeconds, closed);
@@ -305,6 +444,18 @@ void WebGame::openFirstLevelIfBootIsEmpty() {
     if (auto error = race_app::addBootServices(world)) engine::Log::error(*error);
 }
 
+// While an ad is up the game stands still and is silent, as portals ask;
+// the time it took is not game time.
+void WebGame::adShowing(bool showing) {
+    if (showing == adShowing_) return;
+    if (showing) releaseHold();
+    adShowing_ = showing;
+    page::suspendSound(paused_ || hidden_ || adShowing_);
+    lastFrame_ = -1.0;
+    clock_.reset();
+    followGameplay();
+}
+
 MeterRanking WebGame::ranking() const {
     MeterRanking ranking;
     const race::canvasmanager* hud = race::canvasmanager::Instance.get();
@@ -319,14 +470,16 @@ MeterRanking WebGame::ranking() const {
 }
 
 void WebGame::pointer(bool down, float x, float y) {
-    if (quit_ || hidden_ || down == holding_) return;
+    if (quit_ || hidden_ || down == holding_ || replay_) return;
     holding_ = down;
+    recorder_.touched(down);
     session_.world().input().push({down ? engine::TouchEvent::Kind::Down : engine::TouchEvent::Kind::Up, {x, y}});
 }
 
 void WebGame::releaseHold() {
     if (!holding_) return;
     holding_ = false;
+    recorder_.touched(false);
     session_.world().input().push({engine::TouchEvent::Kind::Up, session_.world().input().position()});
 }
 
@@ -334,8 +487,10 @@ void WebGame::setPaused(bool paused) {
     if (paused == paused_ || quit_) return;
     if (paused) releaseHold();
     paused_ = paused;
-    page::suspendSound(paused_ || hidden_);
+    page::suspendSound(paused_ || hidden_ || adShowing_);
     lastFrame_ = -1.0;
+    clock_.reset();
+    followGameplay();
 }
 
 void WebGame::setMuted(bool muted) {
@@ -350,9 +505,11 @@ void WebGame::setHidden(bool hidden) {
     hidden_ = hidden;
     // Listeners hear "Background" or "Foreground" through the device.
     session_.device().setPaused(hidden);
-    page::suspendSound(paused_ || hidden_);
+    page::suspendSound(paused_ || hidden_ || adShowing_);
     // Time in the background is not game time.
     lastFrame_ = -1.0;
+    clock_.reset();
+    followGameplay();
 }
 
 std::string WebGame::stateJson() {
@@ -366,13 +523,25 @@ std::string WebGame::stateJson() {
         {"paused", session_.device().isPaused()},
         {"userPaused", paused_},
         {"muted", muted_},
+        {"adShowing", adShowing_},
+        {"playSinceBreak", pacing_.playSinceBreak()},
         {"hintDone", hintDone_},
         {"holding", holding_},
         {"frames", frames_},
-        {"logicMedianMs", logic_.quantile(0.5)},
-        {"logicP95Ms", logic_.quantile(0.95)},
-        {"logicSamples", logic_.count()},
+        {"pictures", pictures_},
+        {"stepMsPerFrame", logic_.logicPerFrame()},
+        {"drawMsPerFrame", logic_.drawPerFrame()},
+        {"stepMsPerStep", logic_.logicPerStep()},
+        {"measuredFrames", logic_.frames()},
+        {"input", recorder_.script()},
+        {"replaying", replay_.has_value()},
     };
+    if (raceRunning()) {
+        nlohmann::json ahead = nlohmann::json::array();
+        for (const HudRect& r : CourseView::ahead(world, page::viewport())) ahead.push_back({r.x, r.y, r.width, r.height});
+        state["courseAhead"] = std::move(ahead);
+    }
+    if (report_) state["report"] = nlohmann::json::parse(race_app::RoundReport::json({report_->result()}, session_.settings().getInt("Levels", 1)));
     return state.dump();
 }
 

@@ -4,20 +4,33 @@
 #include <string>
 #include <string_view>
 
+#include "apps/sim/HeadlessScript.h"
 #include "apps/sim/session/GameSession.h"
+#include "apps/sim/session/RoundReport.h"
 #include "apps/web/DomHudSink.h"
+#include "apps/web/FixedStepClock.h"
 #include "apps/web/FrameStats.h"
 #include "apps/web/HudView.h"
+#include "apps/web/InputRecorder.h"
+#include "apps/web/PoseInterpolator.h"
+#include "apps/web/PortalPacing.h"
 #include "apps/web/Renderer.h"
 #include "apps/web/RoundSummary.h"
 #include "apps/web/SoundCues.h"
+#include "apps/web/ThemeChoice.h"
 #include "platform/net/WebHttpClient.h"
 
 namespace race_web {
 
 /// The game in a browser page: the shared game session on the levels packed
-/// with the page, driven one frame per animation frame, drawn by the
-/// renderer, its HUD mirrored to the DOM, and the page's events fed in.
+/// with the page, stepped at the headless program's fixed frame time (as
+/// many steps an animation frame as real time asks), drawn between the last
+/// two steps, its HUD mirrored to the DOM, and the page's events fed in.
+///
+/// The page's address may ask for a seed ("?seed=7") and replay an input
+/// script of the headless program ("&replay=...", "&steps=N" to stop after
+/// N steps); what the player does is recorded in that form (stateJson's
+/// "input"), with the round's report as `race play --report json` prints it.
 class WebGame {
 public:
     /// The localStorage prefix of the game's settings; never changes between
@@ -29,11 +42,13 @@ public:
     /// Where the page's data file puts the levels.
     static constexpr const char* kLevelsFolder = "/levels";
 
+    /// The seed from the page's address, or a new one.
     WebGame();
 
     /// Opens the boot scene and starts drawing. Returns an error message.
     [[nodiscard]] std::optional<std::string> start();
-    /// One animation frame: a step of the world at the real time since the last one.
+    /// One animation frame: the fixed steps the real time since the last one
+    /// asks for, then a picture.
     void frame();
 
     // --- the page's events, between frames -------------------------------------------
@@ -49,7 +64,7 @@ public:
     void setMuted(bool muted);
     /// The fail panel's offer: a rewarded ad, then the lost round again.
     void secondChance();
-    bool click(int element) { return hud_.click(element); }
+    bool click(int element);
     void typed(int element, std::string_view text) { hud_.typed(element, text); }
 
     /// The state tests and the figures read: scene, game time, pause, frame counts
@@ -57,11 +72,16 @@ public:
     [[nodiscard]] std::string stateJson();
 
 private:
-    void step(double realSeconds);
+    void readReplay();
+    void step();
+    void afterSteps();
+    void draw();
     void openFirstLevelIfBootIsEmpty();
     [[nodiscard]] MeterRanking ranking() const;
     void attachDevice();
     void showAds();
+    void adShowing(bool showing);
+    void followGameplay();
     void showPageParts();
     void playSound();
     void forwardShares();
@@ -70,6 +90,7 @@ private:
     void followRound();
     void replayRound();
     [[nodiscard]] bool secondChanceOffered() const;
+    [[nodiscard]] std::vector<std::string> resultLines() const;
 
     engine::WebHttpClient http_;  ///< before the session: it outlives the world that uses it
     race_app::GameSession session_;
@@ -77,9 +98,19 @@ private:
     DomHudSink sink_;
     HudView hud_{sink_};
     FrameStats logic_;
+    FixedStepClock clock_;
+    PoseInterpolator poses_;
+    /// Frames since the steps a frame ran last changed (0, 1, 2 ... a frame);
+    /// blending is for a display whose frames do not each run the same steps.
+    int steadyFrames_ = 0;
+    int lastSteps_ = -1;
+    InputRecorder recorder_;
+    std::optional<race_app::HeadlessScript> replay_;  ///< the address's input, played instead of the player's
+    long long stepLimit_ = -1;  ///< the address's "steps": stepping stops there (-1: never)
+    std::optional<race_app::RoundReport> report_;
     double lastFrame_ = -1.0;
-    double renderMilliseconds_ = 0.0;
-    long long frames_ = 0;
+    long long frames_ = 0;  ///< steps of the world
+    long long pictures_ = 0;
     bool hidden_ = false;
     bool paused_ = false;
     bool muted_ = false;
@@ -96,10 +127,15 @@ private:
     bool rewardWatched_ = false;
     bool chanceGranted_ = false;  ///< the reward came: the round is replayed after this frame
     RoundSummary summary_;
+    ThemeChoice theme_{session_.settings()};
     bool holding_ = false;
     bool quit_ = false;
     bool shownFirstFrame_ = false;
     int adOverlay_ = -1;  ///< the page's overlay of the ad on screen, -1: none
+    bool adShowing_ = false;  ///< a full-screen ad is up: the game stands still and is silent
+    PortalPacing pacing_;
+    bool gameplay_ = false;   ///< what the portal was last told
+    bool racing_ = false;     ///< a race ran at the last frame
     bool bannerShown_ = false;
 };
 

@@ -7,8 +7,12 @@
 #include <utility>
 
 // clang-format off
-EM_JS(void, race_overlay_interstitial, (int id, float closeAfter), { RaceOverlays.interstitial(id, closeAfter); });
-EM_JS(void, race_overlay_rewarded, (int id, float seconds), { RaceOverlays.rewarded(id, seconds); });
+EM_JS(void, race_overlay_interstitial, (int id, float closeAfter), { RacePortal.commercialBreak(id, closeAfter); });
+EM_JS(void, race_overlay_rewarded, (int id, float seconds), { RacePortal.rewardedBreak(id, seconds); });
+EM_JS(void, race_portal_gameplay, (int playing), {
+    if (playing) RacePortal.gameplayStart();
+    else RacePortal.gameplayStop();
+});
 EM_JS(void, race_overlay_banner, (int visible), { RaceOverlays.banner(visible !== 0); });
 EM_JS(void, race_overlay_share, (const char* text), { RaceOverlays.share(UTF8ToString(text)); });
 // clang-format on
@@ -47,6 +51,8 @@ int WebOverlays::showRewarded(float seconds, Closed closed) {
     race_overlay_rewarded(id, seconds);
     return id;
 }
+
+void WebOverlays::gameplay(bool playing) { race_portal_gameplay(playing ? 1 : 0); }
 
 void WebOverlays::showBanner(bool visible) { race_overlay_banner(visible ? 1 : 0); }
 

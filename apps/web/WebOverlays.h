@@ -7,7 +7,9 @@
 namespace race_web {
 
 /// The page's overlays over the game (page/overlays.js), for the simulated
-/// ads and sharing to show themselves for real:
+/// ads and sharing to show themselves for real; full-screen ads go through
+/// the page's portal layer (page/portal.js) as its commercial and rewarded
+/// breaks:
 /// - an interstitial: a full-screen ad whose close control appears after a
 ///   short count;
 /// - a rewarded ad: a full-screen ad with a count to its reward; closed
@@ -29,6 +31,8 @@ public:
     /// Shows a rewarded ad that rewards after `seconds`; returns its id.
     static int showRewarded(float seconds, Closed closed);
     static void showBanner(bool visible);
+    /// Tells the portal the player is in a race (true) or not (menus, results, pause, ads).
+    static void gameplay(bool playing);
     static void share(std::string_view text);
 
     /// From the page: overlay `id` was closed.

@@ -69,7 +69,11 @@ EMSCRIPTEN_KEEPALIVE const char* race_state() {
 }  // extern "C"
 
 int main() {
-    engine::Log::attach([](std::string_view line, bool isError) {
+    // The game's own lines ("changecamera!!", bare numbers) mean nothing to a
+    // player: the console gets them when the address asks ("?log=1"); errors always.
+    const bool everything = race_web::page::urlParameter("log") == "1";
+    engine::Log::attach([everything](std::string_view line, bool isError) {
+        if (!isError && !everything) return;
         std::FILE* out = isError ? stderr : stdout;
         std::fwrite(line.data(), 1, line.size(), out);
         std::fputc('\n', out);

@@ -90,6 +90,8 @@ describe("delivery", () => {
             return (await fetch(link.href)).json();
         });
         assert.equal(manifest.display, "standalone");
+        // Portals show the game at any orientation: the installed game must not lock one.
+        assert.equal(manifest.orientation, undefined);
         assert.ok(manifest.icons.some((icon) => icon.sizes === "512x512" && icon.purpose === "maskable"));
         const icons = await page.evaluate(() =>
             [...document.querySelectorAll('link[rel~="icon"], link[rel="apple-touch-icon"]')].map((link) => link.href));

@@ -1,6 +1,6 @@
 // Prints the web build's figures (not a test: nothing here passes or fails):
 // time to the first frame in headless chromium, the bundle's size, and the
-// game logic's frame time in the page during a held race.
+// frames per second and the main thread's time a frame during a held race.
 //
 //   node tests/e2e/figures.mjs [loads]
 import { readdirSync, statSync } from "node:fs";
@@ -29,8 +29,10 @@ try {
     await page.waitForSelector('[data-path="Canvas/UIPanel"]', { state: "visible", timeout: 20000 });
     await page.mouse.move(200, 600);
     await page.mouse.down();
-    const begin = await state(page);
-    const end = await waitForState(page, (s) => s.time > begin.time + 20, 120000);
+    const stamp = async () => ({ ...(await state(page)), wallMs: await page.evaluate(() => performance.now()) });
+    const begin = await stamp();
+    await waitForState(page, (s) => s.time > begin.time + 20, 120000);
+    const end = await stamp();
     await page.mouse.up();
     await context.close();
 
@@ -39,9 +41,13 @@ try {
     console.log(`bundle: wasm ${bundle["race.wasm"]} + js ${bundle["race.js"]} + data ${bundle["race.data"]} ` +
                 `= ${core} bytes (${(core / 1048576).toFixed(2)} MiB); page files ` +
                 ["index.html", "page.js", "overlays.js", "style.css"].map((n) => `${n} ${bundle[n]}`).join(", "));
-    console.log(`game logic per frame in the page (last ${end.logicSamples} frames of a held race): ` +
-                `median ${end.logicMedianMs.toFixed(3)} ms, p95 ${end.logicP95Ms.toFixed(3)} ms; ` +
-                `${((end.frames - begin.frames) / (end.time - begin.time)).toFixed(1)} frames per game second`);
+    const frames = end.measuredFrames - begin.measuredFrames;
+    const seconds = (end.wallMs - begin.wallMs) / 1000;
+    // The page keeps means since it opened: the race's own are the difference of the sums.
+    const during = (mean) => (end[mean] * end.measuredFrames - begin[mean] * begin.measuredFrames) / frames;
+    console.log(`a held race in the page, ${frames} displayed frames over ${seconds.toFixed(1)} s: ` +
+                `${(frames / seconds).toFixed(1)} fps; main thread a frame: steps ${during("stepMsPerFrame").toFixed(3)} ms ` +
+                `+ picture ${during("drawMsPerFrame").toFixed(3)} ms`);
 } finally {
     await browser.close();
     await server.stop();

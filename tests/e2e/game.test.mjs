@@ -64,7 +64,7 @@ describe("the web build", () => {
             await page.reload();
             await waitForFirstFrame(page);
             await page.waitForSelector('[data-path="Canvas/NameText"]:has-text("Ada")');
-            assert.equal(await element(page, "Canvas/LevelText").textContent(), "Race 1");
+            assert.equal(await element(page, "Canvas/LevelText").textContent(), "Race 1 · Round 1 of 2");
             assert.equal(await element(page, "Canvas/NameText").textContent(), "Ada");
 
             // Every control of the menu is on screen, big enough for a finger, and apart.
@@ -190,8 +190,13 @@ describe("the web build", () => {
         await context.close();
     });
 
-    test("the remote document comes from the page's own origin", async () => {
-        const { context, page } = await openGame(shared.browser, shared.server.origin);
+    test("the remote document comes from the page's own origin; the game's log only with ?log=1", async () => {
+        const quiet = await openGame(shared.browser, shared.server.origin);
+        await startRace(quiet.page);
+        assert.deepEqual(quiet.page.lines.filter((line) => line === "changecamera!!" || line.startsWith("json{")), []);
+        await quiet.context.close();
+
+        const { context, page } = await openGame(shared.browser, shared.server.origin, phone, { query: "?log=1" });
         await page.waitForFunction(() => true);
         const deadline = Date.now() + 15000;
         while (!page.lines.some((line) => line.startsWith("json{")) && Date.now() < deadline) await page.waitForTimeout(100);
@@ -243,7 +248,8 @@ describe("the web build", () => {
     });
 
     test("holding to the end finishes the round on the win or the fail panel", async () => {
-        const { context, page } = await openGame(shared.browser, shared.server.origin);
+        // Breaks paced to none at all: the first round's end may bring one.
+        const { context, page } = await openGame(shared.browser, shared.server.origin, phone, { query: "?breaks=0" });
         await startRace(page);
         await page.mouse.move(200, 600);
         await page.mouse.down();

@@ -7,6 +7,7 @@
 //   RACE_SERVE     the command that serves a folder (default: build/native/apps/sim/race serve);
 //                  it gets "--dir DIST --port 0" and must print its http://127.0.0.1:PORT address
 //   RACE_CHROMIUM  the browser (default: chromium found on PATH)
+//   RACE_NATIVE    the native program that plays a recorded input (default: build/native/apps/sim/race)
 import { spawn } from "node:child_process";
 import { existsSync, mkdirSync, statSync } from "node:fs";
 import { delimiter, dirname, join, resolve } from "node:path";
@@ -101,9 +102,10 @@ export const desktop = { width: 1280, height: 720 };
 /// for the test to check; a request for any other origin is stopped before
 /// it leaves the machine, and kept in `context.elsewhere`.
 ///
-/// `options`: { hasTouch, isMobile, reducedMotion, initScript } for the context.
+/// `options`: { hasTouch, isMobile, reducedMotion, initScript } for the
+/// context, and `query` ("?seed=7") for the page's address.
 export async function openGame(browser, origin, viewport = phone, options = {}) {
-    const { initScript, ...contextOptions } = options;
+    const { initScript, query = "", ...contextOptions } = options;
     const context = await browser.newContext({ viewport, hasTouch: false, ...contextOptions });
     if (initScript) await context.addInitScript(initScript);
     context.elsewhere = [];
@@ -123,7 +125,7 @@ export async function openGame(browser, origin, viewport = phone, options = {}) 
         page.dialogs.push(dialog.message());
         await dialog.dismiss();
     });
-    await page.goto(origin + "/");
+    await page.goto(origin + "/" + query);
     await waitForFirstFrame(page);
     return { context, page };
 }
@@ -239,8 +241,11 @@ export async function openStoredLevel(page, n) {
     await page.reload();
     await waitForFirstFrame(page);
     await page.waitForFunction((label) => document.querySelector('[data-path="Canvas/LevelText"]')?.textContent === label,
-                               "Race " + n, { timeout: 20000 });
+                               levelLabel(n), { timeout: 20000 });
 }
+
+/// The level label of a level's first round.
+export const levelLabel = (n) => `Race ${n} · Round 1 of 2`;
 
 /// Starts the race from the menu and holds it, with a finger (`touch`, the
 /// DevTools protocol's touch events) or the mouse; resolves to `release()`.
@@ -259,4 +264,46 @@ export async function startHeldRace(page, touch) {
     await page.mouse.move(x, y);
     await page.mouse.down();
     return () => page.mouse.up();
+}
+
+/// An init script for openGame: the page's clock (performance.now and the
+/// animation frames' times) runs as a display of `hertz` would show it, one
+/// frame after another as fast as the machine draws them, so a test plays a
+/// round at 30, 60 or 144 Hz in whatever real time it takes.
+export function displayRate(hertz) {
+    return `(() => {
+        const interval = 1000 / ${hertz};
+        let now = 0;
+        let waiting = [];
+        let next = 1;
+        performance.now = () => now;
+        window.requestAnimationFrame = (callback) => {
+            const id = next++;
+            waiting.push({ id, callback });
+            if (waiting.length === 1) setTimeout(frame, 1);
+            return id;
+        };
+        window.cancelAnimationFrame = (id) => { waiting = waiting.filter((entry) => entry.id !== id); };
+        function frame() {
+            now += interval;
+            const due = waiting;
+            waiting = [];
+            for (const entry of due) entry.callback(now);
+        }
+    })();`;
+}
+
+/// Runs the native program \`race\` with arguments; resolves to its standard output.
+export function runRace(args) {
+    const program = process.env.RACE_NATIVE ?? join(repo, "build/native/apps/sim/race");
+    return new Promise((accept, refuse) => {
+        const child = spawn(program, args, { stdio: ["ignore", "pipe", "pipe"] });
+        let output = "";
+        let errors = "";
+        child.stdout.on("data", (chunk) => { output += chunk; });
+        child.stderr.on("data", (chunk) => { errors += chunk; });
+        child.once("error", refuse);
+        child.once("exit", (code) => code === 0 ? accept(output)
+                                                : refuse(new Error(`race ${args.join(" ")} exited ${code}:\n${errors}`)));
+    });
 }

@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, test } from "node:test";
-import { element, openGame, openStoredLevel, repo, roundEnd, screenshot, servedBrowser } from "./harness.mjs";
+import { element, levelLabel, openGame, openStoredLevel, repo, roundEnd, screenshot, servedBrowser } from "./harness.mjs";
 
 const shared = servedBrowser();
 
@@ -26,7 +26,7 @@ describe("the levels", () => {
         const { context, page } = await openGame(shared.browser, shared.server.origin);
         for (const n of levels) {
             await openStoredLevel(page, n);
-            assert.equal(await element(page, "Canvas/LevelText").textContent(), "Race " + n);
+            assert.equal(await element(page, "Canvas/LevelText").textContent(), levelLabel(n));
             assert.ok(await element(page, "Canvas/MenuPanel/StartButton").isVisible(), `level ${n}: no start control`);
         }
         // Past the last level the number goes on counting, on a scene of an earlier level.
@@ -53,7 +53,7 @@ describe("the levels", () => {
         const ending = await roundEnd(page);
         await page.mouse.up();
         assert.ok(["WinPanel", "FailPanel"].includes(ending));
-        assert.equal(await element(page, "Canvas/LevelText").textContent(), "Race " + n);
+        assert.equal(await element(page, "Canvas/LevelText").textContent(), levelLabel(n));
         await screenshot(page, `level-${n}-end`);
         assert.deepEqual(page.problems, []);
         await context.close();

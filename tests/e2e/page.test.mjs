@@ -16,7 +16,11 @@ const sizes = [
     ["320x480", { width: 320, height: 480 }, touch],
     ["390x844", { width: 390, height: 844 }, touch],
     ["844x390", { width: 844, height: 390 }, touch],
+    ["768x1024", { width: 768, height: 1024 }, touch],
     ["1280x800", { width: 1280, height: 800 }, {}],
+    // The extremes of the aspect ratios a portal may give the game: 9:32 and 32:9.
+    ["360x1280", { width: 360, height: 1280 }, touch],
+    ["1280x360", { width: 1280, height: 360 }, {}],
 ];
 const startButton = "Canvas/MenuPanel/StartButton";
 const raceHud = '[data-path="Canvas/UIPanel"]';
@@ -142,8 +146,16 @@ describe("the page on a phone and a desktop", () => {
             else await element(page, startButton).click();
             await page.waitForSelector(raceHud, { state: "visible", timeout: 20000 });
             await page.waitForSelector("#corner-control[data-control=pause]", { state: "visible" });
+            await waitGameSeconds(page, 1);
             const race = await visibleParts(page);
             checkLayout(race, viewport, `${label} race`);
+            // Where the next 30 m of the course are drawn, nothing of the HUD covers them.
+            const { courseAhead } = await state(page);
+            assert.ok(courseAhead.length >= 5, `${label}: the course ahead is on screen ${JSON.stringify(courseAhead)}`);
+            for (const [x, y, width, height] of courseAhead)
+                for (const part of race)
+                    assert.ok(!overlap(part, { x, y, width, height }),
+                              `${label}: ${part.kind} ${part.name} covers the course ahead at ${JSON.stringify([x, y, width, height])}`);
             assert.equal(race.filter((p) => p.kind === "meter" && p.player).length, 1, `${label}: the player's row shows`);
             for (const meter of race.filter((p) => p.kind === "meter"))
                 assert.ok(meter.height >= 20, `${label}: a meter row of ${meter.height} px`);
@@ -155,7 +167,8 @@ describe("the page on a phone and a desktop", () => {
 
     test("with touch, the release of a held run presses nothing that came up under the finger", async () => {
         const viewport = { width: 390, height: 844 };
-        const { context, page } = await openGame(shared.browser, shared.server.origin, viewport, touch);
+        // Breaks paced to none at all: the first round's end may bring one.
+        const { context, page } = await openGame(shared.browser, shared.server.origin, viewport, { ...touch, query: "?breaks=0" });
         await tap(page, startButton);
         await page.waitForSelector(raceHud, { state: "visible", timeout: 20000 });
         const session = await context.newCDPSession(page);
@@ -185,7 +198,8 @@ describe("the page on a phone and a desktop", () => {
         const results = await page.locator("#results p").allTextContents();
         assert.ok(results.length >= 2, JSON.stringify(results));
         assert.match(results[0], ending === "WinPanel" ? /You finished \d+(st|nd|rd|th)|Level \d+ cleared/ : /places filled/);
-        assert.ok(results.slice(1).join(" ").includes("You") || ending === "FailPanel", JSON.stringify(results));
+        // The player by the name the HUD shows ("Player" until one is chosen).
+        assert.ok(results.slice(1).join(" ").includes(". Player"), JSON.stringify(results));
         if (ending === "WinPanel")
             assert.match(await element(page, "Canvas/EliminatedText").textContent(), / is eliminated$/);
         checkLayout(await visibleParts(page), viewport, "results");
@@ -198,7 +212,7 @@ describe("the page on a phone and a desktop", () => {
         await context.close();
     });
 
-    test("sound starts with the first touch, cues the countdown, mutes, and stops in a hidden tab", async () => {
+    test("sound starts with the first touch, cues the countdown, mutes, and stops within 2 s in a hidden tab", async () => {
         const { context, page } = await openGame(shared.browser, shared.server.origin, { width: 390, height: 844 }, touch);
         assert.equal((await audio(page)).state, "none", "no audio before the player touches the page");
         await page.touchscreen.tap(195, 420);
@@ -232,17 +246,30 @@ describe("the page on a phone and a desktop", () => {
         await touchUp(session);
         await page.waitForFunction(() => !RaceAudio.stats().loops.includes("footsteps"));
 
+        await touchDown(session, 195, 600);
+        await page.waitForFunction(() => RaceAudio.stats().loops.includes("footsteps"));
         await page.evaluate(() => {
             Object.defineProperty(document, "visibilityState", { configurable: true, get: () => "hidden" });
             document.dispatchEvent(new Event("visibilitychange"));
         });
-        await page.waitForFunction(() => RaceAudio.stats().state === "suspended");
+        await page.waitForFunction(() => RaceAudio.stats().state === "suspended", null, { timeout: 2000 });
+        const hidden = await state(page);
+        assert.equal(hidden.paused, true);
+        assert.equal(hidden.holding, false);
+        await page.waitForTimeout(300);
+        assert.equal((await state(page)).time, hidden.time, "the race stands still while hidden");
+        await touchUp(session);
         await context.close();
     });
 
-    test("with mouse and keyboard: the hint until the first run, and a pause that stops time and the hold", async () => {
+    test("with mouse and keyboard: the controls take the focus, the hint until the first run, and a pause that stops time and the hold, with the sound control", async () => {
         const { context, page } = await openGame(shared.browser, shared.server.origin, { width: 1280, height: 800 });
-        await element(page, startButton).click();
+        // The keyboard alone reaches the start: a menu control has the focus, Tab goes on to the others.
+        const focused = () => page.evaluate(() => document.activeElement?.dataset?.path ?? document.activeElement?.id ?? "");
+        await page.waitForFunction(() => document.activeElement?.matches?.("#hud button"));
+        for (let i = 0; i < 12 && (await focused()) !== startButton; i++) await page.keyboard.press("Tab");
+        assert.equal(await focused(), startButton);
+        await page.keyboard.press("Space");
         await page.waitForSelector(raceHud, { state: "visible", timeout: 20000 });
         const hint = page.locator("#hint");
         await hint.waitFor({ state: "visible" });
@@ -259,7 +286,13 @@ describe("the page on a phone and a desktop", () => {
         assert.equal((await state(page)).time, paused.time, "game time stood still");
         await page.keyboard.up("Space");
         await screenshot(page, "paused");
-        await page.locator("[data-overlay=pause] button").click();
+        const sound = page.locator("[data-overlay=pause] [data-control=sound]");
+        await sound.click();
+        assert.equal((await state(page)).muted, true);
+        assert.equal(await sound.textContent(), "Sound: off");
+        await sound.click();
+        assert.equal((await state(page)).muted, false);
+        await page.locator("[data-overlay=pause] button", { hasText: "Resume" }).click();
         await waitGameSeconds(page, 0.2);
         assert.equal((await state(page)).userPaused, false);
         // Once run, the hint is gone for good.
@@ -276,7 +309,11 @@ describe("the page on a phone and a desktop", () => {
         await element(page, "Canvas/MenuPanel/ShareButton").click();
         const toast = page.locator(".toast");
         await toast.waitFor({ state: "visible", timeout: 5000 });
-        assert.ok((await toast.textContent()).length > 0);
+        // It says what it did with the whole text, and covers no control.
+        assert.match(await toast.textContent(), /^(Copied to paste anywhere|Copy this to share it): Can you outrun them all\?/);
+        const over = await toast.boundingBox();
+        for (const part of (await visibleParts(page)).filter((p) => p.kind === "control"))
+            assert.ok(!overlap(part, over), `the toast covers ${part.name}`);
         await screenshot(page, "share-toast");
 
         const opened = context.waitForEvent("page");
@@ -284,6 +321,26 @@ describe("the page on a phone and a desktop", () => {
         await opened;
         await page.waitForTimeout(300);
         assert.deepEqual(context.elsewhere, ["https://racestudio.games/elimination-race/rate"]);
+        await context.close();
+    });
+
+    test("a theme chosen stays chosen: shown as selected, and again after a reload", async () => {
+        const { context, page } = await openGame(shared.browser, shared.server.origin, { width: 1280, height: 800 });
+        await page.evaluate(() => localStorage.setItem("race-game/Levels", "i:2"));  // the level with themes
+        await page.reload();
+        await page.waitForSelector("body[data-first-frame]", { state: "attached" });
+        const night = element(page, "Canvas/MenuPanel/NightButton");
+        await night.waitFor({ state: "visible" });
+        assert.equal(await night.getAttribute("aria-pressed"), null);
+        await night.click();
+        await page.waitForFunction(() => document.querySelector('[data-path="Canvas/MenuPanel/NightButton"]')
+            ?.getAttribute("aria-pressed") === "true");
+        assert.equal(await element(page, "Canvas/MenuPanel/SunsetButton").getAttribute("aria-pressed"), null);
+        await screenshot(page, "theme-chosen");
+        await page.reload();
+        await page.waitForSelector("body[data-first-frame]", { state: "attached" });
+        await page.waitForFunction(() => document.querySelector('[data-path="Canvas/MenuPanel/NightButton"]')
+            ?.getAttribute("aria-pressed") === "true", null, { timeout: 10000 });
         await context.close();
     });
 

@@ -58,13 +58,15 @@ var RaceOverlays = (function () {
     }
 
     return {
-        /// An interstitial: its close control appears once the count is over.
-        interstitial: function (id, closeAfterSeconds) {
+        /// An interstitial: its close control appears once the count is over;
+        /// `onClosed` (optional) runs at its close, before the game hears of it.
+        interstitial: function (id, closeAfterSeconds, onClosed) {
             adCard("interstitial", "Advertisement", closeAfterSeconds, function (count, left) {
                 count.textContent = left > 0 ? "You can close this in " + left + " s" : "";
             }, function (overlay, card) {
                 var button = closeButton("Close ad", function () {
                     dismiss(overlay);
+                    if (onClosed) onClosed();
                     closed(id, true);
                 });
                 card.appendChild(button);
@@ -73,7 +75,8 @@ var RaceOverlays = (function () {
         },
 
         /// A rewarded ad: skipping gives no reward; watched to the end, it does.
-        rewarded: function (id, seconds) {
+        /// `onClosed(watched)` (optional) runs at its close, before the game hears of it.
+        rewarded: function (id, seconds, onClosed) {
             var finished = false;
             var overlay = adCard("rewarded", "Watch to earn your reward", seconds, function (count, left) {
                 count.textContent = left > 0 ? "Reward in " + left + " s" : "Reward earned!";
@@ -83,6 +86,7 @@ var RaceOverlays = (function () {
             });
             var skip = closeButton("Skip (no reward)", function () {
                 dismiss(overlay);
+                if (onClosed) onClosed(finished);
                 closed(id, finished);
             });
             overlay.querySelector(".ad-card").appendChild(skip);
@@ -105,11 +109,16 @@ var RaceOverlays = (function () {
 
         /// Shares a text with the browser's share sheet, else copies it.
         share: function (text) {
+            // What the toast says is what happened: the whole text copied, or shown to copy by hand.
+            if (!text) {
+                RaceOverlays.toast("There is nothing to share yet");
+                return;
+            }
             function copy() {
                 var copied = navigator.clipboard && navigator.clipboard.writeText
                     ? navigator.clipboard.writeText(text) : Promise.reject(new Error("no clipboard"));
-                copied.then(function () { RaceOverlays.toast("Link copied: paste it to share"); },
-                            function () { RaceOverlays.toast("Share this: " + text); });
+                copied.then(function () { RaceOverlays.toast("Copied to paste anywhere: " + text); },
+                            function () { RaceOverlays.toast("Copy this to share it: " + text); });
             }
             if (navigator.share && (!navigator.canShare || navigator.canShare({ text: text }))) {
                 navigator.share({ text: text }).then(function () { RaceOverlays.toast("Thanks for sharing!"); },
@@ -122,7 +131,7 @@ var RaceOverlays = (function () {
             copy();
         },
 
-        /// A short message at the bottom of the screen.
+        /// A short message near the top of the screen, over no control; taps go through it.
         toast: function (text) {
             document.querySelectorAll(".toast").forEach(function (old) { old.remove(); });
             var note = make("div", "toast", text);

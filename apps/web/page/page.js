@@ -141,9 +141,13 @@ var RacePage = (function () {
             if (maxLength > 0) record.element.maxLength = maxLength * 4;  // code points, up to 4 code units each
             else record.element.removeAttribute("maxlength");
         },
-        button: function (id, enabled) {
+        button: function (id, enabled, selected) {
             var record = elements.get(id);
-            if (record) record.element.disabled = !enabled;
+            if (!record) return;
+            record.element.disabled = !enabled;
+            record.element.classList.toggle("is-selected", selected);
+            if (selected) record.element.setAttribute("aria-pressed", "true");
+            else record.element.removeAttribute("aria-pressed");
         },
         remove: function (id) {
             var record = elements.get(id);
@@ -323,14 +327,44 @@ var RacePage = (function () {
             resume.className = "overlay-close";
             resume.textContent = "Resume";
             resume.addEventListener("click", function () { pause(false); });
+            // The sound control of the menu, reachable in a race too.
+            var sound = document.createElement("button");
+            sound.type = "button";
+            sound.className = "overlay-close pause-sound";
+            sound.dataset.control = "sound";
+            var showSound = function () {
+                sound.textContent = muted ? "Sound: off" : "Sound: on";
+                sound.setAttribute("aria-pressed", muted ? "true" : "false");
+            };
+            sound.addEventListener("click", function () {
+                Module._race_set_muted(muted ? 0 : 1);
+                showSound();
+            });
+            showSound();
             pausedOverlay.appendChild(heading);
             pausedOverlay.appendChild(resume);
+            pausedOverlay.appendChild(sound);
             pausedOverlay.shownAt = performance.now();
             document.getElementById("overlays").appendChild(pausedOverlay);
             resume.focus();
         } else if (!on && pausedOverlay) {
             pausedOverlay.remove();
             pausedOverlay = null;
+        }
+    }
+
+    /// With nothing focused (the control that had it went with its panel),
+    /// the first control on screen takes the focus, so that the keyboard
+    /// (Tab, Enter, Space) reaches the menu and the results as it does the rest.
+    function focusFirstControl() {
+        var current = document.activeElement;
+        if (current && current !== document.body && current.checkVisibility && current.checkVisibility()) return;
+        var controls = document.querySelectorAll("#hud button, #second-chance");
+        for (var i = 0; i < controls.length; i++) {
+            if (controls[i].checkVisibility() && !controls[i].disabled) {
+                controls[i].focus({ preventScroll: true });
+                return;
+            }
         }
     }
 
@@ -441,6 +475,7 @@ var RacePage = (function () {
             showOffer(parts.offer);
             results.style.fontSize = parts.resultsFont + "px";
             if (parts.control !== "pause" && pausedOverlay) pause(false);
+            focusFirstControl();
         },
         setMuted: function (on) {
             muted = on;

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <cmath>
+#include <tuple>
 #include <vector>
 
+#include "apps/web/FixedStepClock.h"
 #include "apps/web/FrameStats.h"
 #include "apps/web/MeshFactory.h"
 #include "apps/web/RunnerPose.h"
@@ -130,15 +133,44 @@ TEST(RunnerPoseTest, FiguresStandOnTheirFeetLieDownAndMove) {
     EXPECT_EQ(difference(poseFor("run", 0.4f), poseFor("run", 0.4f)), 0.0f);
 }
 
-TEST(FrameStatsTest, QuantilesOfTheLatestFrames) {
-    FrameStats stats(4);
-    EXPECT_EQ(stats.quantile(0.5), 0.0);
-    for (double ms : {100.0, 1.0, 2.0, 3.0, 4.0}) stats.add(ms);  // the 100 has gone
-    EXPECT_EQ(stats.count(), 4u);
-    EXPECT_EQ(stats.total(), 5u);
-    EXPECT_EQ(stats.quantile(0.5), 2.0);
-    EXPECT_EQ(stats.quantile(1.0), 4.0);
-    EXPECT_EQ(stats.quantile(0.0), 1.0);
+TEST(FrameStatsTest, SumsEveryFrameAndStep) {
+    FrameStats stats;
+    EXPECT_EQ(stats.logicPerFrame(), 0.0);
+    EXPECT_EQ(stats.logicPerStep(), 0.0);
+    // A 144 Hz display: frames with no step draw only.
+    for (auto [logic, draw, steps] : {std::tuple{0.0, 0.1, 0}, {0.3, 0.2, 1}, {0.0, 0.1, 0}, {0.5, 0.2, 2}})
+        stats.add(logic, draw, steps);
+    stats.add(-0.1, -0.1, 0);  // a clock that went back adds nothing but the frame
+    EXPECT_EQ(stats.frames(), 5);
+    EXPECT_EQ(stats.steps(), 3);
+    EXPECT_DOUBLE_EQ(stats.logicPerFrame(), 0.8 / 5);
+    EXPECT_DOUBLE_EQ(stats.drawPerFrame(), 0.6 / 5);
+    EXPECT_DOUBLE_EQ(stats.logicPerStep(), 0.8 / 3);
+}
+
+TEST(FixedStepClockTest, WholeStepsAtAnyDisplayRate) {
+    // One second of frames at each rate gives 60 steps, give or take the one carried over.
+    for (const double hertz : {30.0, 60.0, 144.0, 59.94}) {
+        FixedStepClock clock;
+        int steps = 0;
+        for (int frame = 0; frame < static_cast<int>(hertz * 10.0); ++frame) {
+            steps += clock.advance(1.0 / hertz);
+            EXPECT_GE(clock.blend(), 0.0);
+            EXPECT_LT(clock.blend(), 1.0);
+        }
+        EXPECT_NEAR(steps, 600, 1) << hertz << " Hz";
+    }
+}
+
+TEST(FixedStepClockTest, AStalledTabRunsABoundedNumberOfSteps) {
+    FixedStepClock clock;
+    EXPECT_EQ(clock.advance(5.0), FixedStepClock::kMaxStepsPerFrame);
+    EXPECT_EQ(clock.blend(), 0.0);  // the rest of the stall is dropped
+    EXPECT_EQ(clock.advance(1.0 / 60.0), 1);
+    for (const double bad : {0.0, -1.0, std::nan("")}) EXPECT_EQ(clock.advance(bad), 0);
+    clock.advance(0.01);
+    clock.reset();
+    EXPECT_EQ(clock.blend(), 0.0);
 }
 
 }  // namespace

@@ -121,16 +121,52 @@ TEST(HudLayout, MeterRowsThatDoNotFitGiveWayAndThePlayersRowStays) {
     EXPECT_EQ(shown.back(), in.playerMeter);
     EXPECT_EQ(playerY, lowest);
 
-    // With room for all, every row shows in ranking order, top down.
-    in.viewport = {390, 844};
-    const HudLayoutResult roomy = layoutHud(in);
-    float last = -1.0f;
-    for (int key : in.meters) {
-        const HudPlacement* place = roomy.find(key);
-        ASSERT_NE(place, nullptr);
-        EXPECT_TRUE(place->visible);
-        EXPECT_GT(place->rect.y, last);
-        last = place->rect.y;
+    // During a race, with room for all: only the leaders and the player, in
+    // ranking order, top down; in portrait at the left edge, clear of the
+    // middle where the course ahead is drawn.
+    for (const glm::vec2 size : {glm::vec2{390, 844}, glm::vec2{844, 390}}) {
+        in.viewport = size;
+        const HudLayoutResult roomy = layoutHud(in);
+        std::vector<int> rows;
+        float last = -1.0f;
+        for (int key : in.meters) {
+            const HudPlacement* place = roomy.find(key);
+            ASSERT_NE(place, nullptr);
+            if (!place->visible) continue;
+            rows.push_back(key);
+            EXPECT_GT(place->rect.y, last);
+            last = place->rect.y;
+        }
+        EXPECT_EQ(rows, (std::vector<int>{in.meters[0], in.meters[1], in.playerMeter})) << size.x;
+        if (size.x < size.y) EXPECT_LE(roomy.meterBlock.x + roomy.meterBlock.width, kCompactWidth * size.x + 8.0f);
+    }
+}
+
+TEST(HudLayout, TheRankingMovesOffTheCourseAheadAndStaysWhereItWentWhileClear) {
+    for (const glm::vec2 size : {glm::vec2{390, 844}, glm::vec2{844, 390}}) {
+        HudLayoutInput in = race();
+        in.viewport = size;
+        const HudRect usual = layoutHud(in).meterBlock;
+        // A bend draws the course ahead over the ranking's usual place.
+        in.keepClear = {{usual.x + 10, usual.y + 10, 40, 40}};
+        const HudLayoutResult moved = layoutHud(in);
+        EXPECT_NE(moved.meterPlace, 0) << size.x;
+        const HudRect& block = moved.meterBlock;
+        for (const HudRect& area : in.keepClear)
+            EXPECT_FALSE(block.x < area.x + area.width && area.x < block.x + block.width &&
+                         block.y < area.y + area.height && area.y < block.y + block.height) << size.x;
+        for (const auto& [key, place] : moved.items)
+            if (key >= 200 && place.visible) {
+                EXPECT_GE(place.rect.y, block.y) << size.x;
+                EXPECT_LE(place.rect.y + place.rect.height, block.y + block.height + 0.5f) << size.x;
+            }
+        // The course goes on, away from the usual place: the ranking stays where it went.
+        in.keepClear = {};
+        in.meterPlace = moved.meterPlace;
+        EXPECT_EQ(layoutHud(in).meterPlace, moved.meterPlace);
+        // Nowhere clear: it keeps its place.
+        in.keepClear = {{0, 0, size.x, size.y}};
+        EXPECT_EQ(layoutHud(in).meterPlace, moved.meterPlace);
     }
 }
 
