@@ -257,7 +257,9 @@ void WebGame::replayRound() {
     race::gamemanager::levelRepeat = true;
     race::gamemanager::destroyObject = roundRemoved_;
     replayKilled_ = roundKilled_;
-    if (auto error = session_.world().openScene(hud->levelNo)) {
+    // The scene now playing, not the level number: past the handmade levels a
+    // level plays on another scene (a made one, or an earlier level's).
+    if (auto error = session_.world().openScene(session_.world().activeSceneIndex())) {
         replayKilled_ = -1;
         engine::Log::error("the second chance could not open the round again: " + *error);
         return;
