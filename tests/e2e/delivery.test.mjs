@@ -50,7 +50,7 @@ async function holdToRun(page) {
 }
 
 describe("delivery", () => {
-    test("a first visit comes compressed, under 500 KB on the wire, and the reload plays offline", async () => {
+    test("a first visit comes compressed, under 600 KB on the wire, and the reload plays offline", async () => {
         const { context, page, responses } = await firstVisit();
         // The worker is registered once the game has started; offline needs it in charge.
         await page.evaluate(async () => {
@@ -71,7 +71,11 @@ describe("delivery", () => {
         const bytes = await bytesOnTheWire(responses);
         console.log(`first load: ${bytes} bytes on the wire over ${responses.length} responses ` +
                     `(${big.map((r) => `${r.url().split("/").at(-1)} ${r.headers()["content-encoding"]}`).join(", ")})`);
-        assert.ok(bytes < 500 * 1024, `${bytes} bytes on the wire`);
+        // The budget of a first visit on a phone. It was 500 KB until the page
+        // came to make levels past the twelfth itself (the maker and the level
+        // checks it runs, about 77 KB compressed), to step and record input
+        // scripts and to read run records: about 520 KB now.
+        assert.ok(bytes < 600 * 1024, `${bytes} bytes on the wire`);
 
         await context.setOffline(true);
         await page.reload();
