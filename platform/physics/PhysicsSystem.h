@@ -10,6 +10,10 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 
+namespace engine::physics {
+class WorldState;
+}
+
 namespace engine {
 
 class World;
@@ -90,6 +94,7 @@ private:
 
     World& world_;
     physics::PhysicsWorld physics_;
+    physics::WorldState& state_;  // physics_'s inside: the sync's queries inline
     std::vector<Ref<RigidBody>> bodies_;
     std::vector<Ref<Collider>> colliders_;
     std::unordered_map<std::uint64_t, Ref<Collider>> bySerial_;
