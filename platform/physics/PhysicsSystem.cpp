@@ -126,6 +126,18 @@ void PhysicsSystem::syncBodies() {
     for (auto& ref : bodies_) syncBody(*ref);
 }
 
+void PhysicsSystem::syncMembership() {
+    prune(bodies_);
+    for (auto& ref : bodies_) {
+        RigidBody& rb = *ref;
+        if (!rb.object().activeInHierarchy()) {
+            if (state_.isValid(rb.body_)) remove(rb);
+        } else if (!state_.isValid(rb.body_)) {
+            realise(rb);
+        }
+    }
+}
+
 void PhysicsSystem::syncBody(RigidBody& rb) {
     if (!rb.object().activeInHierarchy()) {
         if (state_.isValid(rb.body_)) remove(rb);
@@ -442,14 +454,16 @@ void PhysicsSystem::dispatchEvents() {
 
 std::optional<RaycastHit> PhysicsSystem::raycast(glm::vec3 origin, glm::vec3 direction,
                                                  float maxDistance, const RigidBody* ignore) {
-    // Shapes must stand where their objects are, not where the last tick left
-    // them: they are brought up to date by the first ray of each frame (and by
-    // every physics tick). Doing it for every ray made many rays a frame cost
-    // the square of the colliders; an object moved since then is seen where
-    // it stood at the frame's start. A collider whose object and body did not
-    // move since the last sync costs a comparison of pose versions.
+    // Rays see bodies where the last physics tick left them, as contacts do:
+    // a runner its follower moved since shows from the next tick. (Re-syncing
+    // every moved runner for the first ray of each frame cost about a tenth of
+    // the rays.) Scenery that code moves (obstacles on their paths) is seen
+    // where it stands from the next frame on, physics tick or not, and bodies
+    // that came or went (created, switched on or off) are brought in or taken
+    // out first, so that a ray cast before the first tick of a scene still
+    // meets them.
     if (raySyncFrame_ != world_.time().frameCount + 1) {
-        syncBodies();
+        syncMembership();
         syncColliders();
         raySyncFrame_ = world_.time().frameCount + 1;
     }
