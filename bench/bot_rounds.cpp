@@ -55,6 +55,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "cannot write the %d-runner level\n", runners);
             return 1;
         }
+        // One round first, untimed: node compiles the module in tiers, and its
+        // first rounds would time the compiler.
+        if (playRounds(*folder, 1) < 0.0) return 1;
         std::vector<double> runs;
         double gameSeconds = 0.0;
         for (int run = 0; run < 5; ++run) {

@@ -76,7 +76,7 @@ void LevelOneFrame(benchmark::State& state) {
     }
     state.counters["restarts"] = static_cast<double>(restarts);
 }
-BENCHMARK(LevelOneFrame)->ArgName("runners")->Arg(6)->Arg(50)->Iterations(3000)
+BENCHMARK(LevelOneFrame)->ArgName("runners")->Arg(6)->Arg(50)->Arg(200)->Iterations(3000)
     ->Unit(benchmark::kMicrosecond);
 
 // A whole round played by the bot, scene load included; a new seed each

@@ -297,6 +297,12 @@ void Object::rotateAround(glm::vec3 point, glm::vec3 axis, float degrees) {
 
 // --- components -------------------------------------------------------------------
 
+void Object::setTag(std::string tag) {
+    if (tag == tag_) return;
+    tag_ = std::move(tag);
+    world_->hierarchyChanged();
+}
+
 Component& Object::addComponent(std::unique_ptr<Component> component) {
     Component& added = *component;
     added.object_ = this;

@@ -31,7 +31,8 @@ public:
     [[nodiscard]] const std::string& name() const noexcept { return name_; }
     void setName(std::string name) { name_ = std::move(name); }
     [[nodiscard]] const std::string& tag() const noexcept { return tag_; }
-    void setTag(std::string tag) { tag_ = std::move(tag); }
+    /// Tag searches look at the hierarchy: a new tag counts as a change of it.
+    void setTag(std::string tag);
     [[nodiscard]] bool compareTag(std::string_view tag) const noexcept { return tag_ == tag; }
     [[nodiscard]] World& world() const noexcept { return *world_; }
 

@@ -8,6 +8,7 @@
 #include "platform/core/World.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/physics/WorldState.h"
 
 namespace engine {
 
@@ -30,7 +31,7 @@ void prune(std::vector<Ref<T>>& list) {
 }  // namespace
 
 PhysicsSystem::PhysicsSystem(World& world, const physics::WorldDef& def)
-    : world_(world), physics_(def) {
+    : world_(world), physics_(def), state_(physics_.state()) {
     world_.setService<PhysicsSystem>(this);
     world_.setPhysicsStep([this](float dt) { step(dt); });
 }
@@ -56,7 +57,7 @@ void PhysicsSystem::add(RigidBody& body) {
 }
 
 void PhysicsSystem::realise(RigidBody& rb) {
-    if (physics_.isValid(rb.body_) || !rb.object().activeInHierarchy()) return;
+    if (state_.isValid(rb.body_) || !rb.object().activeInHierarchy()) return;
     physics::BodyDef def;
     def.type = typeOf(rb);
     def.position = rb.object().position();
@@ -68,10 +69,10 @@ void PhysicsSystem::realise(RigidBody& rb) {
     def.angularDrag = rb.angularDrag;
     def.useGravity = rb.useGravity;
     def.freezeRotation = glm::bvec3(rb.freezeRotation);
-    rb.body_ = physics_.createBody(def);
+    rb.body_ = state_.createBody(def);
     if (rb.body_.isNull()) {
         Log::error("physics: body of " + rb.object().path() + " refused: " +
-                   std::string(physics_.lastError()));
+                   std::string(state_.lastError()));
         return;
     }
     ++bodiesVersion_;  // colliders that found no live body may find this one now
@@ -82,10 +83,10 @@ void PhysicsSystem::realise(RigidBody& rb) {
 }
 
 void PhysicsSystem::remove(RigidBody& rb) {
-    if (physics_.isValid(rb.body_)) {
-        rb.velocity_ = physics_.velocity(rb.body_);
-        rb.angularVelocity_ = physics_.angularVelocity(rb.body_);
-        physics_.destroyBody(rb.body_);  // its shapes go with it
+    if (state_.isValid(rb.body_)) {
+        rb.velocity_ = state_.velocity(rb.body_);
+        rb.angularVelocity_ = state_.angularVelocity(rb.body_);
+        state_.destroyBody(rb.body_);  // its shapes go with it
         ++bodiesVersion_;
     }
     rb.body_ = {};
@@ -106,7 +107,7 @@ void PhysicsSystem::remove(Collider& collider) {
 }
 
 void PhysicsSystem::refreshTrigger(Collider& collider) {
-    if (physics_.isValid(collider.shape_)) physics_.setTrigger(collider.shape_, collider.isTrigger);
+    if (state_.isValid(collider.shape_)) state_.setTrigger(collider.shape_, collider.isTrigger);
 }
 
 // --- the step -------------------------------------------------------------------------
@@ -115,7 +116,7 @@ void PhysicsSystem::step(float dt) {
     syncBodies();
     syncColliders();
     raySyncFrame_ = 0;  // the step moves things: the next ray syncs again
-    physics_.step(dt);
+    state_.step(dt);
     writeBack();
     dispatchEvents();
 }
@@ -125,13 +126,25 @@ void PhysicsSystem::syncBodies() {
     for (auto& ref : bodies_) syncBody(*ref);
 }
 
+void PhysicsSystem::syncMembership() {
+    prune(bodies_);
+    for (auto& ref : bodies_) {
+        RigidBody& rb = *ref;
+        if (!rb.object().activeInHierarchy()) {
+            if (state_.isValid(rb.body_)) remove(rb);
+        } else if (!state_.isValid(rb.body_)) {
+            realise(rb);
+        }
+    }
+}
+
 void PhysicsSystem::syncBody(RigidBody& rb) {
     if (!rb.object().activeInHierarchy()) {
-        if (physics_.isValid(rb.body_)) remove(rb);
+        if (state_.isValid(rb.body_)) remove(rb);
         return;
     }
-    if (!physics_.isValid(rb.body_)) realise(rb);
-    if (!physics_.isValid(rb.body_)) return;
+    if (!state_.isValid(rb.body_)) realise(rb);
+    if (!state_.isValid(rb.body_)) return;
     // Code may have moved the object or changed the fields since the last
     // step. An unchanged pose version means an unchanged pose: nothing to read.
     if (!rb.poseRead_ || rb.object().poseVersion() != rb.lastPoseVersion_) {
@@ -140,20 +153,20 @@ void PhysicsSystem::syncBody(RigidBody& rb) {
         const bool moved = position != rb.lastPosition_;
         const bool turned = rotation != rb.lastRotation_;
         if (moved || turned)
-            physics_.setPose(rb.body_, moved ? &position : nullptr, turned ? &rotation : nullptr);
+            state_.setPose(rb.body_, moved ? &position : nullptr, turned ? &rotation : nullptr);
         rb.lastPosition_ = position;
         rb.lastRotation_ = rotation;
         rememberPose(rb);
     }
     // Setting the type drops the forces added for the next step: only on a change.
-    if (physics_.bodyType(rb.body_) != typeOf(rb)) physics_.setBodyType(rb.body_, typeOf(rb));
+    if (state_.bodyType(rb.body_) != typeOf(rb)) state_.setBodyType(rb.body_, typeOf(rb));
     const RigidBody::Fields fields{rb.mass, rb.drag, rb.angularDrag, rb.useGravity, rb.freezeRotation};
     if (rb.fieldsPushed_ && fields == rb.pushed_) return;
-    physics_.setMass(rb.body_, rb.mass);
-    physics_.setLinearDrag(rb.body_, rb.drag);
-    physics_.setAngularDrag(rb.body_, rb.angularDrag);
-    physics_.setUseGravity(rb.body_, rb.useGravity);
-    physics_.setFreezeRotation(rb.body_, glm::bvec3(rb.freezeRotation));
+    state_.setMass(rb.body_, rb.mass);
+    state_.setLinearDrag(rb.body_, rb.drag);
+    state_.setAngularDrag(rb.body_, rb.angularDrag);
+    state_.setUseGravity(rb.body_, rb.useGravity);
+    state_.setFreezeRotation(rb.body_, glm::bvec3(rb.freezeRotation));
     rb.pushed_ = fields;
     rb.fieldsPushed_ = true;
 }
@@ -165,7 +178,7 @@ void PhysicsSystem::rememberPose(RigidBody& rb) {
 
 RigidBody* PhysicsSystem::findBody(const Collider& collider) const {
     RigidBody* body = collider.attachedRigidbody();
-    return body != nullptr && physics_.isValid(body->body_) ? body : nullptr;
+    return body != nullptr && state_.isValid(body->body_) ? body : nullptr;
 }
 
 physics::Pose PhysicsSystem::shapePose(const Collider& collider, const RigidBody* body) const {
@@ -319,7 +332,7 @@ void PhysicsSystem::syncCollider(Collider& c) {
     }
     RigidBody* body = findBody(c);
     const bool bodyChanged = c.body_.get() != body;
-    if (!physics_.isValid(c.shape_) || bodyChanged) {
+    if (!state_.isValid(c.shape_) || bodyChanged) {
         destroyShape(c);
         createShape(c, body);
         return;
@@ -329,7 +342,7 @@ void PhysicsSystem::syncCollider(Collider& c) {
     const physics::Pose pose = shapePose(c, body);
     rememberPoseInputs(c, body);
     if (!samePose(pose, c.lastPose_)) {
-        physics_.setShapeTransform(c.shape_, pose.position, pose.rotation);
+        state_.setShapeTransform(c.shape_, pose.position, pose.rotation);
         c.lastPose_ = pose;
     }
 }
@@ -355,18 +368,18 @@ void PhysicsSystem::createShape(Collider& collider, RigidBody* body) {
     def.rotation = pose.rotation;
     def.isTrigger = collider.isTrigger;
     def.userId = collider.serial_;
-    collider.shape_ = body != nullptr ? physics_.createShape(body->body_, def)
-                                      : physics_.createStaticShape(def);
+    collider.shape_ = body != nullptr ? state_.createShape(body->body_, def)
+                                      : state_.createStaticShape(def);
     collider.body_.reset(body);
     collider.lastPose_ = pose;
     rememberPoseInputs(collider, body);
     if (collider.shape_.isNull())
         Log::error("physics: collider of " + collider.object().path() + " refused: " +
-                   std::string(physics_.lastError()));
+                   std::string(state_.lastError()));
 }
 
 void PhysicsSystem::destroyShape(Collider& collider) {
-    if (physics_.isValid(collider.shape_)) physics_.destroyShape(collider.shape_);
+    if (state_.isValid(collider.shape_)) state_.destroyShape(collider.shape_);
     collider.shape_ = {};
     collider.body_.reset();
     collider.poseKnown_ = false;
@@ -375,9 +388,9 @@ void PhysicsSystem::destroyShape(Collider& collider) {
 void PhysicsSystem::writeBack() {
     for (auto& ref : bodies_) {
         RigidBody* rb = ref.get();
-        if (rb == nullptr || !physics_.isValid(rb->body_)) continue;
-        rb->lastPosition_ = physics_.position(rb->body_);
-        rb->lastRotation_ = physics_.rotation(rb->body_);
+        if (rb == nullptr || !state_.isValid(rb->body_)) continue;
+        rb->lastPosition_ = state_.position(rb->body_);
+        rb->lastRotation_ = state_.rotation(rb->body_);
         rb->object().setPosition(rb->lastPosition_);
         rb->object().setRotation(rb->lastRotation_);
         // setPosition goes through the parent's matrix: read back what the object holds.
@@ -390,8 +403,8 @@ void PhysicsSystem::writeBack() {
 // --- events ---------------------------------------------------------------------------
 
 Collider* PhysicsSystem::colliderOf(physics::ShapeId shape) const {
-    if (!physics_.isValid(shape)) return nullptr;
-    const auto it = bySerial_.find(physics_.shapeUserId(shape));
+    if (!state_.isValid(shape)) return nullptr;
+    const auto it = bySerial_.find(state_.shapeUserId(shape));
     return it == bySerial_.end() ? nullptr : it->second.get();
 }
 
@@ -417,10 +430,10 @@ void PhysicsSystem::deliver(Collider& receiver, Collider& other, std::uint32_t h
 void PhysicsSystem::dispatchEvents() {
     // Handlers may destroy colliders or change the world: work from copies and
     // look every collider up again before each delivery.
-    const std::vector<physics::TriggerBeginEvent> triggers(physics_.triggerBeginEvents().begin(),
-                                                           physics_.triggerBeginEvents().end());
+    const std::vector<physics::TriggerBeginEvent> triggers(state_.triggerBeginEvents().begin(),
+                                                           state_.triggerBeginEvents().end());
     const std::vector<physics::CollisionBeginEvent> collisions(
-        physics_.collisionBeginEvents().begin(), physics_.collisionBeginEvents().end());
+        state_.collisionBeginEvents().begin(), state_.collisionBeginEvents().end());
     const auto onTrigger = [](Component& c, Collider& other) { c.onTriggerEnter(other); };
     const auto onCollision = [](Component& c, Collider& other) { c.onCollisionEnter(other); };
     for (const auto& e : triggers) {
@@ -441,20 +454,22 @@ void PhysicsSystem::dispatchEvents() {
 
 std::optional<RaycastHit> PhysicsSystem::raycast(glm::vec3 origin, glm::vec3 direction,
                                                  float maxDistance, const RigidBody* ignore) {
-    // Shapes must stand where their objects are, not where the last tick left
-    // them: they are brought up to date by the first ray of each frame (and by
-    // every physics tick). Doing it for every ray made many rays a frame cost
-    // the square of the colliders; an object moved since then is seen where
-    // it stood at the frame's start. A collider whose object and body did not
-    // move since the last sync costs a comparison of pose versions.
+    // Rays see bodies where the last physics tick left them, as contacts do:
+    // a runner its follower moved since shows from the next tick. (Re-syncing
+    // every moved runner for the first ray of each frame cost about a tenth of
+    // the rays.) Scenery that code moves (obstacles on their paths) is seen
+    // where it stands from the next frame on, physics tick or not, and bodies
+    // that came or went (created, switched on or off) are brought in or taken
+    // out first, so that a ray cast before the first tick of a scene still
+    // meets them.
     if (raySyncFrame_ != world_.time().frameCount + 1) {
-        syncBodies();
+        syncMembership();
         syncColliders();
         raySyncFrame_ = world_.time().frameCount + 1;
     }
     physics::RayFilter filter;
     if (ignore != nullptr) filter.ignoreBody = ignore->body_;
-    const auto hit = physics_.raycast(origin, direction, maxDistance, filter);
+    const auto hit = state_.raycast(origin, direction, maxDistance, filter);
     if (!hit) return std::nullopt;
     Collider* collider = colliderOf(hit->shape);
     if (collider == nullptr) return std::nullopt;

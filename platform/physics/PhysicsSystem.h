@@ -10,6 +10,10 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 
+namespace engine::physics {
+class WorldState;
+}
+
 namespace engine {
 
 class World;
@@ -66,6 +70,8 @@ public:
 private:
     void step(float dt);
     void syncBodies();
+    /// The bodies' presence only (see raycast()): poses are left to the tick.
+    void syncMembership();
     void syncColliders();
     void syncCollider(Collider& collider);
     void visitAll(std::uint64_t epoch);
@@ -90,6 +96,7 @@ private:
 
     World& world_;
     physics::PhysicsWorld physics_;
+    physics::WorldState& state_;  // physics_'s inside: the sync's queries inline
     std::vector<Ref<RigidBody>> bodies_;
     std::vector<Ref<Collider>> colliders_;
     std::unordered_map<std::uint64_t, Ref<Collider>> bySerial_;
@@ -110,7 +117,7 @@ private:
     std::vector<Ref<Collider>> queued_;
     std::vector<Ref<Collider>> visiting_;  // scratch, kept for its memory
     std::vector<std::uint32_t> poseChanges_;  // scratch, kept for its memory
-    std::uint64_t raySyncFrame_ = 0;  // frame number + 1 of the last sync for rays; 0: none
+    std::uint64_t raySyncFrame_ = 0;  // frame number + 1 of the last collider sync for rays; 0: none
 };
 
 }  // namespace engine

@@ -141,6 +141,12 @@ class PhysicsWorld {
     /// Why the last create call returned a null handle.
     [[nodiscard]] std::string_view lastError() const noexcept;
 
+    /// The inside, for the physics module's own hot paths (the scene's sync, the body
+    /// component): with WorldState.h included there, its lookups inline instead of costing
+    /// a forwarding call each. Elsewhere WorldState is incomplete, so this is of no use.
+    [[nodiscard]] WorldState& state() noexcept { return *state_; }
+    [[nodiscard]] const WorldState& state() const noexcept { return *state_; }
+
   private:
     std::unique_ptr<WorldState> state_;
 };

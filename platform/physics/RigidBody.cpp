@@ -5,6 +5,7 @@
 #include "platform/core/Object.h"
 #include "platform/core/World.h"
 #include "platform/physics/PhysicsSystem.h"
+#include "platform/physics/WorldState.h"
 
 namespace engine {
 
@@ -24,14 +25,14 @@ std::optional<FieldError> RigidBody::validate() const {
 }
 
 bool RigidBody::simulated() const {
-    return system_ != nullptr && system_->physicsWorld().isValid(body_);
+    return system_ != nullptr && system_->physicsWorld().state().isValid(body_);
 }
 
 void RigidBody::addImpulse(glm::vec3 impulse) {
     if (isKinematic) return;
     if (system_ != nullptr) system_->syncBody(*this);  // fields set by code since the last tick
     if (simulated()) {
-        system_->physicsWorld().applyImpulse(body_, impulse);
+        system_->physicsWorld().state().applyImpulse(body_, impulse);
     } else {
         velocity_ += impulse / mass;
     }
@@ -40,40 +41,40 @@ void RigidBody::addImpulse(glm::vec3 impulse) {
 void RigidBody::addForce(glm::vec3 force) {
     if (isKinematic || system_ == nullptr) return;
     system_->syncBody(*this);
-    if (simulated()) system_->physicsWorld().addForce(body_, force);
+    if (simulated()) system_->physicsWorld().state().addForce(body_, force);
 }
 
 glm::vec3 RigidBody::velocity() const {
-    return simulated() ? system_->physicsWorld().velocity(body_) : velocity_;
+    return simulated() ? system_->physicsWorld().state().velocity(body_) : velocity_;
 }
 
 // The setters below hand the value to the world, which refuses a handle of no live body:
 // no simulated() check first.
 void RigidBody::setVelocity(glm::vec3 velocity) {
     velocity_ = velocity;
-    if (system_ != nullptr) system_->physicsWorld().setVelocity(body_, velocity);
+    if (system_ != nullptr) system_->physicsWorld().state().setVelocity(body_, velocity);
 }
 
 glm::vec3 RigidBody::angularVelocity() const {
-    return simulated() ? system_->physicsWorld().angularVelocity(body_) : angularVelocity_;
+    return simulated() ? system_->physicsWorld().state().angularVelocity(body_) : angularVelocity_;
 }
 
 void RigidBody::setAngularVelocity(glm::vec3 angularVelocity) {
     angularVelocity_ = angularVelocity;
-    if (system_ != nullptr) system_->physicsWorld().setAngularVelocity(body_, angularVelocity);
+    if (system_ != nullptr) system_->physicsWorld().state().setAngularVelocity(body_, angularVelocity);
 }
 
 void RigidBody::setKinematic(bool kinematic) {
     isKinematic = kinematic;
     if (system_ != nullptr)
-        system_->physicsWorld().setBodyType(
+        system_->physicsWorld().state().setBodyType(
             body_, kinematic ? physics::BodyType::Kinematic : physics::BodyType::Dynamic);
 }
 
 void RigidBody::setMass(float newMass) {
     if (!std::isfinite(newMass) || newMass <= 0.0f) return;
     mass = newMass;
-    if (system_ != nullptr) system_->physicsWorld().setMass(body_, newMass);
+    if (system_ != nullptr) system_->physicsWorld().state().setMass(body_, newMass);
 }
 
 }  // namespace engine

@@ -149,11 +149,6 @@ bool WorldState::setPose(BodyId id, const glm::vec3* position,
     return true;
 }
 
-glm::vec3 WorldState::velocity(BodyId id) const noexcept {
-    const Body* body = findBody(id);
-    return body != nullptr ? body->velocity : glm::vec3(0.0f);
-}
-
 bool WorldState::setVelocity(BodyId id, const glm::vec3& velocity) noexcept {
     Body* body = findBody(id);
     if (body == nullptr || !isFinite(velocity)) return false;
@@ -333,11 +328,6 @@ BodyId WorldState::shapeBody(ShapeId id) const noexcept {
     const Shape* shape = findShape(id);
     if (shape == nullptr || shape->body == kNone) return {};
     return {shape->body, bodies_[shape->body].generation};
-}
-
-std::uint64_t WorldState::shapeUserId(ShapeId id) const noexcept {
-    const Shape* shape = findShape(id);
-    return shape != nullptr ? shape->userId : 0;
 }
 
 bool WorldState::setShapeUserId(ShapeId id, std::uint64_t userId) noexcept {

@@ -334,4 +334,14 @@ inline glm::quat WorldState::rotation(BodyId id) const noexcept {
     return body != nullptr ? body->rotation : glm::identity<glm::quat>();
 }
 
+inline glm::vec3 WorldState::velocity(BodyId id) const noexcept {
+    const Body* body = findBody(id);
+    return body != nullptr ? body->velocity : glm::vec3(0.0f);
+}
+
+inline std::uint64_t WorldState::shapeUserId(ShapeId id) const noexcept {
+    const Shape* shape = findShape(id);
+    return shape != nullptr ? shape->userId : 0;
+}
+
 }  // namespace engine::physics

@@ -5,6 +5,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/Object.h"
+#include "platform/core/Ref.h"
 #include "platform/core/World.h"
 
 namespace engine {
@@ -32,10 +33,44 @@ glm::mat4 Camera::projectionMatrix(float aspect) const {
     return glm::perspectiveLH_NO(glm::radians(fieldOfView), safeAspect, nearClip, farClip);
 }
 
-Camera* Camera::main(const World& world) {
-    for (Object* tagged : world.findAllWithTag(kMainTag))
+namespace {
+
+Camera* searchMain(const World& world) {
+    for (Object* tagged : world.findAllWithTag(Camera::kMainTag))
         if (Camera* camera = tagged->getComponent<Camera>()) return camera;
     return world.findComponent<Camera>();
+}
+
+// The last camera main() found, kept while no search could answer otherwise:
+// every change that could (objects made, destroyed or re-parented, tags
+// set, components added, activity switched) moves one of the two versions.
+// The search walks the whole scene, and the headless bot asks every frame.
+// (Finding none is not kept: a world made later may hold equal versions.)
+// One a thread: the balance runs whole worlds on several.
+struct MainCamera {
+    const World* world = nullptr;
+    std::uint64_t hierarchy = 0;
+    std::uint64_t activity = 0;
+    Ref<Camera> camera;  // empty once it is destroyed
+};
+thread_local MainCamera lastMain;
+
+}  // namespace
+
+Camera* Camera::main(const World& world) {
+    MainCamera& last = lastMain;
+    if (last.world == &world && last.hierarchy == world.hierarchyVersion() &&
+        last.activity == world.activityVersion()) {
+        Camera* camera = last.camera.get();
+        if (camera != nullptr && camera->object().alive() && camera->object().activeInHierarchy())
+            return camera;
+    }
+    Camera* camera = searchMain(world);
+    last.world = &world;
+    last.hierarchy = world.hierarchyVersion();
+    last.activity = world.activityVersion();
+    last.camera.reset(camera);
+    return camera;
 }
 
 }  // namespace engine

@@ -422,6 +422,36 @@ SplinePath::BracketSpan SplinePath::spanOf(double lo, double hi, const glm::dvec
                        BracketSpan::lanesOf(segments_[second], second), {point.x, point.y}, point.z};
 }
 
+// Newton steps on the derivative of the squared distance, from the table
+// entry: within a table interval of the minimum the curve is nearly straight,
+// and a few steps end where the golden section's 41 evaluations would. None
+// when a step leaves the bracket or finds no minimum (a maximum or an
+// inflection nearby, a minimum on a course end): the golden section decides.
+// The start is the entry, not an earlier answer, so the result depends on
+// the point alone.
+std::optional<double> SplinePath::newtonFrom(std::size_t entry, double lo, double hi,
+                                             const glm::dvec3& point) const noexcept {
+    constexpr int kMaxSteps = 8;
+    constexpr double kConverged = 1e-9;  // table intervals: far below a float course position
+    double sample = static_cast<double>(entry);
+    for (int step = 0; step < kMaxSteps; ++step) {
+        const Location at = locateSample(sample);
+        const Segment& seg = segments_[at.segment];
+        const double u = at.u;
+        const glm::dvec3 offset = seg.a + u * (seg.b + u * (seg.c + u * seg.d)) - point;
+        const glm::dvec3 d1 = derivative(seg, u);
+        const glm::dvec3 d2 = 2.0 * seg.c + (6.0 * u) * seg.d;
+        const double slope = glm::dot(offset, d1);
+        const double curvature = glm::dot(d1, d1) + glm::dot(offset, d2);
+        if (!(curvature > 0.0)) return std::nullopt;
+        const double next = sample - slope / curvature * kSamplesPerSegment;
+        if (!(next >= lo && next <= hi)) return std::nullopt;
+        if (std::abs(next - sample) < kConverged) return next;
+        sample = next;
+    }
+    return std::nullopt;
+}
+
 // A golden-section search on the exact curve across the table intervals
 // either side of the closest entry.
 double SplinePath::refine(std::size_t entry, const glm::dvec3& point) const noexcept {
@@ -429,6 +459,18 @@ double SplinePath::refine(std::size_t entry, const glm::dvec3& point) const noex
     double lo = std::max(0.0, static_cast<double>(entry) - 1.0);
     double hi = std::min(last, static_cast<double>(entry) + 1.0);
     const BracketSpan span = spanOf(lo, hi, point);
+    if (const auto found = newtonFrom(entry, lo, hi, point)) {
+        // An inner minimum; one of the bracket's ends may still lie nearer.
+        double best = *found;
+        double bestCost = span.squaredDistance(best);
+        for (const double end : {lo, hi}) {
+            if (const double c = span.squaredDistance(end); c < bestCost) {
+                bestCost = c;
+                best = end;
+            }
+        }
+        return best;
+    }
     // 41 evaluations a call: a lambda, so that each inlines.
     const auto curveDistance = [&span](double sample) { return span.squaredDistance(sample); };
     constexpr double kRatio = 0.6180339887498949;

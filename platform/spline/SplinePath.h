@@ -173,6 +173,8 @@ private:
     [[nodiscard]] static glm::dvec3 rightAt(const glm::dvec3& forward,
                                             const glm::dvec3& heading) noexcept;
     [[nodiscard]] double refine(std::size_t entry, const glm::dvec3& point) const noexcept;
+    [[nodiscard]] std::optional<double> newtonFrom(std::size_t entry, double lo, double hi,
+                                                   const glm::dvec3& point) const noexcept;
     [[nodiscard]] std::size_t closestTableEntry(const glm::dvec3& point) const noexcept;
     [[nodiscard]] std::size_t closestTableEntry(const glm::dvec3& point,
                                                 std::size_t seed) const noexcept;

@@ -282,6 +282,31 @@ TEST_F(PhysicsComponents, RaysSeeCollidersWithinTheirLengthIncludingTriggers) {
     EXPECT_TRUE(physics.raycast({2, 0, 0}, {0, 0, 1}, 3.0f));
 }
 
+// Bodies are where the last physics tick left them, for rays as for contacts:
+// a body's object moved by code shows from the next tick on. A body that is
+// new meets rays at once, even before the scene's first tick.
+TEST_F(PhysicsComponents, RaysSeeBodiesWhereTheLastTickLeftThem) {
+    Object& cart = world.createObject("cart");
+    cart.setPosition({0, 0, 10});
+    auto& body = cart.addComponent<RigidBody>();
+    body.isKinematic = true;
+    cart.addComponent<BoxCollider>();
+    const auto distance = [&] {
+        const auto hit = physics.raycast({0, 0, 0}, {0, 0, 1}, 20.0f);
+        return hit ? hit->distance : -1.0f;
+    };
+    EXPECT_NEAR(distance(), 9.5f, 1e-4f);
+    world.step(0.02f);
+    cart.setPosition({0, 0, 5});
+    world.step(0.001f);  // a frame without a physics tick
+    EXPECT_NEAR(distance(), 9.5f, 1e-4f);
+    world.step(0.02f);
+    EXPECT_NEAR(distance(), 4.5f, 1e-4f);
+    cart.setActive(false);
+    world.step(0.001f);
+    EXPECT_LT(distance(), 0.0f);  // gone at once
+}
+
 TEST_F(PhysicsComponents, InactiveObjectsLeaveTheSimulationAndKeepTheirVelocity) {
     box("zone", {0, 0, 0}, {2, 2, 2}, true).addComponent<ContactCounter>();
     Object& mover = world.createObject("mover");

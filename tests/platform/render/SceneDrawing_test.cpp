@@ -91,6 +91,30 @@ TEST_F(SceneDrawing, BadFieldsAreRefused) {
     }
 }
 
+// main() keeps its last answer between searches: each change a search would
+// see gives the answer a fresh search gives.
+TEST_F(SceneDrawing, TheMainCameraFollowsTagsActivityAndDestruction) {
+    open(R"({"objects": [
+        {"name": "first", "components": [{"type": "Camera"}]},
+        {"name": "second", "tag": "MainCamera", "components": [{"type": "Camera"}]}]})");
+    const auto mainName = [&] {
+        const Camera* camera = Camera::main(world);
+        return camera != nullptr ? camera->object().name() : std::string("none");
+    };
+    Object& first = *world.find("first");
+    EXPECT_EQ(mainName(), "second");
+    first.setTag("MainCamera");  // earlier in scene order
+    EXPECT_EQ(mainName(), "first");
+    first.setActive(false);
+    EXPECT_EQ(mainName(), "second");
+    world.find("second")->setTag("Untagged");  // no main camera: any camera
+    EXPECT_EQ(mainName(), "second");
+    world.destroyImmediate(*world.find("second"));
+    EXPECT_EQ(mainName(), "none");
+    first.setActive(true);
+    EXPECT_EQ(mainName(), "first");
+}
+
 TEST_F(SceneDrawing, CameraDrawsWorldRightToTheRightAndPrefersTheMainCamera) {
     open(R"({"objects": [
         {"name": "other", "components": [{"type": "Camera"}]},

@@ -469,3 +469,22 @@ TEST(SplinePathFrame, FullReversalHasFiniteTangents) {
 }
 
 }  // namespace
+
+// The refinement ends on the nearest curve point itself, whether its Newton
+// steps settle or the golden section takes over: near curves, sharp bends and
+// course ends, no point of a dense scan lies measurably nearer.
+TEST(SplinePathNearest, RefinesToTheNearestCurvePoint) {
+    for (const Course& course : curvedCourses()) {
+        const SplinePath path = build(course.points);
+        for (int i = 0; i <= 200; ++i) {
+            const double t = i / 200.0;
+            const float side = 0.7f * static_cast<float>((i * 13) % 11) - 3.5f;
+            const glm::vec3 point = path.offsetPosition(t, {side, 0.3f * static_cast<float>(i % 5)});
+            const float found = glm::distance(path.position(path.nearest(point)), point);
+            float closest = std::numeric_limits<float>::infinity();
+            for (int k = 0; k <= 40000; ++k)
+                closest = std::min(closest, glm::distance(path.position(k / 40000.0), point));
+            EXPECT_LE(found, closest + 1e-5f) << course.name << " t=" << t << " side " << side;
+        }
+    }
+}
