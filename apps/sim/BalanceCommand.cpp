@@ -19,9 +19,6 @@ namespace race_app {
 
 namespace {
 
-constexpr int kOk = 0;
-constexpr int kRuntimeFailure = 1;
-constexpr int kBadInput = 2;
 constexpr int kDefaultSeeds = 100;
 constexpr long long kMostMadeLevels = 1000;
 

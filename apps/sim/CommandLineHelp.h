@@ -8,6 +8,11 @@
 
 namespace race_app {
 
+/// The program's exit codes, the same for every command (the help lists them).
+inline constexpr int kOk = 0;
+inline constexpr int kRuntimeFailure = 1;
+inline constexpr int kBadInput = 2;
+
 /// One option of a command: its name (without "--"), what its value is
 /// called ("" for a bare flag) and what it does.
 struct OptionHelp {

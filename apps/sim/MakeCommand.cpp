@@ -10,12 +10,6 @@
 
 namespace race_app {
 
-namespace {
-constexpr int kOk = 0;
-constexpr int kRuntimeFailure = 1;
-constexpr int kBadInput = 2;
-}  // namespace
-
 int runMake(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     std::string error;
     const auto line = findCommandHelp("make")->parse(args, error);

@@ -40,9 +40,6 @@ std::string_view sampleRemoteDocument() noexcept {
 
 namespace {
 
-constexpr int kOk = 0;
-constexpr int kRuntimeFailure = 1;
-constexpr int kBadInput = 2;
 constexpr long long kDefaultPort = 8089;
 constexpr long long kDefaultPagePort = 8080;
 

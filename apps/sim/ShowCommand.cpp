@@ -16,9 +16,6 @@ namespace race_app {
 
 namespace {
 
-constexpr int kOk = 0;
-constexpr int kRuntimeFailure = 1;
-constexpr int kBadInput = 2;
 /// --points: the step's range in metres, and the most lines it may print.
 constexpr double kLeastStep = 0.1;
 constexpr double kMostStep = 1000.0;

@@ -35,9 +35,10 @@
 
 namespace {
 
-constexpr int kOk = 0;
-constexpr int kRuntimeFailure = 1;
-constexpr int kBadInput = 2;
+using race_app::kBadInput;
+using race_app::kOk;
+using race_app::kRuntimeFailure;
+
 // A bot round that has not ended after this many seconds is stuck.
 constexpr double kBotRoundLimit = 180.0;
 
