@@ -334,9 +334,9 @@ RangeAsked askedRange(std::string_view header, std::uint64_t size, ByteRange& ra
     constexpr std::string_view kUnit = "bytes=";
     header = trimmed(header);
     if (header.size() <= kUnit.size() || header.substr(0, kUnit.size()) != kUnit) return RangeAsked::whole;
-    const std::string_view spec = trimmed(header.substr(kUnit.size()));
-    const std::size_t dash = spec.find('-');
-    if (dash == std::string_view::npos || spec.find(',') != std::string_view::npos) return RangeAsked::whole;
+    const std::string_view asked = trimmed(header.substr(kUnit.size()));
+    const std::size_t dash = asked.find('-');
+    if (dash == std::string_view::npos || asked.find(',') != std::string_view::npos) return RangeAsked::whole;
     const auto number = [](std::string_view digits, std::uint64_t& value) {
         digits = trimmed(digits);
         const auto [end, problem] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
@@ -344,8 +344,8 @@ RangeAsked askedRange(std::string_view header, std::uint64_t size, ByteRange& ra
     };
     std::uint64_t first = 0;
     std::uint64_t last = 0;
-    const std::string_view before = trimmed(spec.substr(0, dash));
-    const std::string_view after = trimmed(spec.substr(dash + 1));
+    const std::string_view before = trimmed(asked.substr(0, dash));
+    const std::string_view after = trimmed(asked.substr(dash + 1));
     if (before.empty()) {  // the last `after` bytes
         if (!number(after, last)) return RangeAsked::whole;
         if (last == 0 || size == 0) return RangeAsked::unsatisfiable;
