@@ -355,6 +355,17 @@ std::vector<const engine::MeshRenderer*> Renderer::collectFigures(engine::World&
     return skins;
 }
 
+// One pale, see-through colour for the whole figure, without a shadow: it
+// reads as a replay of a run, never as one more rival in a suit.
+void Renderer::collectGhost(float time) {
+    if (!ghost_) return;
+    Look look;
+    look.top = glm::vec4(0.86f, 0.95f, 1.0f, 0.38f);
+    look.bottom = glm::vec4(0.55f, 0.78f, 1.0f, 0.3f);
+    for (const FigurePart& part : buildFigure(poseFor(ghost_->running ? "run" : "idle", time)))
+        add(part.shape == FigureShape::Box ? Shape::Cube : Shape::Sphere, ghost_->toWorld * part.transform, look);
+}
+
 void Renderer::collectMeshes(engine::World& world, const std::vector<const engine::MeshRenderer*>& skins) {
     for (engine::MeshRenderer* renderer : world.findComponents<engine::MeshRenderer>()) {
         if (!renderer->enabled() || std::find(skins.begin(), skins.end(), renderer) != skins.end()) continue;
@@ -509,6 +520,7 @@ void Renderer::draw(engine::World& world) {
     for (Pass* pass : {&opaque_, &seeThrough_})
         for (MeshBatch& batch : *pass) batch.clear();
     const auto skins = collectFigures(world);
+    collectGhost(time_);
     collectMeshes(world, skins);
     collectEffects(world);
     collectLines(world);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -47,6 +48,14 @@ public:
     /// With reduced motion, celebrations burst no confetti.
     void setReducedMotion(bool reduced) noexcept { reducedMotion_ = reduced; }
 
+    /// A ghost runner to draw with the next pictures (nothing: none): a
+    /// see-through figure at `toWorld`, running or standing. It is drawn
+    /// only; nothing of the world knows it.
+    struct Ghost {
+        glm::mat4 toWorld{1.0f};
+        bool running = false;
+    };
+    void setGhost(const std::optional<Ghost>& ghost) { ghost_ = ghost; }
     /// One picture of the world, sized to the canvas element.
     void draw(engine::World& world);
 
@@ -84,6 +93,7 @@ private:
     void collectMeshes(engine::World& world, const std::vector<const engine::MeshRenderer*>& skins);
     std::vector<const engine::MeshRenderer*> collectFigures(engine::World& world);
     void collectLines(engine::World& world);
+    void collectGhost(float time);
     void collectEffects(engine::World& world);
     void add(Shape shape, const glm::mat4& model, const Look& look);
     void writeFrameUniforms(const SkyColors& sky);
@@ -111,6 +121,7 @@ private:
     std::unordered_map<const engine::ParticleEffect*, Effect> effects_;
     std::uint32_t nextSeed_ = 1;
     bool reducedMotion_ = false;
+    std::optional<Ghost> ghost_;
 };
 
 }  // namespace race_web

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include <nlohmann/json.hpp>
 
 #include "apps/sim/session/BootServices.h"
@@ -53,12 +55,15 @@ constexpr const char* kHintDoneKey = "RunHintDone";
 /// phone build's store page means nothing in a browser.
 constexpr const char* kWebRateKey = "webRateUrl";
 constexpr const char* kStoreDetailsPath = "/store/apps/details?id=";
+/// How far to the side of its line the ghost is drawn (world units).
+constexpr float kGhostSide = 1.1f;
 
 }  // namespace
 
 WebGame::WebGame()
-    : session_({.settingsPath = kSettingsPrefix,
-                .seed = seedFromAddress(),
+    : seed_(seedFromAddress()),
+      session_({.settingsPath = kSettingsPrefix,
+                .seed = seed_,
                 .configUrl = page::origin() + kRemoteDocumentPath}) {}
 
 std::optional<std::string> WebGame::start() {
@@ -171,6 +176,7 @@ void WebGame::step() {
     world.step(static_cast<float>(FixedStepClock::kStepSeconds));
     if (racing) pacing_.played(FixedStepClock::kStepSeconds);
     recorder_.stepped(world.time().realTime);
+    ghosts_.stepped(world);
     if (report_) static_cast<void>(report_->ended());  // notes the end when it comes
     if (steadyFrames_ < kSteadyFrames) poses_.capture(world);
     replayRound();
@@ -180,8 +186,24 @@ void WebGame::step() {
     followRound();
 }
 
+// The ghost stands where its runner was, in the player's figure's place
+// within its runner (whatever offset and scale the model has there).
+std::optional<Renderer::Ghost> WebGame::ghostFigure() const {
+    const auto pose = ghosts_.pose();
+    const race::gamemanager* session = race::gamemanager::Instance.get();
+    const engine::Object* runner = session != nullptr && session->Particpants ? session->Particpants->child(0) : nullptr;
+    const engine::Object* model = runner != nullptr ? runner->child(0) : nullptr;
+    if (!pose || model == nullptr) return std::nullopt;
+    const glm::mat4 runnerPlace = glm::translate(glm::mat4(1.0f), runner->position()) * glm::mat4_cast(runner->rotation());
+    const glm::mat4 ghostPlace = glm::translate(glm::mat4(1.0f), pose->position) * glm::mat4_cast(pose->rotation);
+    // A lane to the side, so that a ghost on the player's own line is seen beside them, not inside them.
+    const glm::mat4 beside = glm::translate(glm::mat4(1.0f), glm::vec3(kGhostSide, 0.0f, 0.0f));
+    return Renderer::Ghost{beside * ghostPlace * glm::inverse(runnerPlace) * model->localToWorld(), pose->running};
+}
+
 void WebGame::draw() {
     if (!renderer_.ready()) return;
+    renderer_.setGhost(ghostFigure());
     poses_.drawBlended(clock_.blend(), [this] { renderer_.draw(session_.world()); });
     ++pictures_;
 }
@@ -219,6 +241,7 @@ void WebGame::followRound() {
     roundWasRepeat_ = race::gamemanager::levelRepeat;
     roundKilled_ = race::gamemanager::killedno;
     roundRemoved_ = race::gamemanager::destroyObject;
+    ghosts_.roundStarted(session_.world(), roundWasRepeat_);
 }
 
 // The round's results, and after a lost second round what a retry does:
@@ -363,6 +386,7 @@ void WebGame::showPageParts() {
         {"results", resultLines()},
         {"resultsRect", rect(layout.results)},
         {"offer", secondChanceOffered() ? rect(hud_.extraControl()) : nlohmann::json()},
+        {"ghosts", ghosts_.shown()},
     };
     std::string text = parts.dump();
     if (text == pagePartsShown_) return;
@@ -501,6 +525,11 @@ void WebGame::setMuted(bool muted) {
     page::setMuted(muted);
 }
 
+void WebGame::setGhostsShown(bool shown) {
+    ghosts_.setShown(shown);
+    pagePartsShown_.clear();  // the menu's control shows the new setting
+}
+
 void WebGame::setHidden(bool hidden) {
     if (hidden == hidden_) return;
     if (hidden) releaseHold();
@@ -537,6 +566,7 @@ std::string WebGame::stateJson() {
         {"measuredFrames", logic_.frames()},
         {"input", recorder_.script()},
         {"replaying", replay_.has_value()},
+        {"ghost", ghosts_.state()},
     };
     if (raceRunning()) {
         nlohmann::json ahead = nlohmann::json::array();

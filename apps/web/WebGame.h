@@ -10,6 +10,7 @@
 #include "apps/web/DomHudSink.h"
 #include "apps/web/FixedStepClock.h"
 #include "apps/web/FrameStats.h"
+#include "apps/web/GhostRace.h"
 #include "apps/web/HudView.h"
 #include "apps/web/InputRecorder.h"
 #include "apps/web/PoseInterpolator.h"
@@ -62,6 +63,8 @@ public:
     void setPaused(bool paused);
     /// The menu's sound control; kept in the settings store.
     void setMuted(bool muted);
+    /// The menu's ghost control; kept in the settings store.
+    void setGhostsShown(bool shown);
     /// The fail panel's offer: a rewarded ad, then the lost round again.
     void secondChance();
     bool click(int element);
@@ -76,6 +79,7 @@ private:
     void step();
     void afterSteps();
     void draw();
+    [[nodiscard]] std::optional<Renderer::Ghost> ghostFigure() const;
     void openFirstLevelIfBootIsEmpty();
     [[nodiscard]] MeterRanking ranking() const;
     void attachDevice();
@@ -93,6 +97,7 @@ private:
     [[nodiscard]] std::vector<std::string> resultLines() const;
 
     engine::WebHttpClient http_;  ///< before the session: it outlives the world that uses it
+    std::uint64_t seed_;  ///< the page's seed: the session's, and each recorded round's
     race_app::GameSession session_;
     Renderer renderer_;
     DomHudSink sink_;
@@ -128,6 +133,7 @@ private:
     bool chanceGranted_ = false;  ///< the reward came: the round is replayed after this frame
     RoundSummary summary_;
     ThemeChoice theme_{session_.settings()};
+    GhostRace ghosts_{session_.settings(), kLevelsFolder, seed_};
     bool holding_ = false;
     bool quit_ = false;
     bool shownFirstFrame_ = false;

@@ -45,6 +45,10 @@ EMSCRIPTEN_KEEPALIVE void race_set_muted(int muted) {
     if (game) game->setMuted(muted != 0);
 }
 
+EMSCRIPTEN_KEEPALIVE void race_set_ghosts(int shown) {
+    if (game) game->setGhostsShown(shown != 0);
+}
+
 EMSCRIPTEN_KEEPALIVE void race_second_chance() {
     if (game) game->secondChance();
 }

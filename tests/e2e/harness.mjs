@@ -266,6 +266,24 @@ export async function startHeldRace(page, touch) {
     return () => page.mouse.up();
 }
 
+/// Starts the race from the menu, then holds and lets go a few times (as a
+/// hand would, the mouse at `at`) until the round has ended or two minutes of
+/// game time went by; the game is then paused. Resolves to its state.
+export async function playHeldRound(page, at) {
+    await element(page, "Canvas/MenuPanel/StartButton").click();
+    await page.waitForSelector('[data-path="Canvas/UIPanel"]', { state: "visible", timeout: 120000 });
+    await page.mouse.move(at.x, at.y);
+    let s = await state(page);
+    for (let hold = 0; s.report.rounds[0].outcome === "unfinished" && s.time < 120; hold++) {
+        await page.mouse.down();
+        s = await waitForState(page, (now) => now.time > s.time + 2 + (hold % 3), 120000);
+        await page.mouse.up();
+        s = await waitForState(page, (now) => now.time > s.time + 0.4, 120000);
+    }
+    await page.evaluate(() => Module._race_set_paused(1));
+    return state(page);
+}
+
 /// An init script for openGame: the page's clock (performance.now and the
 /// animation frames' times) runs as a display of `hertz` would show it, one
 /// frame after another as fast as the machine draws them, so a test plays a

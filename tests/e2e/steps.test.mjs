@@ -6,7 +6,7 @@ import { mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { describe, test } from "node:test";
-import { displayRate, element, openGame, repo, runRace, servedBrowser, state, waitForState } from "./harness.mjs";
+import { displayRate, element, openGame, playHeldRound, repo, runRace, servedBrowser, state, waitForState } from "./harness.mjs";
 
 const shared = servedBrowser();
 const small = { width: 360, height: 640 };
@@ -24,18 +24,7 @@ async function playRecorded() {
     const { context, page } = await openGame(shared.browser, shared.server.origin, small,
                                              { query: `?seed=${seed}`, initScript: displayRate(60) });
     try {
-        await element(page, "Canvas/MenuPanel/StartButton").click();
-        await page.waitForSelector('[data-path="Canvas/UIPanel"]', { state: "visible", timeout: 120000 });
-        await page.mouse.move(180, 400);
-        let s = await state(page);
-        for (let hold = 0; s.report.rounds[0].outcome === "unfinished" && s.time < 120; hold++) {
-            await page.mouse.down();
-            s = await waitForState(page, (now) => now.time > s.time + 2 + (hold % 3), 120000);
-            await page.mouse.up();
-            s = await waitForState(page, (now) => now.time > s.time + 0.4, 120000);
-        }
-        await page.evaluate(() => Module._race_set_paused(1));
-        return await state(page);
+        return await playHeldRound(page, { x: 180, y: 400 });
     } finally {
         await context.close();
     }

@@ -250,6 +250,7 @@ var RacePage = (function () {
     var hint = null;
     var results = null;
     var muted = false;
+    var ghostsShown = true;
     var pausedOverlay = null;
 
     function place(element, rect) {
@@ -309,6 +310,25 @@ var RacePage = (function () {
         return svg;
     }
 
+    /// A control of the pause screen that flips a setting; `label` gives its text and whether it is pressed.
+    function pauseToggle(control, label, flip) {
+        var button = document.createElement("button");
+        button.type = "button";
+        button.className = "overlay-close pause-sound";
+        button.dataset.control = control;
+        var show = function () {
+            var [text, pressed] = label();
+            button.textContent = text;
+            button.setAttribute("aria-pressed", pressed ? "true" : "false");
+        };
+        button.addEventListener("click", function () {
+            flip();
+            show();
+        });
+        show();
+        return button;
+    }
+
     function pause(on) {
         if (!running) return;
         if (on) releaseAll();
@@ -328,22 +348,19 @@ var RacePage = (function () {
             resume.textContent = "Resume";
             resume.addEventListener("click", function () { pause(false); });
             // The sound control of the menu, reachable in a race too.
-            var sound = document.createElement("button");
-            sound.type = "button";
-            sound.className = "overlay-close pause-sound";
-            sound.dataset.control = "sound";
-            var showSound = function () {
-                sound.textContent = muted ? "Sound: off" : "Sound: on";
-                sound.setAttribute("aria-pressed", muted ? "true" : "false");
-            };
-            sound.addEventListener("click", function () {
-                Module._race_set_muted(muted ? 0 : 1);
-                showSound();
+            var sound = pauseToggle("sound", function () { return [muted ? "Sound: off" : "Sound: on", muted]; },
+                                    function () { Module._race_set_muted(muted ? 0 : 1); });
+            // Your best run of the level, raced beside you: shown or not, kept.
+            var ghost = pauseToggle("ghost", function () {
+                return [ghostsShown ? "Ghost of your best run: shown" : "Ghost of your best run: hidden", ghostsShown];
+            }, function () {
+                ghostsShown = !ghostsShown;
+                Module._race_set_ghosts(ghostsShown ? 1 : 0);
             });
-            showSound();
             pausedOverlay.appendChild(heading);
             pausedOverlay.appendChild(resume);
             pausedOverlay.appendChild(sound);
+            pausedOverlay.appendChild(ghost);
             pausedOverlay.shownAt = performance.now();
             document.getElementById("overlays").appendChild(pausedOverlay);
             resume.focus();
@@ -468,6 +485,7 @@ var RacePage = (function () {
         reducedMotion: function () { return !!(motionQuery && motionQuery.matches); },
         /// From the game: { corner, control ("sound", "pause" or ""), hint, hintRect, results, resultsRect }.
         parts: function (parts) {
+            ghostsShown = parts.ghosts;
             cornerControl(parts.control, parts.corner);
             showHint(parts.hint, parts.hintRect);
             hint.style.fontSize = parts.hintFont + "px";
