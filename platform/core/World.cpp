@@ -433,6 +433,9 @@ std::optional<std::string> World::replaceScene(const std::string& path, int inde
     loader.setCache(&sceneCache_);
     if (auto error = loader.loadFile(path, scene)) return error;
     unloadScene();
+    // A scene counts its physics ticks from its own first frame, so what it
+    // plays does not depend on where the scene before it left the tick cycle.
+    physicsAccumulator_ = 0.0;
     activeSceneIndex_ = index;
     activeSceneName_ = name.empty() ? scene.name : std::move(name);
     adoptScene(scene);

@@ -45,11 +45,10 @@ describe("ghost of your best run", () => {
         }
     });
 
-    // The ghost's world opens the level with its physics ticks (50 a second)
-    // in step with its frames; the page's level comes after the boot scene,
-    // at whatever phase the boot left them, so a collision can fall a frame apart.
-    test("the ghost's positions at fixed steps are those of the recorded round",
-         { todo: "the page's level starts at the boot scene's physics phase, the ghost's at zero" }, () => {
+    // The ghost plays in a world of its own that opens the level directly; the
+    // page's level comes after the boot scene. Each scene counts its physics
+    // ticks from its own first frame, so both lines are the same step for step.
+    test("the ghost's positions at fixed steps are those of the recorded round", () => {
         assert.ok(lines.length > 0);
         for (const { recorded, ghost } of lines) {
             assert.ok(recorded.length > 10, `a line of ${recorded.length} points`);
