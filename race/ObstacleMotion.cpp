@@ -89,4 +89,17 @@ ObstacleMotion ObstacleMotion::anyHeading(glm::vec3 axis) {
     return m;
 }
 
+std::vector<double> ObstacleMotion::sampleTimes(float arm, float travel, float turnDegrees,
+                                                double mostPoses) const {
+    std::vector<double> times;
+    if ((kind != Kind::Repeating && kind != Kind::Once) || !poseAt || !(seconds > 0.0) || !std::isfinite(seconds))
+        return times;
+    const double fastest = fastestTravel + glm::radians(fastestTurn) * arm;
+    double step = fastest > 0.0 ? travel / fastest : seconds;
+    if (fastestTurn > 0.0f) step = std::min<double>(step, turnDegrees / fastestTurn);
+    step = std::max(step, seconds / mostPoses);
+    for (double t = 0.0; t <= seconds + step / 2; t += step) times.push_back(std::min(t, seconds));
+    return times;
+}
+
 }  // namespace race

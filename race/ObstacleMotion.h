@@ -34,6 +34,13 @@ struct ObstacleMotion {
     /// cycle after another), Once 0 to `seconds`. Empty for Still and AnyHeading.
     std::function<ObstaclePose(double seconds)> poseAt;
 
+    /// The times, 0 to `seconds` in order, at which to take the poses so that
+    /// between two of them nothing `arm` units from the moving object travels
+    /// more than `travel` units nor turns more than `turnDegrees`; at most
+    /// about `mostPoses` of them. Empty unless the motion has poses.
+    [[nodiscard]] std::vector<double> sampleTimes(float arm, float travel, float turnDegrees,
+                                                  double mostPoses) const;
+
     [[nodiscard]] static ObstacleMotion still();
     /// Round a closed loop of points: leg i runs from points[i] to
     /// points[i + 1] (the last back to the first) at speeds[i], turned as `rotation`.

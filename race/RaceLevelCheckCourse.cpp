@@ -255,12 +255,8 @@ void buildReach(Obstacle& o) {
         float arm = 0.0f;
         for (const Shape& s : o.shapes)
             for (const glm::vec3& c : s.corners) arm = std::max(arm, glm::distance(c, o.motion.start.position));
-        const double travel = plan.fastestTravel + glm::radians(plan.fastestTurn) * arm;
-        double step = plan.seconds;
-        if (travel > 0.0) step = std::min<double>(kPoseTravel / travel, kPoseTurnDegrees / std::max(plan.fastestTurn, 1e-3f));
-        step = std::max(step, plan.seconds / kMostPoses);
-        for (double t = 0.0; t <= plan.seconds + step / 2; t += step)
-            for (const Shape& s : o.at(std::min(t, plan.seconds))) o.reach.push_back(s);
+        for (const double t : plan.sampleTimes(arm, kPoseTravel, kPoseTurnDegrees, kMostPoses))
+            for (const Shape& s : o.at(t)) o.reach.push_back(s);
     }
     o.reach.insert(o.reach.end(), o.shapes.begin(), o.shapes.end());
     for (const Shape& s : o.reach) o.reachBounds.add(s.bounds());

@@ -102,19 +102,11 @@ void addReach(LevelDrawing::Obstacle& drawn, const Mover& mover) {
         }
         return;
     }
-    if ((motion.kind != Kind::Repeating && motion.kind != Kind::Once) || !motion.poseAt || !(motion.seconds > 0.0) ||
-        !std::isfinite(motion.seconds))
-        return;
     float arm = 0.0f;
     for (const Corners& s : drawn.shapes)
         for (const glm::vec3& p : s) arm = std::max(arm, glm::distance(p, start.position));
-    const double travel = motion.fastestTravel + glm::radians(motion.fastestTurn) * arm;
-    double step = travel > 0.0 ? kPoseTravel / travel : motion.seconds;
-    if (motion.fastestTurn > 0.0f) step = std::min<double>(step, kPoseTurnDegrees / motion.fastestTurn);
-    step = std::max(step, motion.seconds / kMostPoses);
-    const auto poses = static_cast<std::size_t>(std::ceil(motion.seconds / step));
-    for (std::size_t i = 0; i <= poses; ++i) {
-        const race::ObstaclePose pose = motion.poseAt(std::min(motion.seconds, static_cast<double>(i) * step));
+    for (const double t : motion.sampleTimes(arm, kPoseTravel, kPoseTurnDegrees, kMostPoses)) {
+        const race::ObstaclePose pose = motion.poseAt(t);
         drawn.track.push_back(pose.position);
         for (const Corners& s : drawn.shapes) drawn.reach.push_back(carried(s, start, pose));
     }
