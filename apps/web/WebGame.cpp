@@ -318,8 +318,9 @@ WebGame::PageOffer WebGame::offer() const {
     const race::canvasmanager* hud = race::canvasmanager::Instance.get();
     const bool menu = hud != nullptr && hud->menuPanel && hud->menuPanel->activeInHierarchy();
     if (!menu || !ghosts_.hasGhost()) return {};
-    const std::string whose = ghosts_.challenged() ? ghosts_.challenger() + "'s ghost" : "Ghost of your best run";
-    return {whose + (ghosts_.shown() ? ": shown" : ": hidden"), "ghost"};
+    // Short: it shares a row with Start on a phone. Whose ghost it is the
+    // level label says for a challenge.
+    return {ghosts_.shown() ? "Ghost: shown" : "Ghost: hidden", "ghost"};
 }
 
 void WebGame::challengeFriend() {

@@ -84,14 +84,14 @@ describe("challenge a friend", () => {
 
             // The menu's switch of the ghost, kept as the pause screen's is.
             const offer = page.locator("#page-offer");
-            assert.equal(await offer.textContent(), `${ana}'s ghost: shown`);
+            assert.equal(await offer.textContent(), "Ghost: shown");
             await screenshot(page, "challenge-menu-phone");
             const labelled = (text) => page.waitForFunction((t) => document.querySelector("#page-offer")?.textContent === t, text);
             await offer.tap();
-            await labelled(`${ana}'s ghost: hidden`);
+            await labelled("Ghost: hidden");
             assert.equal((await state(page)).ghost.shown, false);
             await offer.tap();
-            await labelled(`${ana}'s ghost: shown`);
+            await labelled("Ghost: shown");
             assert.equal((await state(page)).ghost.shown, true);
 
             const raced = await playTouchRound(page);
