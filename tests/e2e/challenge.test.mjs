@@ -66,6 +66,17 @@ describe("challenge a friend", () => {
             link = new URL(found[1]);
             assert.equal(link.origin, shared.server.origin);
             assert.equal(link.searchParams.get("ghost"), sender.ghost.lastRecord);
+
+            // With neither a share sheet nor a clipboard, the text stays on screen to copy by hand.
+            await page.evaluate(() => {
+                delete navigator.share;
+                navigator.clipboard.writeText = () => Promise.reject(new Error("not allowed"));
+            });
+            await offer.click();
+            const byHand = page.locator('[data-overlay="share"] textarea');
+            await byHand.waitFor({ state: "visible" });
+            assert.equal(await byHand.inputValue(), texts[0]);
+            await screenshot(page, "challenge-share-by-hand-desktop");
             assert.deepEqual(page.problems, []);
         } finally {
             await context.close();
