@@ -108,6 +108,7 @@ describe("challenge a friend", () => {
             const raced = await playTouchRound(page);
             // The ghost is the sender's round played again: its race is theirs to the step.
             assert.equal(raced.ghost.challenge.from, ana);
+            assert.ok(raced.ghost.ghostAt, "the sender's run is drawn beside the friend");
             assert.equal(raced.ghost.challenge.ghostRaceSteps, sender.ghost.raceSteps);
             const lines = await resultsLines(page);
             const mine = raced.ghost.raceSteps, theirs = raced.ghost.challenge.ghostRaceSteps;
