@@ -34,7 +34,9 @@ async function playTouchRound(page) {
     return state(page);
 }
 
-const friendsName = `localStorage.setItem("race-game/PlayerName", "s:Bo");`;
+// The friend, Bo, has got to race 2 of their own.
+const friendsName = `localStorage.setItem("race-game/PlayerName", "s:Bo");
+    if (!localStorage.getItem("race-game/Levels")) localStorage.setItem("race-game/Levels", "i:2");`;
 const resultsLines = (page) => page.locator("#results p").allTextContents();
 
 describe("challenge a friend", () => {
@@ -119,11 +121,24 @@ describe("challenge a friend", () => {
                 : (mine < theirs ? `You beat ${run} by ` : `${run} beat you by `) +
                   (gap < 0.1 ? gap.toFixed(2) : gap.toFixed(1)) + " s";
             assert.equal(lines[0], expected);
-            assert.equal(lines[1], "Then your own race 1 goes on");
+            assert.equal(lines[1], "Then your own race 2 goes on");
             assert.ok(lines.slice(2).join(" ").includes(". Bo"), "the friend races under their own name");
             assert.equal(await page.locator("#results i, #hud i, #page-offer i").count(), 0, "names are never markup");
             if (mine !== null) assert.equal(await offer.textContent(), "Challenge a friend", "and can send a challenge back");
             await screenshot(page, "challenge-card-phone");
+
+            // On from the results (through a break, when one comes): the friend's own race, as it was.
+            await page.locator('[data-path="Canvas/WinPanel/NextButton"]:visible, ' +
+                               '[data-path="Canvas/FailPanel/RetryButton"]:visible').tap();
+            const own = levelLabel(2);
+            await page.waitForFunction((label) => document.querySelector('[data-path="Canvas/LevelText"]')?.textContent === label ||
+                                                  document.querySelector('[data-overlay="interstitial"] .overlay-close'),
+                                       own, { timeout: 60000 });
+            const closeAd = page.locator('[data-overlay="interstitial"] .overlay-close');
+            if (await closeAd.count() > 0) await closeAd.tap();
+            await page.waitForFunction((label) => document.querySelector('[data-path="Canvas/LevelText"]')?.textContent === label,
+                                       own, { timeout: 60000 });
+            assert.equal(await page.evaluate(() => localStorage.getItem("race-game/Levels")), "i:2");
             assert.deepEqual(page.problems, []);
         } finally {
             await context.close();
