@@ -7,7 +7,8 @@
 namespace race_web {
 
 std::string gapText(std::int64_t steps) {
-    const double seconds = static_cast<double>(steps < 0 ? -steps : steps) * race_app::RunRecord::kStepSeconds;
+    const double seconds =
+        static_cast<double>(steps < 0 ? -steps : steps) * race_app::RunRecord::kStepSeconds;
     char text[32];
     std::snprintf(text, sizeof text, seconds < 0.1 ? "%.2f s" : "%.1f s", seconds);
     return text;

@@ -12,7 +12,8 @@ namespace race_web {
 /// tied Ana's run". Each time is the run's steps (of 1/60 s) from its start
 /// to its finish, nothing when that runner did not qualify; a run that
 /// qualified beats one that did not. The name is the link's, shown as text.
-[[nodiscard]] std::string challengeLine(std::string_view sender, std::optional<std::int64_t> playerSteps,
+[[nodiscard]] std::string challengeLine(std::string_view sender,
+                                        std::optional<std::int64_t> playerSteps,
                                         std::optional<std::int64_t> senderSteps);
 
 /// A gap of steps as the card shows it: tenths of a second ("2.4 s"), and

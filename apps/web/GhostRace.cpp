@@ -92,10 +92,9 @@ void GhostRace::stepped(engine::World& /*world*/) {
     if (!recorder_ || ended_) return;
     recorder_->afterStep();
     ++step_;
-    if (const engine::Object* runner = playerRunner(); !finishStep_ && runner != nullptr && race_app::hasQualified(*runner))
-        finishStep_ = step_;
-    if (step_ % kLineSteps == 0)
-        if (const engine::Object* runner = playerRunner()) line_.push_back(point(runner->position()));
+    const engine::Object* runner = playerRunner();
+    if (!finishStep_ && runner != nullptr && race_app::hasQualified(*runner)) finishStep_ = step_;
+    if (step_ % kLineSteps == 0 && runner != nullptr) line_.push_back(point(runner->position()));
     if (roundOver()) roundEnded();
 }
 

@@ -59,6 +59,8 @@ describe("challenge a friend", () => {
             const offer = page.locator("#page-offer");
             await offer.waitFor({ state: "visible" });
             assert.equal(await offer.textContent(), "Challenge a friend");
+            // Standing still, the page draws nothing new: a screenshot on a busy machine does not wait for a frame.
+            await page.evaluate(() => Module._race_set_paused(1));
             await screenshot(page, "challenge-card-desktop");
             await offer.click();
             const texts = await page.evaluate(() => window.sharedTexts);
@@ -125,7 +127,9 @@ describe("challenge a friend", () => {
             assert.ok(lines.slice(2).join(" ").includes(". Bo"), "the friend races under their own name");
             assert.equal(await page.locator("#results i, #hud i, #page-offer i").count(), 0, "names are never markup");
             if (mine !== null) assert.equal(await offer.textContent(), "Challenge a friend", "and can send a challenge back");
+            await page.evaluate(() => Module._race_set_paused(1));
             await screenshot(page, "challenge-card-phone");
+            await page.evaluate(() => Module._race_set_paused(0));
 
             // On from the results (through a break, when one comes): the friend's own race, as it was.
             await page.locator('[data-path="Canvas/WinPanel/NextButton"]:visible, ' +
