@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "apps/sim/session/RunRecord.h"
+#include "apps/web/ChallengeResult.h"
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/World.h"
@@ -42,18 +43,32 @@ std::string GhostRace::key(const char* name, int level) const { return std::stri
 void GhostRace::roundStarted(engine::World& world, bool repeatedRound) {
     recorder_.reset();
     ghost_.reset();
+    challenged_ = false;
     step_ = 0;
     ended_ = false;
+    finishStep_.reset();
+    recorded_ = false;
     line_ = nlohmann::json::array();
     if (repeatedRound || race::gamemanager::Instance == nullptr) return;
     // The recorder starts the round's random sequence from the seed, so the
-    // round is its level, seed and input alone: what its ghost replays.
-    recorder_.emplace(world, seed_);
+    // round is its level, seed and input alone: what its ghost replays. A
+    // challenge's round takes the link's seed, so it meets the sender's field.
+    recorder_.emplace(world, challenge_ ? challenge_->record().seed : seed_);
     const race::canvasmanager* hud = race::canvasmanager::Instance.get();
     level_ = hud != nullptr ? hud->levelNo : 0;
     if (const engine::Object* runner = playerRunner()) line_.push_back(point(runner->position()));
+    if (challenge_) {
+        ghost_ = std::move(challenge_);
+        challenge_.reset();
+        challenged_ = true;
+        return;
+    }
     loadBest(level_);
 }
+
+void GhostRace::raceChallenge(race_app::GhostRunner ghost) { challenge_ = std::move(ghost); }
+
+std::string GhostRace::challenger() const { return challenged_ && ghost_ ? ghost_->record().player : std::string(); }
 
 // The stored run is played whole now, before the race's first step, so that
 // every step of the race only looks its pose up.
@@ -77,8 +92,9 @@ void GhostRace::stepped(engine::World& /*world*/) {
     if (!recorder_ || ended_) return;
     recorder_->afterStep();
     ++step_;
-    if (step_ % kLineSteps == 0)
-        if (const engine::Object* runner = playerRunner()) line_.push_back(point(runner->position()));
+    const engine::Object* runner = playerRunner();
+    if (!finishStep_ && runner != nullptr && race_app::hasQualified(*runner)) finishStep_ = step_;
+    if (step_ % kLineSteps == 0 && runner != nullptr) line_.push_back(point(runner->position()));
     if (roundOver()) roundEnded();
 }
 
@@ -96,6 +112,7 @@ void GhostRace::roundEnded() {
     const auto text = race_app::encodeRound(*recorder_, lastError_);
     if (!text) return;
     lastRecord_ = *text;
+    recorded_ = true;
     race_app::RunRecordRefusal refusal;
     const auto record = race_app::decodeRunRecord(*text, refusal);
     std::string error;
@@ -117,7 +134,38 @@ void GhostRace::roundEnded() {
 
 std::optional<race_app::GhostPose> GhostRace::pose() const {
     if (!shown_ || !ghost_) return std::nullopt;
-    return ghost_->poseAt(step_);
+    return ghost_->poseAt(ghostStep());
+}
+
+// Both runs' start steps are the steps on which the menu's start took
+// effect; from there the countdown and the race take the same steps.
+std::int64_t GhostRace::ghostStep() const {
+    const std::int64_t theirs = ghost_->record().startStep;
+    const auto mine = recorder_ ? recorder_->startStep() : std::nullopt;
+    if (!mine) return std::min(step_, theirs);
+    return step_ - *mine + theirs;
+}
+
+std::optional<std::int64_t> GhostRace::playerRaceSteps() const {
+    const auto start = recorder_ ? recorder_->startStep() : std::nullopt;
+    if (!start || !finishStep_) return std::nullopt;
+    return *finishStep_ - *start;
+}
+
+std::optional<std::int64_t> GhostRace::ghostRaceSteps() const {
+    const auto finish = ghost_ ? ghost_->finishStep() : std::nullopt;
+    if (!finish) return std::nullopt;
+    return std::int64_t{*finish} - ghost_->record().startStep;
+}
+
+std::optional<std::string> GhostRace::challengeLine() const {
+    if (!challengeOver()) return std::nullopt;
+    return race_web::challengeLine(challenger(), playerRaceSteps(), ghostRaceSteps());
+}
+
+std::optional<std::string> GhostRace::challengeRecord() const {
+    if (!ended_ || !recorded_ || !finishStep_ || !roundOver()) return std::nullopt;
+    return lastRecord_;
 }
 
 void GhostRace::setShown(bool shown) {
@@ -128,6 +176,9 @@ void GhostRace::setShown(bool shown) {
 nlohmann::json GhostRace::state() const {
     nlohmann::json state = {{"shown", shown_}, {"level", level_}, {"step", step_}, {"recording", recorder_.has_value()},
                             {"line", line_}, {"lastRecord", lastRecord_}, {"lastError", lastError_}};
+    auto steps = [](const std::optional<std::int64_t>& n) { return n ? nlohmann::json(*n) : nlohmann::json(); };
+    state["raceSteps"] = steps(playerRaceSteps());
+    if (challenged_) state["challenge"] = {{"from", challenger()}, {"ghostRaceSteps", steps(ghostRaceSteps())}};
     if (ghost_) {
         nlohmann::json line = nlohmann::json::array();
         for (std::int64_t s = 0; s <= ghost_->steps(); s += kLineSteps) line.push_back(point(ghost_->poseAt(s).position));

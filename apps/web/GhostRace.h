@@ -25,6 +25,15 @@ namespace race_web {
 /// the level comes up again, the stored run is played at once in a world of
 /// its own and only its poses are shown: the ghost is no object of the race,
 /// so the race plays the same with ghosts shown or not.
+///
+/// A challenge link's run takes the stored run's place for one round: the
+/// link's level, opened by the page with the run's seed, races it, and its
+/// results say who won.
+///
+/// The ghost keeps time with the player's race rather than with the scene:
+/// it waits at the start line until the player's start, and then runs as
+/// far into its own race as the player is into theirs, so a player who
+/// lingered on the menu still races it from the same start.
 class GhostRace {
 public:
     /// Settings keys: the best run's record text, place and finish step by level
@@ -44,6 +53,28 @@ public:
     /// After every step of the world.
     void stepped(engine::World& world);
 
+    /// The next first round races this run (a challenge link's) instead of
+    /// the stored best; the caller opens that round with the run's level and
+    /// seed, and roundStarted records it with the run's seed.
+    void raceChallenge(race_app::GhostRunner ghost);
+    /// A challenge waits for its round (raceChallenge was called, roundStarted not yet).
+    [[nodiscard]] bool hasPendingChallenge() const noexcept { return challenge_.has_value(); }
+    /// The round now played races a challenge link's run.
+    [[nodiscard]] bool challenged() const noexcept { return challenged_; }
+    /// The challenged round is over: its results show.
+    [[nodiscard]] bool challengeOver() const noexcept { return challenged_ && ended_; }
+    /// Whether the round now played has a ghost to show or hide.
+    [[nodiscard]] bool hasGhost() const noexcept { return ghost_.has_value(); }
+    /// The challenge's sender, as the link names them.
+    [[nodiscard]] std::string challenger() const;
+    /// Once a challenged round is over: who won, for the results card.
+    [[nodiscard]] std::optional<std::string> challengeLine() const;
+    /// While the results of a first round the player qualified in show:
+    /// its record's text, for a link that challenges a friend to beat it.
+    [[nodiscard]] std::optional<std::string> challengeRecord() const;
+    /// The level of the round now played.
+    [[nodiscard]] int level() const noexcept { return level_; }
+
     /// Where to draw the ghost now; nothing when none is shown.
     [[nodiscard]] std::optional<race_app::GhostPose> pose() const;
     [[nodiscard]] bool shown() const noexcept { return shown_; }
@@ -58,6 +89,9 @@ private:
     void roundEnded();
     [[nodiscard]] static bool roundOver();
     [[nodiscard]] std::string key(const char* name, int level) const;
+    [[nodiscard]] std::int64_t ghostStep() const;
+    [[nodiscard]] std::optional<std::int64_t> playerRaceSteps() const;
+    [[nodiscard]] std::optional<std::int64_t> ghostRaceSteps() const;
 
     engine::SettingsStore& settings_;
     std::string levelsFolder_;
@@ -65,9 +99,13 @@ private:
     bool shown_ = true;
     std::optional<race_app::RunRecorder> recorder_;
     std::optional<race_app::GhostRunner> ghost_;
+    std::optional<race_app::GhostRunner> challenge_;  ///< a link's run, for the next first round
+    bool challenged_ = false;  ///< ghost_ is a link's run
     int level_ = 0;
     std::int64_t step_ = 0;  ///< steps since the round's scene came up
     bool ended_ = false;
+    std::optional<std::int64_t> finishStep_;  ///< the step after which the player qualified
+    bool recorded_ = false;  ///< the ended round made a record (lastRecord_)
     nlohmann::json line_ = nlohmann::json::array();  ///< the player's positions every kLineSteps
     std::string lastRecord_;  ///< the last ended round's record text
     std::string lastError_;   ///< why the last round made no record

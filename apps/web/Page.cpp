@@ -14,6 +14,16 @@ EM_JS(int, race_page_url_parameter, (const char* name, char* buffer, int size), 
     if (lengthBytesUTF8(value) + 1 > size) return -1;
     return stringToUTF8(value, buffer, size);
 });
+EM_JS(void, race_page_forget_url_parameter, (const char* name), {
+    var url = new URL(location.href);
+    url.searchParams.delete(UTF8ToString(name));
+    history.replaceState(history.state, "", url.toString());
+});
+EM_JS(int, race_page_shareable_url, (const char* params, char* buffer, int size), {
+    var url = RacePortal.shareableUrl(JSON.parse(UTF8ToString(params)));
+    if (lengthBytesUTF8(url) + 1 > size) return -1;
+    return stringToUTF8(url, buffer, size);
+});
 EM_JS(double, race_page_viewport_width, (), { return RacePage.viewport().width; });
 EM_JS(double, race_page_viewport_height, (), { return RacePage.viewport().height; });
 EM_JS(double, race_page_inset, (int edge), { return RacePage.insets()[edge]; });
@@ -43,6 +53,20 @@ std::string urlParameter(std::string_view name) {
     // A query parameter is at most a few kilobytes (an input script of a round).
     std::string buffer(64 * 1024, '\0');
     const int length = race_page_url_parameter(key.c_str(), buffer.data(), static_cast<int>(buffer.size()));
+    if (length <= 0) return {};
+    buffer.resize(static_cast<std::size_t>(length));
+    return buffer;
+}
+
+void forgetUrlParameter(std::string_view name) {
+    const std::string key(name);
+    race_page_forget_url_parameter(key.c_str());
+}
+
+std::string shareableUrl(const std::string& paramsJson) {
+    // The page's origin and path and a record's text at most.
+    std::string buffer(16 * 1024, '\0');
+    const int length = race_page_shareable_url(paramsJson.c_str(), buffer.data(), static_cast<int>(buffer.size()));
     if (length <= 0) return {};
     buffer.resize(static_cast<std::size_t>(length));
     return buffer;

@@ -20,6 +20,12 @@ namespace race_web::page {
 [[nodiscard]] std::string origin();
 /// The page address's query parameter `name` ("seed" of "?seed=7"), or "" when absent.
 [[nodiscard]] std::string urlParameter(std::string_view name);
+/// Takes parameter `name` out of the page's address (the history entry is
+/// replaced), so that reloading the page does not act on it again.
+void forgetUrlParameter(std::string_view name);
+/// The address that opens this game with `params` (a JSON object of names
+/// and values), from the page's portal layer (page/portal.js).
+[[nodiscard]] std::string shareableUrl(const std::string& paramsJson);
 /// The HUD layer's size in CSS pixels.
 [[nodiscard]] glm::vec2 viewport();
 

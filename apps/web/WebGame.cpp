@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "apps/sim/session/BootServices.h"
+#include "apps/sim/session/GhostLink.h"
+#include "apps/sim/session/RecordPlayer.h"
 #include "apps/web/CourseView.h"
 #include "apps/web/Page.h"
 #include "apps/web/WebOverlays.h"
@@ -55,6 +57,10 @@ constexpr const char* kHintDoneKey = "RunHintDone";
 /// phone build's store page means nothing in a browser.
 constexpr const char* kWebRateKey = "webRateUrl";
 constexpr const char* kStoreDetailsPath = "/store/apps/details?id=";
+constexpr const char* kLevelsKey = "Levels";
+/// The labels of the page's offer among the results' and the menu's controls.
+constexpr const char* kSecondChanceLabel = "Second chance: watch an ad";
+constexpr const char* kChallengeLabel = "Challenge a friend";
 /// How far to the side of its line the ghost is drawn (world units).
 constexpr float kGhostSide = 1.1f;
 
@@ -78,14 +84,43 @@ std::optional<std::string> WebGame::start() {
     hintDone_ = session_.settings().getInt(kHintDoneKey, 0) == 1;
     page::setMuted(muted_);
     renderer_.setReducedMotion(page::prefersReducedMotion());
-    if (auto error = session_.open(kLevelsFolder, 0)) return error;
+    if (auto error = openGame()) return error;
     if (!renderer_.start("#scene"))
         page::showNotice("This browser cannot show WebGL 2: the race runs, but without its 3D view.");
     // As `race play --report json` watches its run: from the first scene, with the boot services.
     if (auto error = race_app::addBootServices(world)) engine::Log::error(*error);
     report_.emplace(world, 1);
     readReplay();
+    // A challenge's level scene is open already: its round is recorded and
+    // raced from its first step, as a level that the boot scene opened is.
+    if (ghosts_.hasPendingChallenge()) followRound();
     return std::nullopt;
+}
+
+// The boot scene, which opens the player's stored level; or a challenge
+// link's level. A link that cannot be raced (another version, damaged, cut
+// short, a level this build lacks) opens the game as usual with a notice.
+std::optional<std::string> WebGame::openGame() {
+    ownLevel_ = std::max(1, session_.settings().getInt(kLevelsKey, 1));
+    std::string notice;
+    if (openChallenge(notice)) return std::nullopt;
+    if (!notice.empty()) page::showNotice(notice);
+    return session_.open(kLevelsFolder, 0);
+}
+
+bool WebGame::openChallenge(std::string& notice) {
+    const std::string link = page::urlParameter(kChallengeParameter);
+    if (link.empty()) return false;
+    // Played once: a reload opens the player's own game.
+    page::forgetUrlParameter(kChallengeParameter);
+    auto ghost = race_app::ghostFromLink(link, kLevelsFolder, {}, notice);
+    if (!ghost) return false;
+    if (auto error = race_app::openRaceAgainst(session_, kLevelsFolder, ghost->record())) {
+        notice = "This challenge link cannot be raced (" + *error + "): the game opens as usual.";
+        return false;
+    }
+    ghosts_.raceChallenge(std::move(*ghost));
+    return true;
 }
 
 // "replay": an input script played instead of the player; "steps": the
@@ -183,7 +218,21 @@ void WebGame::step() {
     ++frames_;
     if (frames_ == 1) openFirstLevelIfBootIsEmpty();
     summary_.update();
+    keepOwnProgress();
     followRound();
+}
+
+// A challenge is one round of the sender's level, whatever the player's own
+// progress: once it is over, every way on from its results (next, retry,
+// menu) opens the player's stored level from its first round, and nothing
+// of the challenge's level reaches the stored level. The round's end sets
+// the round state on later frames too, so it is put back every step.
+void WebGame::keepOwnProgress() {
+    if (!ghosts_.challengeOver()) return;
+    race::canvasmanager* hud = race::canvasmanager::Instance.get();
+    if (hud == nullptr) return;
+    hud->levelNo = ownLevel_;
+    race::gamemanager::resetRoundState();
 }
 
 // The ghost stands where its runner was, in the player's figure's place
@@ -248,11 +297,37 @@ void WebGame::followRound() {
 // the level starts again from its first round.
 std::vector<std::string> WebGame::resultLines() const {
     std::vector<std::string> lines = summary_.lines();
+    if (const auto challenge = ghosts_.challengeLine(); challenge && !lines.empty()) {
+        lines[0] = *challenge;
+        lines.insert(lines.begin() + 1, "Then your own race " + std::to_string(ownLevel_) + " goes on");
+        return lines;
+    }
     const race::canvasmanager* hud = race::canvasmanager::Instance.get();
     const bool lost = hud != nullptr && hud->failPanel && hud->failPanel->activeInHierarchy();
     if (lost && roundWasRepeat_ && !lines.empty())
         lines.insert(lines.begin() + 1, "Retry starts race " + std::to_string(hud->levelNo) + " again from round 1");
     return lines;
+}
+
+// One control of the page's own goes among the shown panel's: the second
+// chance after a lost second round, the challenge after a first round the
+// player qualified in, and on the menu of a round with a ghost its switch.
+WebGame::PageOffer WebGame::offer() const {
+    if (secondChanceOffered()) return {kSecondChanceLabel, "second-chance"};
+    if (ghosts_.challengeRecord()) return {kChallengeLabel, "challenge"};
+    const race::canvasmanager* hud = race::canvasmanager::Instance.get();
+    const bool menu = hud != nullptr && hud->menuPanel && hud->menuPanel->activeInHierarchy();
+    if (!menu || !ghosts_.hasGhost()) return {};
+    // Short: it shares a row with Start on a phone. Whose ghost it is the
+    // level label says for a challenge.
+    return {ghosts_.shown() ? "Ghost: shown" : "Ghost: hidden", "ghost"};
+}
+
+void WebGame::challengeFriend() {
+    const auto record = ghosts_.challengeRecord();
+    if (!record) return;
+    const std::string url = page::shareableUrl(nlohmann::json{{kChallengeParameter, *record}}.dump());
+    WebOverlays::share("Can you beat my run of race " + std::to_string(ghosts_.level()) + "? " + url);
 }
 
 bool WebGame::secondChanceOffered() const {
@@ -350,9 +425,12 @@ HudRoles WebGame::roles() const {
     roles.eliminatedLabel = summary_.eliminatedLabel();
     roles.playerName = RoundSummary::playerName();
     // A level is two won rounds: the label says which one this is.
+    // A challenge is one round against the sender's run.
     if (hud->levelText && !hud->levelText->getText().empty())
-        roles.levelLabel = hud->levelText->getText() + " \u00b7 Round " + (roundWasRepeat_ ? "2" : "1") + " of 2";
-    if (secondChanceOffered()) roles.extraControl = "Second chance: watch an ad";
+        roles.levelLabel = hud->levelText->getText() +
+                           (ghosts_.challenged() ? " \u00b7 vs " + ghosts_.challenger()
+                                                 : std::string(" \u00b7 Round ") + (roundWasRepeat_ ? "2" : "1") + " of 2");
+    roles.extraControl = offer().label;
     const std::vector<std::string> results = resultLines();
     roles.resultLines = static_cast<int>(results.size());
     for (const std::string& line : results) roles.resultCharacters = std::max(roles.resultCharacters, static_cast<int>(line.size()));
@@ -375,6 +453,7 @@ void WebGame::showPageParts() {
         }
     }
     const HudLayoutResult& layout = hud_.layout();
+    const PageOffer pageOffer = offer();
     auto rect = [](const HudRect& r) { return nlohmann::json::array({r.x, r.y, r.width, r.height}); };
     nlohmann::json parts = {
         {"corner", rect(layout.corner)},
@@ -385,7 +464,10 @@ void WebGame::showPageParts() {
         {"resultsFont", layout.resultsFont},
         {"results", resultLines()},
         {"resultsRect", rect(layout.results)},
-        {"offer", secondChanceOffered() ? rect(hud_.extraControl()) : nlohmann::json()},
+        {"offer", pageOffer.label.empty() ? nlohmann::json()
+                                          : nlohmann::json{{"rect", rect(hud_.extraControl())},
+                                                           {"label", pageOffer.label},
+                                                           {"action", pageOffer.action}}},
         {"ghosts", ghosts_.shown()},
     };
     std::string text = parts.dump();

@@ -32,6 +32,11 @@ namespace race_web {
 /// script of the headless program ("&replay=...", "&steps=N" to stop after
 /// N steps); what the player does is recorded in that form (stateJson's
 /// "input"), with the round's report as `race play --report json` prints it.
+///
+/// A challenge link ("?ghost=RECORD", made by the results card's "Challenge
+/// a friend") opens the record's level with its seed and races its run as
+/// the ghost; the results then say who won. The player's own progress is
+/// kept: after the challenge the game goes on at the player's stored level.
 class WebGame {
 public:
     /// The localStorage prefix of the game's settings; never changes between
@@ -42,6 +47,8 @@ public:
     static constexpr const char* kRemoteDocumentPath = "/config/remote.json";
     /// Where the page's data file puts the levels.
     static constexpr const char* kLevelsFolder = "/levels";
+    /// The address's parameter that carries a challenge's run record.
+    static constexpr const char* kChallengeParameter = "ghost";
 
     /// The seed from the page's address, or a new one.
     WebGame();
@@ -67,6 +74,8 @@ public:
     void setGhostsShown(bool shown);
     /// The fail panel's offer: a rewarded ad, then the lost round again.
     void secondChance();
+    /// The results card's offer: shares a link that challenges a friend to beat this round.
+    void challengeFriend();
     bool click(int element);
     void typed(int element, std::string_view text) { hud_.typed(element, text); }
 
@@ -75,6 +84,16 @@ public:
     [[nodiscard]] std::string stateJson();
 
 private:
+    [[nodiscard]] std::optional<std::string> openGame();
+    [[nodiscard]] bool openChallenge(std::string& notice);
+    void keepOwnProgress();
+    /// The page's control among the shown panel's: its label (empty: none)
+    /// and what the page does when it is clicked.
+    struct PageOffer {
+        std::string label;
+        std::string action;
+    };
+    [[nodiscard]] PageOffer offer() const;
     void readReplay();
     void step();
     void afterSteps();
@@ -131,6 +150,7 @@ private:
     bool chanceUsed_ = false;
     bool rewardWatched_ = false;
     bool chanceGranted_ = false;  ///< the reward came: the round is replayed after this frame
+    int ownLevel_ = 1;  ///< the player's stored level, where the game goes on after a challenge
     RoundSummary summary_;
     ThemeChoice theme_{session_.settings()};
     GhostRace ghosts_{session_.settings(), kLevelsFolder, seed_};

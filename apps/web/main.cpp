@@ -53,6 +53,10 @@ EMSCRIPTEN_KEEPALIVE void race_second_chance() {
     if (game) game->secondChance();
 }
 
+EMSCRIPTEN_KEEPALIVE void race_challenge() {
+    if (game) game->challengeFriend();
+}
+
 EMSCRIPTEN_KEEPALIVE int race_hud_click(int element) { return game && game->click(element) ? 1 : 0; }
 
 EMSCRIPTEN_KEEPALIVE void race_hud_typed(int element, const char* text) {

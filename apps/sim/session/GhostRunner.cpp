@@ -31,6 +31,8 @@ GhostPose poseOf(const engine::Object* runner) {
 }
 }  // namespace
 
+bool hasQualified(const engine::Object& playerRunner) { return playerRunner.tag() != kPlayerTag; }
+
 std::optional<GhostRunner> GhostRunner::replay(const std::string& levelsFolder, const RunRecord& record,
                                                SessionOptions options, std::string& error) {
     GhostRunner ghost(record);
@@ -49,8 +51,7 @@ std::optional<GhostRunner> GhostRunner::replay(const std::string& levelsFolder, 
         ++step;
         const engine::Object* runner = playerRunner();
         ghost.poses_.push_back(poseOf(runner));
-        // A runner that qualifies stops being the "Player" (it is untagged).
-        if (!ghost.finishStep_ && runner != nullptr && runner->tag() != kPlayerTag) ghost.finishStep_ = step;
+        if (!ghost.finishStep_ && runner != nullptr && hasQualified(*runner)) ghost.finishStep_ = step;
     });
     return ghost;
 }

@@ -12,7 +12,16 @@
 #include "apps/sim/session/RoundReport.h"
 #include "apps/sim/session/RunRecord.h"
 
+namespace engine {
+class Object;
+}
+
 namespace race_app {
+
+/// Whether the player's runner has qualified at the finish: it then gives
+/// up its "Player" tag. A round's finish step is the first step after which
+/// this holds.
+[[nodiscard]] bool hasQualified(const engine::Object& playerRunner);
 
 /// Where the ghost's runner is after a step.
 struct GhostPose {

@@ -8,6 +8,7 @@
 #include "platform/core/SceneCatalog.h"
 #include "platform/core/World.h"
 #include "platform/ui/Button.h"
+#include "race/MadeLevelScene.h"
 #include "race/levelloader.h"
 
 namespace race_app {
@@ -73,6 +74,15 @@ std::optional<std::string> openLevelRound(GameSession& session, const std::strin
     const race::LevelScenes scenes = race::levelScenes(*catalog);
     if (scenes.count < 1) return levelsFolder + " holds no level scenes";
     if (auto openError = session.open(levelsFolder, race::levelSceneFor(level, scenes))) return openError;
+    // Past the handmade levels the game plays the level made from its number
+    // (race::loadLevel), on the catalog that the open above has set.
+    if (level > scenes.count) {
+        int made = -1;
+        if (auto makeError = race::prepareMadeLevel(session.world(), level, made))
+            engine::Log::error(*makeError);  // the game plays the handmade scene then, as here
+        else if (auto openError = session.world().openScene(made))
+            return openError;
+    }
     session.world().random().setSeed(seed);  // as RunRecorder seeds the round it records
     return std::nullopt;
 }

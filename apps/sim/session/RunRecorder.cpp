@@ -1,5 +1,6 @@
 #include "apps/sim/session/RunRecorder.h"
 
+#include "platform/core/Utf8.h"
 #include "platform/core/World.h"
 #include "platform/settings/SettingsStore.h"
 #include "race/canvasmanager.h"
@@ -17,6 +18,17 @@ std::string playerNameOf(const engine::World& world) {
     const auto* settings = world.service<engine::SettingsStore>();
     const std::string name = settings != nullptr ? settings->getString(kPlayerNameKey, kDefaultName) : kDefaultName;
     return name.empty() ? kDefaultName : name;
+}
+
+std::string recordedName(std::string_view name) {
+    std::size_t fits = 0;
+    while (fits < name.size()) {
+        char32_t codePoint = 0;
+        const std::size_t length = engine::decodeUtf8(name.substr(fits), codePoint);
+        if (length == 0 || fits + length > RunRecordLimits::kMaxNameBytes) break;
+        fits += length;
+    }
+    return std::string(name.substr(0, fits));
 }
 
 RunRecorder::RunRecorder(engine::World& world, std::uint64_t seed)
@@ -94,7 +106,7 @@ std::optional<RunRecord> RunRecorder::record(std::string& error) const {
         return std::nullopt;
     }
     RunRecord record = record_;
-    record.player = playerNameOf(world_);
+    record.player = recordedName(playerNameOf(world_));
     if (auto fault = checkRunRecord(record)) {
         error = "the round makes no record: " + *fault;
         return std::nullopt;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "apps/sim/session/RunRecord.h"
@@ -35,6 +36,11 @@ public:
     /// race level, a repeated round, no start pressed, a run that went on to
     /// another scene, longer than a record may be).
     [[nodiscard]] std::optional<RunRecord> record(std::string& error) const;
+    /// The step on which the menu's start took effect (as the record's
+    /// startStep), once it has.
+    [[nodiscard]] std::optional<std::int32_t> startStep() const {
+        return started_ ? std::optional<std::int32_t>(record_.startStep) : std::nullopt;
+    }
 
 private:
     void noteTouch(bool wasDown);
@@ -51,5 +57,10 @@ private:
 
 /// The display name the settings hold for the player ("Player" when none).
 [[nodiscard]] std::string playerNameOf(const engine::World& world);
+
+/// A display name cut to the whole code points that fit a record's name
+/// (RunRecordLimits::kMaxNameBytes): the name field takes 16 characters,
+/// which can be up to 64 bytes of UTF-8.
+[[nodiscard]] std::string recordedName(std::string_view name);
 
 }  // namespace race_app

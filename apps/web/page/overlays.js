@@ -118,7 +118,7 @@ var RaceOverlays = (function () {
                 var copied = navigator.clipboard && navigator.clipboard.writeText
                     ? navigator.clipboard.writeText(text) : Promise.reject(new Error("no clipboard"));
                 copied.then(function () { RaceOverlays.toast("Copied to paste anywhere: " + text); },
-                            function () { RaceOverlays.toast("Copy this to share it: " + text); });
+                            function () { RaceOverlays.shareByHand(text); });
             }
             if (navigator.share && (!navigator.canShare || navigator.canShare({ text: text }))) {
                 navigator.share({ text: text }).then(function () { RaceOverlays.toast("Thanks for sharing!"); },
@@ -129,6 +129,31 @@ var RaceOverlays = (function () {
                 return;
             }
             copy();
+        },
+
+        /// Neither a share sheet nor the clipboard: the text stays on screen,
+        /// selected in a field, until the player closes it (a link is too
+        /// long to copy from a note that goes away).
+        shareByHand: function (text) {
+            document.querySelectorAll('[data-overlay="share"]').forEach(dismiss);
+            var overlay = make("div", "overlay share-overlay");
+            overlay.dataset.overlay = "share";
+            overlay.setAttribute("role", "dialog");
+            overlay.setAttribute("aria-modal", "true");
+            overlay.setAttribute("aria-label", "Copy this to share it");
+            var card = make("div", "ad-card");
+            card.appendChild(make("h2", "ad-title", "Copy this to share it"));
+            var field = make("textarea", "share-text");
+            field.readOnly = true;
+            field.rows = 4;
+            field.value = text;
+            field.setAttribute("aria-label", "The text to share");
+            card.appendChild(field);
+            card.appendChild(closeButton("Done", function () { dismiss(overlay); }));
+            overlay.appendChild(card);
+            layer().appendChild(overlay);
+            field.focus();
+            field.select();
         },
 
         /// A short message near the top of the screen, over no control; taps go through it.

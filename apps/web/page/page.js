@@ -376,7 +376,7 @@ var RacePage = (function () {
     function focusFirstControl() {
         var current = document.activeElement;
         if (current && current !== document.body && current.checkVisibility && current.checkVisibility()) return;
-        var controls = document.querySelectorAll("#hud button, #second-chance");
+        var controls = document.querySelectorAll("#hud button, #page-offer");
         for (var i = 0; i < controls.length; i++) {
             if (controls[i].checkVisibility() && !controls[i].disabled) {
                 controls[i].focus({ preventScroll: true });
@@ -385,24 +385,36 @@ var RacePage = (function () {
         }
     }
 
+    // The game's one control among the shown panel's own: the second chance,
+    // the challenge of the results card, or the menu's ghost switch.
     var offer = null;
-    function showOffer(rect) {
+    var offerActions = {
+        "second-chance": function () { Module._race_second_chance(); },
+        "challenge": function () { Module._race_challenge(); },
+        "ghost": function () { Module._race_set_ghosts(ghostsShown ? 0 : 1); },
+    };
+    function showOffer(given) {
         if (!offer) {
             offer = document.createElement("button");
             offer.type = "button";
-            offer.id = "second-chance";
+            offer.id = "page-offer";
             offer.className = "hud-button";
-            var label = document.createElement("span");
-            label.className = "hud-text";
-            label.textContent = "Second chance: watch an ad";
-            offer.appendChild(label);
-            offer.addEventListener("click", function () { Module._race_second_chance(); });
+            offer.appendChild(document.createElement("span")).className = "hud-text";
+            offer.addEventListener("click", function () {
+                var action = offerActions[offer.dataset.action];
+                if (action) action();
+            });
             offer.hidden = true;
             document.body.appendChild(offer);
         }
-        if (rect && offer.hidden) offer.shownAt = performance.now();
-        offer.hidden = !rect;
-        if (rect) place(offer, rect);
+        if (given && (offer.hidden || offer.dataset.action !== given.action)) offer.shownAt = performance.now();
+        offer.hidden = !given;
+        if (!given) return;
+        offer.dataset.action = given.action;
+        offer.firstChild.textContent = given.label;
+        if (given.action === "ghost") offer.setAttribute("aria-pressed", ghostsShown ? "true" : "false");
+        else offer.removeAttribute("aria-pressed");
+        place(offer, given.rect);
     }
 
     function showHint(visible, rect) {
@@ -483,7 +495,8 @@ var RacePage = (function () {
             return measuredInsets;
         },
         reducedMotion: function () { return !!(motionQuery && motionQuery.matches); },
-        /// From the game: { corner, control ("sound", "pause" or ""), hint, hintRect, results, resultsRect }.
+        /// From the game: { corner, control ("sound", "pause" or ""), hint, hintRect, results, resultsRect,
+        /// offer ({ rect, label, action } or null), ghosts }.
         parts: function (parts) {
             ghostsShown = parts.ghosts;
             cornerControl(parts.control, parts.corner);

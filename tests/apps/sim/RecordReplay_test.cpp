@@ -15,6 +15,7 @@
 #include "apps/sim/session/RunRecorder.h"
 #include "platform/core/Object.h"
 #include "race/canvasmanager.h"
+#include "race/MadeLevelScene.h"
 #include "race/gamemanager.h"
 
 namespace {
@@ -137,14 +138,15 @@ TEST(RecordReplay, ALinkRacesTheSameFieldUnderThePlayersOwnNameOrOpensWithANotic
 
 TEST(RecordReplay, ALevelPastTheLastSceneOpensOnTheSceneTheGamePlaysItOnUnderItsNumber) {
     race_app::RunRecord record;
-    record.level = 13;  // past the twelve level scenes: played on the first that is no tutorial
+    record.level = 13;  // past the twelve level scenes: the game makes it from its number
     record.steps = 1;
     race::gamemanager::resetRoundState();
     race_app::GameSession session({"", 1, "", true});
     ASSERT_FALSE(race_app::openRecordedRound(session, kLevels, record).has_value());
     ASSERT_NE(race::canvasmanager::Instance.get(), nullptr);
     EXPECT_EQ(race::canvasmanager::Instance->levelNo, 13);
-    EXPECT_EQ(session.world().activeSceneIndex(), 7);
+    EXPECT_EQ(session.world().activeSceneIndex(), session.world().catalog().indexOf(race::kMadeLevelSceneName))
+        << "the made level 13, as the game plays it, not a handmade scene";
     race_app::RunRecorder recorder(session.world(), record.seed);
     session.world().step(static_cast<float>(race_app::RunRecord::kStepSeconds));
     recorder.afterStep();
@@ -175,6 +177,35 @@ TEST(RecordReplay, RoundsThatMakeNoRecordSayWhy) {
     race_app::RunRecord elsewhere;
     elsewhere.steps = 10;
     EXPECT_TRUE(race_app::openRecordedRound(session, kLevels + "/no-such-folder", elsewhere).has_value());
+}
+
+}  // namespace
+
+namespace {
+
+// The name field takes 16 characters, a record's name 32 bytes: a long
+// name is cut to whole characters, and the record made with it is sound.
+TEST(RecordReplay, ANameLongerThanARecordTakesIsCutToWholeCharacters) {
+    const std::string smile = "\xF0\x9F\x98\x80";  // four bytes of UTF-8
+    std::string smiles;
+    for (int i = 0; i < 16; ++i) smiles += smile;
+    const struct {
+        std::string typed;
+        std::size_t keptBytes;
+    } cases[] = {
+        {"Ana", 3},
+        {smiles, 32},                               // 8 of the 16
+        {std::string(31, 'a') + "\xC3\xA9", 31},    // the two-byte letter does not fit whole
+        {std::string(40, 'a'), 32},
+    };
+    for (const auto& c : cases) {
+        const std::string kept = race_app::recordedName(c.typed);
+        EXPECT_EQ(kept, c.typed.substr(0, c.keptBytes));
+        race_app::RunRecord record;
+        record.player = kept;
+        record.steps = 1;
+        EXPECT_FALSE(race_app::checkRunRecord(record).has_value()) << kept;
+    }
 }
 
 }  // namespace
