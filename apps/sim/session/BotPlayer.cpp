@@ -108,30 +108,16 @@ bool BotPlayer::pathLooksClear(const engine::Object& runner, double now) const {
             glm::length(track.box.centre - self.centre) <= reach + glm::length(track.box.half))
             near.push_back(&track);
     if (near.empty()) return true;
-    // The runner's box and the obstacles' judged boxes at each step ahead, worked out once
-    // for the up to four judgements below, and only as far as one of them looks.
-    std::vector<double> aheads;
-    for (double ahead = 0.0; ahead <= skill_.lookAhead + 1e-9; ahead += kJudgeStep) aheads.push_back(ahead);
-    std::vector<WorldBox> runs;
-    std::vector<WorldBox> judged;
-    const auto judgeUpTo = [&](std::size_t step) {
-        for (std::size_t next = runs.size(); next <= step; ++next) {
-            const double ahead = aheads[next];
-            WorldBox box = self;
-            box.centre =
-                follower->evaluatePosition(std::min(1.0, follower->position() + speed * ahead / length)) + bodyOffset;
-            runs.push_back(box);
-            for (const ObstacleTrack* track : near)
-                judged.push_back(BotSight::predict(*track, now - track->seenAt + ahead, skill_.foresight));
-        }
-    };
     // Seconds until the runner would first meet an obstacle; -1 for never.
     const auto firstMeeting = [&](bool running, float margin) -> double {
-        for (std::size_t step = 0; step < aheads.size(); ++step) {
-            judgeUpTo(step);
-            const WorldBox& box = running ? runs[step] : self;
-            for (std::size_t k = 0; k < near.size(); ++k)
-                if (overlaps(box, judged[step * near.size() + k], margin)) return aheads[step];
+        for (double ahead = 0.0; ahead <= skill_.lookAhead + 1e-9; ahead += kJudgeStep) {
+            WorldBox box = self;
+            if (running)
+                box.centre = follower->evaluatePosition(std::min(1.0, follower->position() + speed * ahead / length)) +
+                             bodyOffset;
+            for (const ObstacleTrack* track : near)
+                if (overlaps(box, BotSight::predict(*track, now - track->seenAt + ahead, skill_.foresight), margin))
+                    return ahead;
         }
         return -1.0;
     };
