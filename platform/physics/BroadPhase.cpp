@@ -46,8 +46,7 @@ void BroadPhase::swapStatics(std::vector<Proxy>& statics) {
 }
 
 void BroadPhase::staticsChanged() noexcept {
-    // Moving scenery changes the statics every step: their centres are summed four lanes
-    // at a time.
+    // The statics' centres, summed four lanes at a time.
     lanes::Lanes sum{};
     lanes::Lanes squares{};
     for (const Proxy& p : statics_) {
@@ -61,9 +60,14 @@ void BroadPhase::staticsChanged() noexcept {
 }
 
 void BroadPhase::findPairs(const std::vector<Proxy>& moving, std::vector<Pair>& out) {
+    findPairs(moving, {}, out);
+}
+
+void BroadPhase::findPairs(const std::vector<Proxy>& moving, const std::vector<Proxy>& restless,
+                           std::vector<Pair>& out) {
     chooseAxis(moving);
-    // Scenery that moves changes the statics every step, a little: both lists are sorted
-    // from their last order while the axis stays.
+    // Both lists are sorted from their last order while the axis stays (the statics change
+    // when scenery is made, destroyed, or starts moving).
     if (!staticsSorted_) {
         if (staticAxis_ == axis_) {
             staticOrder_.resort(statics_, axis_);
@@ -81,6 +85,10 @@ void BroadPhase::findPairs(const std::vector<Proxy>& moving, std::vector<Pair>& 
     }
     const std::size_t first = out.size();
     sweep(moving, out);
+    // Moving scenery is a few shapes: each is tested against every moving proxy.
+    for (const Proxy& scenery : restless)
+        for (const Proxy& proxy : moving)
+            if (proxy.box.overlaps(scenery.box)) out.push_back({proxy.shape, scenery.shape});
     canonicalOrder(out, first);
 }
 
