@@ -62,6 +62,10 @@ class BroadPhase {
     void sweep(const std::vector<Proxy>& moving, std::vector<Pair>& out);
     template <int Axis>
     void sweepAlong(const std::vector<Proxy>& moving, std::vector<Pair>& out);
+    /// The overlapping (moving, restless) pairs, appended to out.
+    template <int Axis>
+    void pairRestless(const std::vector<Proxy>& moving, const std::vector<Proxy>& restless,
+                      std::vector<Pair>& out) const;
     /// What enters the sweep, and so which of a pair is `moving`.
     enum class Entering : std::uint8_t {
         Static,             ///< A static proxy: the open moving one.
