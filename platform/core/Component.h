@@ -42,6 +42,10 @@ enum Hook : std::uint32_t {
     HookPreview = 1u << 3,
     HookTrigger = 1u << 4,
     HookCollision = 1u << 5,
+    /// Not a call: the class declares `static constexpr bool kActivityWatched = true`, and
+    /// the world counts the activity changes of the objects that hold one apart from the
+    /// others (World::watchedActivityVersion).
+    HookActivityWatched = 1u << 6,
 };
 
 /// A field of a component that failed validation after loading.
@@ -196,6 +200,9 @@ constexpr std::uint32_t hookMaskOf() {
         mask |= HookTrigger;
     if constexpr (!std::is_same_v<decltype(&T::onCollisionEnter), void (Component::*)(Collider&)>)
         mask |= HookCollision;
+    if constexpr (requires { T::kActivityWatched; }) {
+        if (T::kActivityWatched) mask |= HookActivityWatched;
+    }
     return mask;
 }
 

@@ -57,8 +57,14 @@ void Object::setActive(bool active) {
 void Object::refreshActiveInHierarchy(bool parentActive) {
     const bool wasActive = activeInHierarchy_;
     activeInHierarchy_ = parentActive && activeSelf_;
-    if (activeInHierarchy_ != wasActive) world_->activityChanged();
-    for (const auto& c : components_) c->setObjectActive(activeInHierarchy_);
+    const bool changed = activeInHierarchy_ != wasActive;
+    if (changed) world_->activityChanged();
+    bool watched = false;
+    for (const auto& c : components_) {
+        c->setObjectActive(activeInHierarchy_);
+        watched = watched || (c->hooks() & HookActivityWatched) != 0;
+    }
+    if (changed && watched) world_->watchedActivityChanged();
     for (Object* c : children_) c->refreshActiveInHierarchy(activeInHierarchy_);
 }
 

@@ -158,6 +158,11 @@ public:
     /// nothing of the kind happened.
     void activityChanged() noexcept { ++activityVersion_; }
     [[nodiscard]] std::uint64_t activityVersion() const noexcept { return activityVersion_; }
+    /// Counts the changes of activeInHierarchy of objects holding a component whose class
+    /// watches activity (HookActivityWatched): what searches for such components (the main
+    /// camera) depends on, while other objects (a runner's dust) come and go every few frames.
+    void watchedActivityChanged() noexcept { ++watchedActivityVersion_; }
+    [[nodiscard]] std::uint64_t watchedActivityVersion() const noexcept { return watchedActivityVersion_; }
     /// Notes the tag of a watched object whose world pose went stale.
     void notePoseChange(std::uint32_t tag) noexcept;
     /// Moves the tags noted since the last call into `out` (duplicates
@@ -213,6 +218,7 @@ private:
     bool listsDirty_ = false;
     std::uint64_t hierarchyVersion_ = 1;
     std::uint64_t activityVersion_ = 0;
+    std::uint64_t watchedActivityVersion_ = 0;
     std::vector<std::uint32_t> poseChanges_;
     bool poseChangesDropped_ = false;
     double physicsAccumulator_ = 0.0;

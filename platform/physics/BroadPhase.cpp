@@ -46,8 +46,7 @@ void BroadPhase::swapStatics(std::vector<Proxy>& statics) {
 }
 
 void BroadPhase::staticsChanged() noexcept {
-    // Moving scenery changes the statics every step: their centres are summed four lanes
-    // at a time.
+    // The statics' centres, summed four lanes at a time.
     lanes::Lanes sum{};
     lanes::Lanes squares{};
     for (const Proxy& p : statics_) {
@@ -61,9 +60,14 @@ void BroadPhase::staticsChanged() noexcept {
 }
 
 void BroadPhase::findPairs(const std::vector<Proxy>& moving, std::vector<Pair>& out) {
+    findPairs(moving, {}, out);
+}
+
+void BroadPhase::findPairs(const std::vector<Proxy>& moving, const std::vector<Proxy>& restless,
+                           std::vector<Pair>& out) {
     chooseAxis(moving);
-    // Scenery that moves changes the statics every step, a little: both lists are sorted
-    // from their last order while the axis stays.
+    // Both lists are sorted from their last order while the axis stays (the statics change
+    // when scenery is made, destroyed, or starts moving).
     if (!staticsSorted_) {
         if (staticAxis_ == axis_) {
             staticOrder_.resort(statics_, axis_);
@@ -81,6 +85,8 @@ void BroadPhase::findPairs(const std::vector<Proxy>& moving, std::vector<Pair>& 
     }
     const std::size_t first = out.size();
     sweep(moving, out);
+    if (!restless.empty())
+        withAxis(axis_, [&](auto axis) { pairRestless<decltype(axis)::value>(moving, restless, out); });
     canonicalOrder(out, first);
 }
 
@@ -204,6 +210,28 @@ void BroadPhase::sweepAlong(const std::vector<Proxy>& moving, std::vector<Pair>&
             scan<Axis, Entering::MovingAmongMoving>(activeMoving_, moving, moving[movingAt[m]],
                                                     out);
             activeMoving_.push_back(movingAt[m++]);
+        }
+    }
+}
+
+template <int Axis>
+void BroadPhase::pairRestless(const std::vector<Proxy>& moving, const std::vector<Proxy>& restless,
+                              std::vector<Pair>& out) const {
+    // A moving proxy that overlaps a restless one starts at most its own width (at most the
+    // widest) before it along the axis, and not after it ends: only those in that stretch of
+    // the sorted moving proxies are tested.
+    float widest = 0.0f;
+    for (const Proxy& p : moving) {
+        const float width = p.box.max[Axis] - p.box.min[Axis];
+        widest = widest < width ? width : widest;
+    }
+    const std::vector<float>& low = movingOrder_.low;
+    for (const Proxy& scenery : restless) {
+        const auto begin = std::lower_bound(low.begin(), low.end(), scenery.box.min[Axis] - widest);
+        const auto end = std::upper_bound(begin, low.end(), scenery.box.max[Axis]);
+        for (auto k = begin; k != end; ++k) {
+            const Proxy& proxy = moving[movingOrder_.order[static_cast<std::size_t>(k - low.begin())]];
+            if (proxy.box.overlaps(scenery.box)) out.push_back({proxy.shape, scenery.shape});
         }
     }
 }

@@ -36,6 +36,11 @@ class BroadPhase {
     /// sorted by (lower shape, higher shape); in a pair of two moving proxies the lower
     /// shape is `moving`.
     void findPairs(const std::vector<Proxy>& moving, std::vector<Pair>& out);
+    /// The same, with `restless` static proxies as well (scenery that moves, handed in each
+    /// step instead of changing the sorted statics): each is paired with every moving proxy
+    /// it overlaps, never with another static, and the pairs take the same canonical order.
+    void findPairs(const std::vector<Proxy>& moving, const std::vector<Proxy>& restless,
+                   std::vector<Pair>& out);
 
   private:
     /// Proxies' positions in a list, in order of their lower bound along the sweep axis, and
@@ -57,6 +62,10 @@ class BroadPhase {
     void sweep(const std::vector<Proxy>& moving, std::vector<Pair>& out);
     template <int Axis>
     void sweepAlong(const std::vector<Proxy>& moving, std::vector<Pair>& out);
+    /// The overlapping (moving, restless) pairs, appended to out.
+    template <int Axis>
+    void pairRestless(const std::vector<Proxy>& moving, const std::vector<Proxy>& restless,
+                      std::vector<Pair>& out) const;
     /// What enters the sweep, and so which of a pair is `moving`.
     enum class Entering : std::uint8_t {
         Static,             ///< A static proxy: the open moving one.

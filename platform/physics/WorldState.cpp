@@ -396,7 +396,13 @@ void WorldState::placeOnBody(Shape& shape, const Body& body, bool turned) noexce
 
 void WorldState::markMoved(const Shape& shape) noexcept {
     if (shape.body == kNone) {
-        staticsChanged_ = true;
+        if (!shape.alive || shape.pairPlace != Shape::PairPlace::Restless) {
+            // Made, gone, or moved for the first time since the broad phase listed it: listed
+            // again, a moved one among the restless.
+            if (shape.alive && shape.pairPlace == Shape::PairPlace::Listed)
+                shape.pairPlace = Shape::PairPlace::Restless;
+            staticsChanged_ = true;
+        }
         if (shape.rayPlace == Shape::RayPlace::Tree && shape.alive) {
             // Moved: out of the tree, which is built once more without it.
             shape.rayPlace = Shape::RayPlace::Restless;
@@ -456,17 +462,9 @@ void WorldState::integrateVelocities(float dt) noexcept {
 }
 
 void WorldState::findPairs(float dt) {
-    if (staticsChanged_) {
-        // Moving scenery (a swinging static obstacle) re-feeds this every step: keep the
-        // memory of the lists.
-        staticProxies_.clear();
-        for (std::uint32_t i = 0; i < shapes_.size(); ++i) {
-            if (shapes_[i].alive && shapes_[i].body == kNone)
-                staticProxies_.push_back({shapes_[i].bounds, i});
-        }
-        broadPhase_.swapStatics(staticProxies_);
-        staticsChanged_ = false;
-    }
+    if (staticsChanged_) listStatics();
+    restlessProxies_.clear();
+    for (const std::uint32_t i : restlessPairStatics_) restlessProxies_.push_back({shapes_[i].bounds, i});
     // Moving bounds grow by this step's motion, so the same pairs serve the end-of-step
     // trigger test, and by the speculative gap.
     movingProxies_.clear();
@@ -482,7 +480,35 @@ void WorldState::findPairs(float dt) {
         }
     }
     pairs_.clear();
-    broadPhase_.findPairs(movingProxies_, pairs_);
+    broadPhase_.findPairs(movingProxies_, restlessProxies_, pairs_);
+}
+
+// Scenery that code moves (a swinging static obstacle) would change the sorted statics every
+// step: once moved, a shape is handed to the broad phase each step among the restless ones
+// instead. Too many restless shapes are listed with the others again.
+void WorldState::listStatics() {
+    constexpr std::size_t kMaxRestless = 32;
+    staticProxies_.clear();
+    restlessPairStatics_.clear();
+    for (std::uint32_t i = 0; i < shapes_.size(); ++i) {
+        const Shape& shape = shapes_[i];
+        if (!shape.alive || shape.body != kNone) continue;
+        if (shape.pairPlace == Shape::PairPlace::Restless) {
+            restlessPairStatics_.push_back(i);
+        } else {
+            shape.pairPlace = Shape::PairPlace::Listed;
+            staticProxies_.push_back({shape.bounds, i});
+        }
+    }
+    if (restlessPairStatics_.size() > kMaxRestless) {
+        for (const std::uint32_t i : restlessPairStatics_) {
+            shapes_[i].pairPlace = Shape::PairPlace::Listed;
+            staticProxies_.push_back({shapes_[i].bounds, i});
+        }
+        restlessPairStatics_.clear();
+    }
+    broadPhase_.swapStatics(staticProxies_);
+    staticsChanged_ = false;
 }
 
 bool WorldState::pairCollides(const Shape& a, const Shape& b) const noexcept {

@@ -126,6 +126,11 @@ class WorldState {
         /// restless ones (moved since it was placed), which rays test one by one.
         enum class RayPlace : std::uint8_t { Unplaced, Tree, Restless };
         mutable RayPlace rayPlace = RayPlace::Unplaced;
+        /// Where the broad phase finds a static shape: not yet listed, among its sorted
+        /// statics, or among the restless ones (moved since it was listed), handed in afresh
+        /// each step.
+        enum class PairPlace : std::uint8_t { Unlisted, Listed, Restless };
+        mutable PairPlace pairPlace = PairPlace::Unlisted;
         /// The body's rotation that world.rotation, halfAxis and offset were worked out
         /// from: while the body holds it, they stand (the local pose is set only with a
         /// full refresh).
@@ -171,6 +176,7 @@ class WorldState {
 
     void integrateVelocities(float dt) noexcept;
     void findPairs(float dt);
+    void listStatics();
     [[nodiscard]] bool wouldOverlap(const Shape& a, const glm::vec3& velocityA, const Shape& b,
                                     const glm::vec3& velocityB, float dt) const noexcept;
     void findContacts(float dt);
@@ -264,6 +270,8 @@ class WorldState {
     BroadPhase broadPhase_;
     std::vector<BroadPhase::Proxy> staticProxies_;
     std::vector<BroadPhase::Proxy> movingProxies_;
+    std::vector<std::uint32_t> restlessPairStatics_;  ///< Static shapes of PairPlace::Restless.
+    std::vector<BroadPhase::Proxy> restlessProxies_;
     std::vector<BroadPhase::Pair> pairs_;
     std::vector<BroadPhase::Pair> triggerPairs_;
     std::vector<Contact> contacts_;

@@ -43,7 +43,8 @@ Camera* searchMain(const World& world) {
 
 // The last camera main() found, kept while no search could answer otherwise:
 // every change that could (objects made, destroyed or re-parented, tags
-// set, components added, activity switched) moves one of the two versions.
+// set, components added, the activity of an object holding a camera
+// switched) moves one of the two versions.
 // The search walks the whole scene, and the headless bot asks every frame.
 // (Finding none is not kept: a world made later may hold equal versions.)
 // One a thread: the balance runs whole worlds on several.
@@ -60,7 +61,7 @@ thread_local MainCamera lastMain;
 Camera* Camera::main(const World& world) {
     MainCamera& last = lastMain;
     if (last.world == &world && last.hierarchy == world.hierarchyVersion() &&
-        last.activity == world.activityVersion()) {
+        last.activity == world.watchedActivityVersion()) {
         Camera* camera = last.camera.get();
         if (camera != nullptr && camera->object().alive() && camera->object().activeInHierarchy())
             return camera;
@@ -68,7 +69,7 @@ Camera* Camera::main(const World& world) {
     Camera* camera = searchMain(world);
     last.world = &world;
     last.hierarchy = world.hierarchyVersion();
-    last.activity = world.activityVersion();
+    last.activity = world.watchedActivityVersion();
     last.camera.reset(camera);
     return camera;
 }

@@ -15,6 +15,8 @@ class Camera final : public Component {
 public:
     /// The tag that marks the camera the game is drawn with.
     static constexpr std::string_view kMainTag = "MainCamera";
+    /// main() keeps its answer while no camera's object switches (HookActivityWatched).
+    static constexpr bool kActivityWatched = true;
 
     float fieldOfView = 60.0f;  ///< vertical, degrees
     float nearClip = 0.3f;

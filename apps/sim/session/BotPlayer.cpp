@@ -29,9 +29,13 @@ constexpr double kMemory = 1.0;
 constexpr double kSlipSeconds = 0.2;
 
 /// The runner's body: the first solid collider on it or under it (the model carries it).
+/// Asked every frame: the components are read in place, without a list of them.
 const engine::Collider* bodyOf(const engine::Object& runner) {
-    for (const engine::Collider* collider : runner.getComponents<engine::Collider>())
-        if (!collider->isTrigger) return collider;
+    for (const auto& component : runner.components()) {
+        if (!component->alive()) continue;
+        if (const auto* collider = component->as<engine::Collider>(); collider != nullptr && !collider->isTrigger)
+            return collider;
+    }
     for (const engine::Object* child : runner.children())
         if (const engine::Collider* found = bodyOf(*child)) return found;
     return nullptr;

@@ -77,6 +77,35 @@ TEST(PhysicsBroadPhase, NeverPairsStaticsWithEachOther) {
     EXPECT_EQ(sweep(broadPhase, {{shared, 9}}, reported), (PairSet{{0, 9}, {1, 9}, {2, 9}}));
 }
 
+TEST(PhysicsBroadPhase, RestlessStaticsPairAsSortedStaticsWould) {
+    // Scenery handed in each step gives the very pairs, in the very order, that it gives
+    // among the sorted statics: with moving proxies only, never with another static.
+    std::mt19937 rng(5);
+    const auto statics = randomProxies(rng, 120, 0, 20.0f);
+    const auto restless = randomProxies(rng, 30, 500, 20.0f);
+    std::vector<BroadPhase::Proxy> all = statics;
+    all.insert(all.end(), restless.begin(), restless.end());
+    BroadPhase sorted;
+    BroadPhase split;
+    sorted.setStatics(all);
+    split.setStatics(statics);
+    for (int step = 0; step < 3; ++step) {
+        const auto moving = randomProxies(rng, 150, 1000, 20.0f);
+        std::vector<BroadPhase::Pair> expected;
+        std::vector<BroadPhase::Pair> found;
+        sorted.findPairs(moving, expected);
+        split.findPairs(moving, restless, found);
+        ASSERT_EQ(found.size(), expected.size());
+        for (std::size_t k = 0; k < found.size(); ++k) {
+            EXPECT_EQ(found[k].moving, expected[k].moving) << "pair " << k;
+            EXPECT_EQ(found[k].other, expected[k].other) << "pair " << k;
+        }
+        EXPECT_TRUE(std::any_of(found.begin(), found.end(), [](const BroadPhase::Pair& p) {
+            return p.other >= 500 && p.other < 1000;
+        })) << "the fixture pairs some restless static";
+    }
+}
+
 TEST(PhysicsBroadPhase, PairsComeInOneOrderWhateverTheInputOrderAndPastSteps) {
     // Bounds on a coarse grid (many ties), creeping or jumping between steps, now and then a
     // NaN or another proxy: each step, the same proxies listed in another order (in a broad

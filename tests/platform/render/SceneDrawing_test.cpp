@@ -115,6 +115,33 @@ TEST_F(SceneDrawing, TheMainCameraFollowsTagsActivityAndDestruction) {
     EXPECT_EQ(mainName(), "first");
 }
 
+// Switching objects without a camera leaves the answer; a camera switched through its
+// parent (which holds none) counts.
+TEST_F(SceneDrawing, TheMainCameraFollowsACameraSwitchedByItsParent) {
+    open(R"({"objects": [
+        {"name": "holder", "children": [
+            {"name": "inner", "tag": "MainCamera", "components": [{"type": "Camera"}]}]},
+        {"name": "dust"},
+        {"name": "outer", "tag": "MainCamera", "components": [{"type": "Camera"}]}]})");
+    const auto mainName = [&] {
+        const Camera* camera = Camera::main(world);
+        return camera != nullptr ? camera->object().name() : std::string("none");
+    };
+    Object* holder = world.find("holder");
+    Object* dust = world.find("dust");
+    ASSERT_NE(holder, nullptr);
+    ASSERT_NE(dust, nullptr);
+    EXPECT_EQ(mainName(), "inner");
+    dust->setActive(false);
+    EXPECT_EQ(mainName(), "inner");
+    holder->setActive(false);
+    EXPECT_EQ(mainName(), "outer");
+    dust->setActive(true);
+    EXPECT_EQ(mainName(), "outer");
+    holder->setActive(true);
+    EXPECT_EQ(mainName(), "inner");
+}
+
 TEST_F(SceneDrawing, CameraDrawsWorldRightToTheRightAndPrefersTheMainCamera) {
     open(R"({"objects": [
         {"name": "other", "components": [{"type": "Camera"}]},
