@@ -1,0 +1,51 @@
+#include "race/OnCourse.h"
+
+#include <cmath>
+
+#include "platform/core/JsonText.h"
+#include "platform/core/Object.h"
+#include "race/CoursePlace.h"
+
+namespace race {
+
+std::optional<engine::FieldError> OnCourse::bindScene(const std::vector<engine::Object*>& roots) {
+    if (object().localPosition() != glm::vec3(0.0f))
+        return engine::FieldError{"metres", "an object placed along the course takes its place from here: leave out its "
+                                            "\"position\" (lane and height say where it stands)"};
+    std::string error;
+    const auto line = CourseLine::among(roots, error);
+    if (!line) return engine::FieldError{"metres", error};
+    CoursePlace place;
+    place.section = section;
+    place.metres = metres;
+    const auto at = place.metresOn(*line, error);
+    if (!at) return engine::FieldError{error.starts_with("no section") ? "section" : "metres", error};
+    const CourseLine::Pose pose = line->pose(*at, lane, height);
+    const glm::quat turned = pose.turn * object().localRotation();
+    object().setPosition(pose.position);
+    object().setRotation(turned);
+    return std::nullopt;
+}
+
+}  // namespace race
+
+std::optional<std::string> race::readSectionName(const engine::Json& j, SectionName& out) {
+    out = {};
+    if (j.is_null() || (j.is_string() && j.get<std::string>().empty())) return std::nullopt;
+    if (j.is_string()) {
+        out.text = j.get<std::string>();
+        return std::nullopt;
+    }
+    if (j.is_number_integer() && j.get<long long>() >= 1 && j.get<long long>() <= 100000) {
+        out.text = std::to_string(j.get<long long>());
+        out.number = true;
+        return std::nullopt;
+    }
+    return engine::detail::expected("a section's name, or its number from 1", j);
+}
+
+engine::Json engine::FieldCodec<race::SectionName>::write(const race::SectionName& name) {
+    if (name.empty()) return nullptr;
+    if (name.number) return std::stoll(name.text);
+    return name.text;
+}
