@@ -15,6 +15,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/spline/SplineCourse.h"
 #include "race/CourseLine.h"
+#include "race/CoursePlace.h"
 
 namespace race {
 
@@ -445,7 +446,7 @@ std::optional<std::string> engine::FieldCodec<race::CourseSection>::read(race::C
                 return which + "needs \"at\", a fraction 0 to 1 of the section, or \"metres\" into it";
             if (metres != e.end()) {
                 if (!metres->is_number() || !(metres->get<double>() >= 0.0 && metres->get<double>() <= run))
-                    return which + "\"metres\" must be 0 to " + engine::jsonPreview(Json(run)) +
+                    return which + "\"metres\" must be 0 to " + race::metresText(run) +
                            " (the section's length), got " + engine::jsonPreview(*metres);
                 event.metres = metres->get<double>();
             } else if (!at->is_number() || !(at->get<double>() >= 0.0 && at->get<double>() <= 1.0)) {

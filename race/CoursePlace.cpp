@@ -1,6 +1,7 @@
 #include "race/CoursePlace.h"
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 
 #include "platform/core/JsonText.h"
@@ -13,14 +14,26 @@ namespace {
 /// Float rounding of the line's measures: a place this close past an end is at it.
 constexpr double kSlack = 1e-3;
 
-std::string metresText(double metres) { return engine::jsonPreview(engine::Json(std::round(metres * 100.0) / 100.0)); }
+}  // namespace
+
+std::string metresText(double metres) {
+    // Centimetres at most, and no trailing zeros: 40, 12.5, 232.33.
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", metres);
+    std::string out = text;
+    while (out.back() == '0') out.pop_back();
+    if (out.back() == '.') out.pop_back();
+    return out == "-0" ? "0" : out;
+}
+
+namespace {
 
 }  // namespace
 
 std::optional<double> CoursePlace::metresOn(const CourseLine& line, std::string& error,
                                             std::optional<double> obstacle) const {
     if (!std::isfinite(metres) || metres < 0.0) {
-        error = "\"metres\" must be 0 or more, got " + engine::jsonPreview(engine::Json(metres));
+        error = "\"metres\" must be 0 or more, got " + metresText(metres);
         return std::nullopt;
     }
     double at = metres;
@@ -40,14 +53,14 @@ std::optional<double> CoursePlace::metresOn(const CourseLine& line, std::string&
         const double length = line.sectionLength(*index);
         if (metres > length + kSlack) {
             error = "\"metres\" must be 0 to " + metresText(length) + " (the length of section " +
-                    line.sectionName(*index) + " on the course line), got " + engine::jsonPreview(engine::Json(metres));
+                    line.sectionName(*index) + " on the course line), got " + metresText(metres);
             return std::nullopt;
         }
         at = line.sectionStart(*index) + metres;
     }
     if (at > line.length() + kSlack) {
         error = "\"metres\" must be 0 to " + metresText(line.length()) + " (the course's length), got " +
-                engine::jsonPreview(engine::Json(metres));
+                metresText(metres);
         return std::nullopt;
     }
     return std::min(at, line.length());

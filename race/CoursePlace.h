@@ -33,6 +33,10 @@ struct CoursePlace {
 [[nodiscard]] std::optional<std::string> readCoursePlace(const engine::Json& j, bool allowBefore, CoursePlace& out);
 [[nodiscard]] engine::Json writeCoursePlace(const CoursePlace& place);
 
+/// Metres as messages and the converter write them: to the centimetre at
+/// most, without trailing zeros (40, 12.5).
+[[nodiscard]] std::string metresText(double metres);
+
 /// The obstacle a number names: the first object of the scene, in file
 /// order and parents first, whose name is that number; nullptr for none.
 [[nodiscard]] const engine::Object* obstacleNamed(const std::vector<engine::Object*>& roots, int number);

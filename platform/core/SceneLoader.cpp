@@ -231,6 +231,10 @@ std::optional<std::string> SceneLoader::applyPrefab(const Json& entry, Object* p
                   instanceWhere};
     if (built) return instanceFault(made, prefabFile, *built);
     created = out.objects[firstNew].get();
+    // A root named from a parameter ("Shuttle${number}") is named by what it became.
+    if (!entry.contains("name"))
+        made.where = label_ + ": object \"" + textEndPreview(created->path(), kPathPreviewBytes) + "\" (prefab " +
+                     quotedPreview(name) + ")";
     instances_.push_back(std::move(made));
 
     if (entry.contains("name")) {

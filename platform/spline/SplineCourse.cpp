@@ -85,7 +85,8 @@ std::optional<FieldError> SplineCourse::validate() const {
     if (!path) return FieldError{"points", error};
     for (std::size_t i = 0; i < events.size(); ++i)
         if (events[i].metres && *events[i].metres > path->length())
-            return FieldError{"events", "event " + std::to_string(i + 1) + " at " + detail::describe(Json(*events[i].metres)) +
+            return FieldError{"events", "event " + std::to_string(i + 1) + " at " +
+                                            std::to_string(static_cast<long>(std::lround(*events[i].metres))) +
                                             " metres lies past the course's end (" +
                                             std::to_string(static_cast<long>(std::lround(path->length()))) + " m)"};
     return std::nullopt;
