@@ -82,6 +82,8 @@ std::string CourseLine::sectionName(std::size_t index) const {
     return std::to_string(index + 1);
 }
 
+float CourseLine::trackWidth() const noexcept { return builder_ != nullptr ? builder_->width : 0.0f; }
+
 glm::vec3 CourseLine::headingAt(double metres) const noexcept {
     // The horizontal way along; on a ladder's vertical face, the one that
     // keeps the climber facing it (the frame's right turned back a quarter).

@@ -50,6 +50,9 @@ public:
     /// The name placements give section `index`: its own, or its number from 1.
     [[nodiscard]] std::string sectionName(std::size_t index) const;
 
+    /// Metres from the start of the line's point nearest to `world` (as a
+    /// course event "near" a point takes it).
+    [[nodiscard]] double metresNearest(glm::vec3 world) const noexcept { return path_.nearest(world) * length(); }
     /// The course position 0..1 at `metres` from the start.
     [[nodiscard]] double position(double metres) const noexcept { return metres / length(); }
 
@@ -68,6 +71,8 @@ public:
         float height = 0.0f;
     };
     [[nodiscard]] Place placeOf(glm::vec3 world) const noexcept;
+    /// The track's width, where sections build it (0 for a course of points).
+    [[nodiscard]] float trackWidth() const noexcept;
 
 private:
     CourseLine(engine::SplinePath path, float trackAbove) : path_(std::move(path)), trackAbove_(trackAbove) {}
