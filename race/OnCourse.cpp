@@ -10,8 +10,8 @@ namespace race {
 
 std::optional<engine::FieldError> OnCourse::bindScene(const std::vector<engine::Object*>& roots) {
     if (object().localPosition() != glm::vec3(0.0f))
-        return engine::FieldError{"metres", "an object placed along the course takes its place from here: leave out its "
-                                            "\"position\" (lane and height say where it stands)"};
+        return engine::FieldError{"position", "an object placed along the course stands where its section, metres, lane and "
+                                            "height say: leave out its \"position\""};
     std::string error;
     const auto line = CourseLine::among(roots, error);
     if (!line) return engine::FieldError{"metres", error};

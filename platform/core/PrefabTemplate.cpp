@@ -435,6 +435,36 @@ const Json* onlyItemWith(const Json& list, const char* key, const std::string& v
     return found;
 }
 
+/// Whether a name written with parameters ("Shuttle${number}") can become
+/// `name`: its literal parts in order, each "${...}" standing for at least
+/// one character.
+bool canBecome(std::string_view pattern, std::string_view name) {
+    const auto open = pattern.find("${");
+    if (open == std::string_view::npos) return pattern == name;
+    const auto close = pattern.find('}', open);
+    if (close == std::string_view::npos) return pattern == name;
+    if (name.substr(0, open) != pattern.substr(0, open)) return false;
+    const std::string_view rest = pattern.substr(close + 1);
+    for (std::size_t taken = open + 1; taken <= name.size(); ++taken)
+        if (canBecome(rest, name.substr(taken))) return true;
+    return false;
+}
+
+/// The one child of `list` named `name`, or else the one whose name, written
+/// with parameters, can become it.
+const Json* childNamed(const Json& list, const std::string& name) {
+    if (const Json* exact = onlyItemWith(list, "name", name)) return exact;
+    const Json* found = nullptr;
+    for (const Json& item : list) {
+        if (!item.is_object() || item.contains("repeat") || !item.contains("name") || !item["name"].is_string()) continue;
+        const std::string& written = item["name"].get_ref<const std::string&>();
+        if (written.find("${") == std::string::npos || !canBecome(written, name)) continue;
+        if (found != nullptr) return nullptr;
+        found = &item;
+    }
+    return found;
+}
+
 }  // namespace
 
 std::size_t parameterReads(const Json& value, const std::string& name) {
@@ -456,7 +486,8 @@ std::optional<std::string> fieldParameter(const Json& prefab, const std::string&
         const auto slash = path.find('/', start);
         const std::string step = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         start = slash == std::string::npos ? path.size() : slash + 1;
-        object = object->contains("children") ? onlyItemWith((*object)["children"], "name", step) : nullptr;
+        object = object->contains("children") && (*object)["children"].is_array() ? childNamed((*object)["children"], step)
+                                                                              : nullptr;
         if (object != nullptr && object->contains("prefab")) object = nullptr;
     }
     if (object == nullptr || !object->contains("components")) return std::nullopt;

@@ -170,5 +170,40 @@ TEST_F(LevelsCopy, EveryShippedLevelPlacedAlongItsCourseLoadsAndPlaysAsBefore) {
     }
 }
 
+// The editor writes a placed level back as written, and an edit of a place
+// or of a prefab's parameter where the level gives it.
+TEST_F(LevelsCopy, AnEditOfAPlacedLevelChangesOnlyWhatItSets) {
+    const std::string fixture = std::string(RACE_SOURCE_DIR) + "/tests/race/fixtures/placed/placed.json";
+    const std::string original = engine::readTextFile(fixture).value();
+    struct Case {
+        std::vector<std::string> commands;
+        std::string written;  ///< what the edit changes in the file ("" for nothing)
+        std::string instead;
+    };
+    const std::string shuttle = R"({"prefab": "shuttle", "with": {"number": 1, "section": "run", "metres": 15, "speed": 5}})";
+    const Case cases[] = {
+        {{}, "", ""},
+        {{"--object", "Shuttle1/1", "stickObs.moveSpeed=6"}, shuttle,
+         R"({"prefab": "shuttle", "with": {"number": 1, "section": "run", "metres": 15, "speed": 6}})"},
+        {{"--object", "Shuttle1", "OnCourse.metres=20"}, shuttle,
+         R"({"prefab": "shuttle", "with": {"number": 1, "section": "run", "metres": 20, "speed": 5}})"},
+        {{"--object", "GameManager", "gamemanager.respawnPos/1/metres=14"}, R"({"before": 2, "metres": 12})",
+         R"({"before": 2, "metres": 14})"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {fixture, "--out", path("edited.json")};
+        args.insert(args.end(), c.commands.begin(), c.commands.end());
+        std::ostringstream out;
+        ASSERT_EQ(runLevelEdit(args, out, out), 0) << out.str();
+        std::string expected = original;
+        if (!c.written.empty()) expected.replace(expected.find(c.written), c.written.size(), c.instead);
+        EXPECT_EQ(engine::readTextFile(path("edited.json")).value(), expected) << (c.commands.empty() ? "" : c.commands.back());
+    }
+    std::ostringstream out;
+    EXPECT_EQ(runLevelEdit({fixture, "--out", path("edited.json"), "--object", "Shuttle1", "position=0,0,50"}, out, out), 2);
+    EXPECT_NE(out.str().find("object \"Shuttle1\", component \"OnCourse\", field \"position\""), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("leave out its \"position\""), std::string::npos) << out.str();
+}
+
 }  // namespace
 }  // namespace race_app
