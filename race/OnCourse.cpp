@@ -1,6 +1,7 @@
 #include "race/OnCourse.h"
 
 #include <cmath>
+#include <utility>
 
 #include "platform/core/JsonText.h"
 #include "platform/core/Object.h"
@@ -8,10 +9,22 @@
 
 namespace race {
 
+namespace {
+
+/// How far beside the course line and above its track a place may lie: far
+/// past any kerb or stand, and short of what a float can hold.
+constexpr float kMostOffCourse = 1000.0f;
+
+}  // namespace
+
 std::optional<engine::FieldError> OnCourse::bindScene(const std::vector<engine::Object*>& roots) {
     if (object().localPosition() != glm::vec3(0.0f))
         return engine::FieldError{"position", "an object placed along the course stands where its section, metres, lane and "
                                             "height say: leave out its \"position\""};
+    for (const auto& [field, value] : {std::pair{"lane", lane}, std::pair{"height", height}})
+        if (!(std::fabs(value) <= kMostOffCourse))
+            return engine::FieldError{field, std::string("\"") + field + "\" must be -1,000 to 1,000 metres, got " +
+                                                 metresText(value)};
     std::string error;
     const auto line = CourseLine::among(roots, error);
     if (!line) return engine::FieldError{"metres", error};

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/JsonText.h"
 
@@ -437,17 +438,37 @@ const Json* onlyItemWith(const Json& list, const char* key, const std::string& v
 
 /// Whether a name written with parameters ("Shuttle${number}") can become
 /// `name`: its literal parts in order, each "${...}" standing for at least
-/// one character.
+/// one character. A wildcard match that keeps the last wildcard to fall back
+/// to, so that it takes time in proportion to the lengths, whatever the name.
 bool canBecome(std::string_view pattern, std::string_view name) {
-    const auto open = pattern.find("${");
-    if (open == std::string_view::npos) return pattern == name;
-    const auto close = pattern.find('}', open);
-    if (close == std::string_view::npos) return pattern == name;
-    if (name.substr(0, open) != pattern.substr(0, open)) return false;
-    const std::string_view rest = pattern.substr(close + 1);
-    for (std::size_t taken = open + 1; taken <= name.size(); ++taken)
-        if (canBecome(rest, name.substr(taken))) return true;
-    return false;
+    // The pattern as characters, -1 for "any one character" and -2 for "any more".
+    std::vector<int> tokens;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const auto close = pattern.substr(i, 2) == "${" ? pattern.find('}', i) : std::string_view::npos;
+        if (close == std::string_view::npos) {
+            tokens.push_back(static_cast<unsigned char>(pattern[i]));
+            continue;
+        }
+        tokens.push_back(-1);
+        tokens.push_back(-2);
+        i = close;
+    }
+    std::size_t t = 0, n = 0, starAt = std::string_view::npos, resumeAt = 0;
+    while (n < name.size()) {
+        if (t < tokens.size() && tokens[t] == -2) {
+            starAt = t++;
+            resumeAt = n;
+        } else if (t < tokens.size() && (tokens[t] == -1 || tokens[t] == static_cast<unsigned char>(name[n]))) {
+            ++t, ++n;
+        } else if (starAt != std::string_view::npos) {
+            t = starAt + 1;
+            n = ++resumeAt;
+        } else {
+            return false;
+        }
+    }
+    while (t < tokens.size() && tokens[t] == -2) ++t;
+    return t == tokens.size();
 }
 
 /// The one child of `list` named `name`, or else the one whose name, written

@@ -148,6 +148,8 @@ TEST_F(Placed, FaultsInPlacesNameTheLevelFileTheEntryAndTheRange) {
         {R"("events": [{"at": 0.8,)", R"("events": [{"metres": 31,)",
          {"section 1 (straight): event 1: \"metres\" must be 0 to 30 (the section's length), got 31"}},
         {R"({"metres": 200, "call")", R"({"metres": 2000, "call")", {"event 2 at 2000 metres lies past the course's end"}},
+        {R"("number": 3, "section": "top")", R"("number": 3, "lane": 1e30, "section": "top")",
+         {"GlovesPost3", "\"lane\" must be -1,000 to 1,000 metres"}},
         {R"({"prefab": "crown"},)", R"({"prefab": "crown"}, {"name": "Flag", "position": [1, 0, 0],
             "components": [{"type": "OnCourse", "metres": 5}]},)",
          {"object \"Flag\"", "leave out its \"position\""}},
