@@ -11,6 +11,9 @@ namespace race {
 
 namespace {
 
+/// What a knock-back obstacle's colliders are tagged.
+constexpr const char* kObstacleTag = "enemy";
+
 /// Float rounding of the line's measures: a place this close past an end is at it.
 constexpr double kSlack = 1e-3;
 
@@ -100,7 +103,7 @@ engine::Json writeCoursePlace(const CoursePlace& place) {
 const engine::Object* obstacleNamed(const std::vector<engine::Object*>& roots, int number) {
     const std::string name = std::to_string(number);
     std::function<const engine::Object*(const engine::Object&)> find = [&](const engine::Object& at) -> const engine::Object* {
-        if (at.name() == name) return &at;
+        if (at.name() == name && at.tag() == kObstacleTag) return &at;
         for (const engine::Object* child : at.children())
             if (const engine::Object* found = find(*child)) return found;
         return nullptr;

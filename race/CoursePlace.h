@@ -38,7 +38,8 @@ struct CoursePlace {
 [[nodiscard]] std::string metresText(double metres);
 
 /// The obstacle a number names: the first object of the scene, in file
-/// order and parents first, whose name is that number; nullptr for none.
+/// order and parents first, whose name is that number and that is tagged
+/// "enemy" (what knocks a runner back); nullptr for none.
 [[nodiscard]] const engine::Object* obstacleNamed(const std::vector<engine::Object*>& roots, int number);
 
 }  // namespace race

@@ -19,7 +19,7 @@ std::optional<std::string> RespawnTable::resolve(const std::vector<engine::Objec
             const engine::Object* named = obstacleNamed(roots, *place.before);
             if (named == nullptr)
                 return entry + "no obstacle " + std::to_string(*place.before) + " (an object named \"" +
-                       std::to_string(*place.before) + "\") to count back from";
+                       std::to_string(*place.before) + "\" tagged \"enemy\") to count back from";
             obstacle = line->placeOf(named->position()).metres;
         }
         const auto metres = place.metresOn(*line, error, obstacle);

@@ -95,7 +95,7 @@ constexpr const char* kWorldLevel = R"({"name": "Onto", "objects": [
     {"prefab": "crown"}, {"prefab": "main_camera"}, {"prefab": "race_camera"}, {"prefab": "push_arena"},
     {"name": "1", "prefab": "punch", "position": [-6, 1, 20]},
     {"name": "Post", "position": [-5.857864, 0, 44.142136], "rotation": [0, 30, 0]},
-    {"name": "2", "position": [-40, 0, 90]},
+    {"name": "2", "tag": "enemy", "position": [-40, 0, 90]},
     {"name": "Stand", "position": [30, 0, 50]},
     {"prefab": "race_hud", "with": {"runners": 4}}]})";
 
