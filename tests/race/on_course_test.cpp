@@ -7,6 +7,7 @@
 #include "platform/core/JsonText.h"
 #include "platform/core/SceneLoader.h"
 #include "platform/spline/SplineCourse.h"
+#include "race/RaceLevelCheck.h"
 #include "race/gamemanager.h"
 
 namespace race {
@@ -48,6 +49,7 @@ protected:
         }
         throw std::runtime_error("no object " + path);
     }
+    const engine::LoadedScene& scene() const { return scene_; }
     const gamemanager& session() const { return *at("GameManager").getComponent<gamemanager>(); }
     const engine::SplineCourse& course() const { return *at("Course").getComponent<engine::SplineCourse>(); }
     /// The course's length as its runners will see it (the spline of its points; the course stands at the origin).
@@ -68,6 +70,8 @@ void expectNear(glm::vec3 got, glm::vec3 want, float within, const std::string& 
 // the bend and the climb as the course line through them (points every 5 m).
 TEST_F(Placed, ObjectsStandWhereTheirPlacesSayTurnedWithTheCourse) {
     ASSERT_EQ(load(), std::nullopt);
+    // Written with places and the kit's prefabs only, it is a sound race level.
+    EXPECT_EQ(checkRaceLevel(scene(), "placed.json"), std::vector<std::string>{});
     // 15 m into "run", which starts 30 m from the start on +Z.
     expectNear(at("Shuttle1").position(), {0, 0, 45}, 1e-3f, "shuttle");
     expectNear(at("Shuttle1/1").position(), {0, 1.25f, 45}, 1e-3f, "the shuttle's mover");
