@@ -196,7 +196,7 @@ void enemyscript::takeRespawnPoint(engine::Object& obstacle) {
     tellKnockBack(obstacle);
     countname = obstacle.name();
     const gamemanager* session = gamemanager::Instance.get();
-    const std::vector<double> table = session ? session->respawnPos : std::vector<double>{};
+    const std::vector<double> table = session ? std::vector<double>(session->respawnPos) : std::vector<double>{};
     // A name that is no obstacle number of the table is logged as a level
     // fault and the runner respawns where it was hit, as the player does.
     respawnCount = race::respawnPositionFor(countname, table, sF ? sF->position() : 0.0);

@@ -14,6 +14,8 @@
 #include "platform/physics/Collider.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/spline/SplineCourse.h"
+#include "race/CourseLine.h"
+#include "race/CoursePlace.h"
 
 namespace race {
 
@@ -169,25 +171,61 @@ std::vector<CourseBuilder::Sample> CourseBuilder::sample(float step) const {
     return out;
 }
 
+std::vector<glm::vec3> CourseBuilder::linePoints() const {
+    std::vector<glm::vec3> points;
+    const glm::vec3 line{0.0f, -runnerHeight, 0.0f};
+    for (const Sample& s : sample(kPointStep)) points.push_back(s.at.position + line);
+    return points;
+}
+
+std::vector<CourseBuilder::Station> CourseBuilder::sectionStarts() const {
+    std::vector<Station> starts;
+    Station at;
+    for (const CourseSection& sec : sections) {
+        starts.push_back(at);
+        at = advance(at, sec, runOf(sec));
+    }
+    return starts;
+}
+
+std::optional<std::size_t> CourseBuilder::sectionNamed(std::string_view name, std::string& error) const {
+    for (std::size_t i = 0; i < sections.size(); ++i)
+        if (sections[i].name == name) return i;
+    std::size_t number = 0;
+    const bool digits = !name.empty() && name.size() < 6 &&
+                        std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (digits) number = static_cast<std::size_t>(std::stoul(std::string(name)));
+    if (number >= 1 && number <= sections.size()) return number - 1;
+    std::string named;
+    for (const CourseSection& sec : sections)
+        if (!sec.name.empty()) named += (named.empty() ? "" : ", ") + engine::quotedPreview(sec.name);
+    error = "no section " + engine::quotedPreview(name) + ": the course has sections 1 to " +
+            std::to_string(sections.size()) + (named.empty() ? ", none named" : ", named " + named);
+    return std::nullopt;
+}
+
 std::optional<engine::FieldError> CourseBuilder::prepare() {
     if (sections.empty()) return std::nullopt;
     engine::SplineCourse* target = course();
     if (target == nullptr) return engine::FieldError{"sections", "a course built from sections needs a SplineCourse on its object"};
     if (!target->points.empty())
         return engine::FieldError{"sections", "the course's points come from its sections: give one or the other"};
-    const std::vector<Sample> samples = sample(kPointStep);
+    target->points = linePoints();
     const glm::vec3 line{0.0f, -runnerHeight, 0.0f};
-    for (const Sample& s : samples) target->points.push_back(s.at.position + line);
 
     // Zone events sit at the points where zones begin and end; "near" points
     // are world points, so they follow the course wherever this object stands.
     const glm::mat4 toWorld = object().localToWorld();
-    auto addEvent = [&](const Station& at, std::vector<std::string> operations) {
+    auto addEvent = [&](const Station& at, std::vector<std::string> operations) -> engine::CourseEvent& {
         engine::CourseEvent event;
         event.near = glm::vec3(toWorld * glm::vec4(at.position + line, 1.0f));
         event.operations = std::move(operations);
-        target->events.push_back(std::move(event));
+        return target->events.emplace_back(std::move(event));
     };
+    // An event by metres into its section sits that far along the course
+    // line from where the section starts on it.
+    std::optional<CourseLine> metred;
+    std::size_t index = 0;
     Station start;
     for (const CourseSection& sec : sections) {
         const float run = runOf(sec);
@@ -215,9 +253,21 @@ std::optional<engine::FieldError> CourseBuilder::prepare() {
             addEvent(advance(start, sec, kLadderFoot * 0.5f), {"LadderStart"});
             addEvent(advance(start, sec, kLadderRun - 0.5f), {"LadderExit"});
         }
-        for (const CourseSection::Event& e : sec.events)
-            addEvent(advance(start, sec, static_cast<float>(e.at) * run), e.operations);
+        for (const CourseSection::Event& e : sec.events) {
+            if (!e.metres) {
+                addEvent(advance(start, sec, static_cast<float>(e.at) * run), e.operations).object = e.object;
+                continue;
+            }
+            std::string error;
+            if (!metred) metred = CourseLine::of(object(), error);
+            if (!metred) return engine::FieldError{"sections", error};
+            engine::CourseEvent& event = addEvent(start, e.operations);
+            event.near.reset();
+            event.metres = metred->sectionStart(index) + *e.metres;
+            event.object = e.object;
+        }
         start = end;
+        ++index;
     }
     return std::nullopt;
 }
@@ -336,12 +386,12 @@ engine::Object& CourseBuilder::piece(const std::string& name, const Station& at,
 // --- scene files ------------------------------------------------------------------
 
 std::optional<std::string> engine::FieldCodec<race::CourseSection>::read(race::CourseSection& out, const Json& j,
-                                                                          LoadContext&) {
+                                                                          LoadContext& ctx) {
     using race::CourseSection;
     if (!j.is_object()) return detail::expected("a section {\"kind\": ..., \"length\": ...}", j);
     for (const auto& [key, value] : j.items())
         if (key != "kind" && key != "length" && key != "angle" && key != "radius" && key != "rise" && key != "zone" &&
-            key != "events" && key != "offset")
+            key != "events" && key != "offset" && key != "name")
             return "unknown section key " + engine::quotedPreview(key);
     const auto kind = j.find("kind");
     if (kind == j.end() || !kind->is_string()) return "a section needs a \"kind\" name";
@@ -373,24 +423,48 @@ std::optional<std::string> engine::FieldCodec<race::CourseSection>::read(race::C
     if ((out.kind == K::Up || out.kind == K::Down || out.kind == K::Ladder) && !(out.rise > 0.0f))
         return "a " + engine::quotedPreview(name) + " section needs a \"rise\" above 0";
     if (out.kind == K::Ladder && out.zone != CourseSection::Zone::None) return "a ladder holds no other zone";
+    if (const auto label = j.find("name"); label != j.end()) {
+        if (!label->is_string() || label->get<std::string>().empty() || label->get<std::string>().size() > 60)
+            return "\"name\" must be a text of 1 to 60 characters, got " + engine::jsonPreview(*label);
+        out.name = label->get<std::string>();
+    }
+    const double run = race::runOf(out);
     if (const auto events = j.find("events"); events != j.end()) {
         if (!events->is_array()) return "\"events\" must be a list of {\"at\": 0..1, \"call\": [operations]}";
+        out.events.reserve(events->size());
         for (const Json& e : *events) {
             CourseSection::Event event;
             const std::string which = "event " + std::to_string(out.events.size() + 1) + ": ";
-            const auto at = e.is_object() ? e.find("at") : e.end();
-            const auto call = e.is_object() ? e.find("call") : e.end();
-            if (at == e.end()) return which + "needs \"at\", a fraction 0 to 1 of the section";
-            if (!at->is_number() || !(at->get<double>() >= 0.0 && at->get<double>() <= 1.0))
+            if (!e.is_object()) return which + "must be {\"at\": 0..1, \"call\": [operations]}";
+            for (const auto& [key, value] : e.items())
+                if (key != "at" && key != "metres" && key != "call" && key != "object")
+                    return which + "unknown key " + engine::quotedPreview(key) + " (at, metres, call, object)";
+            const auto at = e.find("at");
+            const auto metres = e.find("metres");
+            const auto call = e.find("call");
+            if ((at == e.end()) == (metres == e.end()))
+                return which + "needs \"at\", a fraction 0 to 1 of the section, or \"metres\" into it";
+            if (metres != e.end()) {
+                if (!metres->is_number() || !(metres->get<double>() >= 0.0 && metres->get<double>() <= run))
+                    return which + "\"metres\" must be 0 to " + race::metresText(run) +
+                           " (the section's length), got " + engine::jsonPreview(*metres);
+                event.metres = metres->get<double>();
+            } else if (!at->is_number() || !(at->get<double>() >= 0.0 && at->get<double>() <= 1.0)) {
                 return which + "\"at\" must be a fraction 0 to 1 of the section, got " + engine::jsonPreview(*at);
-            event.at = at->get<double>();
+            } else {
+                event.at = at->get<double>();
+            }
             if (call == e.end() || !call->is_array() || call->empty())
                 return which + "needs \"call\", a list of operations";
             for (const Json& op : *call) {
                 if (!op.is_string() || op.get<std::string>().empty()) return which + "\"call\" holds operation names";
                 event.operations.push_back(op.get<std::string>());
             }
-            out.events.push_back(std::move(event));
+            // The reference is resolved later into its final place: the list
+            // has room for every event, so no event moves after it is read.
+            CourseSection::Event& kept = out.events.emplace_back(std::move(event));
+            if (const auto target = e.find("object"); target != e.end())
+                if (auto error = FieldCodec<Ref<Object>>::read(kept.object, *target, ctx)) return which + "\"object\": " + *error;
         }
     }
     return std::nullopt;
@@ -399,6 +473,7 @@ std::optional<std::string> engine::FieldCodec<race::CourseSection>::read(race::C
 engine::Json engine::FieldCodec<race::CourseSection>::write(const race::CourseSection& s) {
     using race::CourseSection;
     Json j = Json::object();
+    if (!s.name.empty()) j["name"] = s.name;
     for (const auto& [text, value] : race::kKinds)
         if (s.kind == value) j["kind"] = text;
     for (const auto& [text, value] : race::kZones)
@@ -415,7 +490,11 @@ engine::Json engine::FieldCodec<race::CourseSection>::write(const race::CourseSe
     if (s.offset != 0.0f) j["offset"] = s.offset;
     if (!s.events.empty()) {
         Json events = Json::array();
-        for (const auto& e : s.events) events.push_back({{"at", e.at}, {"call", e.operations}});
+        for (const auto& e : s.events) {
+            Json event = e.metres ? Json{{"metres", *e.metres}, {"call", e.operations}} : Json{{"at", e.at}, {"call", e.operations}};
+            if (e.object) event["object"] = FieldCodec<Ref<Object>>::write(e.object);
+            events.push_back(std::move(event));
+        }
         j["events"] = std::move(events);
     }
     return j;

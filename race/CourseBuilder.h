@@ -26,6 +26,11 @@ namespace race {
 ///   {"kind": "water" | "crawl" | "crouch" | "jump" | "slow", "length": 15}
 ///     (a straight stretch of that zone; any other kind takes "zone": "water" etc.)
 ///   "events": [{"at": 0.4, "call": ["RandomStop"]}]  (at: fraction of the section)
+///   "events": [{"metres": 12, "call": ["ArmDropper"], "object": "2"}]
+///     (metres into the section, along the course line; "object": the
+///     operations' transform argument)
+///   "name": "climb"   (optional: what placements along the course call the
+///     section; a section is also called by its number from 1)
 ///
 /// Bounds, so that a typing slip cannot make a course of millions of pieces:
 /// "length" 1 to 2,000 metres, "radius" 5 to 2,000, "angle" above 0 to 180
@@ -38,7 +43,10 @@ struct CourseSection {
     enum class Zone { None, Water, Crawl, Crouch, Jump, Slow };
     struct Event {
         double at = 0.0;
+        /// Instead of `at`: metres into the section along the course line.
+        std::optional<double> metres;
         std::vector<std::string> operations;
+        engine::Ref<engine::Object> object;  ///< optional transform argument
     };
     Kind kind = Kind::Straight;
     Zone zone = Zone::None;
@@ -47,6 +55,7 @@ struct CourseSection {
     float radius = 20.0f;
     float rise = 0.0f;
     float offset = 0.0f;
+    std::string name;  ///< optional; placements along the course name sections by it
     std::vector<Event> events;
 };
 
@@ -92,6 +101,15 @@ public:
         std::size_t section = 0;
     };
     [[nodiscard]] std::vector<Sample> sample(float step) const;
+
+    /// The course line's points in this object's frame: what the course's
+    /// SplineCourse is given (runnerHeight below the track).
+    [[nodiscard]] std::vector<glm::vec3> linePoints() const;
+    /// Where each section starts, in this object's frame.
+    [[nodiscard]] std::vector<Station> sectionStarts() const;
+    /// The section a placement names: by its "name", or by its number from 1
+    /// ("3"); nothing, with what names there are in `error`, when none is.
+    [[nodiscard]] std::optional<std::size_t> sectionNamed(std::string_view name, std::string& error) const;
 
 private:
     void buildPieces();

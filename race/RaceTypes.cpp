@@ -4,6 +4,7 @@
 #include "race/CameraFollow.h"
 #include "race/CourseBuilder.h"
 #include "race/CourseEnd.h"
+#include "race/OnCourse.h"
 #include "race/SliderScript.h"
 #include "race/canvasmanager.h"
 #include "race/gamemanager.h"
@@ -57,6 +58,11 @@ void registerRaceTypes(engine::TypeRegistry& registry) {
         .operation("MenuRetryMethod", &canvasmanager::MenuRetryMethod)
         .operation("NextLevel", &canvasmanager::NextLevel)
         .operation("adcall", &canvasmanager::adcall);
+    registry.add<OnCourse>("OnCourse")
+        .field("section", &OnCourse::section)
+        .field("metres", &OnCourse::metres)
+        .field("lane", &OnCourse::lane)
+        .field("height", &OnCourse::height);
     registry.add<CourseBuilder>("CourseBuilder")
         .field("sections", &CourseBuilder::sections)
         .field("width", &CourseBuilder::width)

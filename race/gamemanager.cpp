@@ -28,6 +28,18 @@ void gamemanager::resetRoundState() noexcept {
     runnerNames.clear();
 }
 
+std::optional<engine::FieldError> gamemanager::bindScene(const std::vector<engine::Object*>& roots) {
+    loadRoots_ = roots;
+    return std::nullopt;
+}
+
+std::optional<engine::FieldError> gamemanager::prepare() {
+    const std::vector<engine::Object*> roots = std::move(loadRoots_);
+    loadRoots_.clear();
+    if (auto error = respawnPos.resolve(roots)) return engine::FieldError{"respawnPos", *error};
+    return std::nullopt;
+}
+
 void gamemanager::onCreate() {
     Log::write(Log::text(levelRepeat));
     if (!Instance) Instance = this;

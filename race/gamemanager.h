@@ -9,6 +9,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
+#include "race/RespawnTable.h"
 
 namespace race {
 
@@ -24,7 +25,7 @@ public:
     /// The live session of the current scene.
     static thread_local engine::Ref<gamemanager> Instance;
 
-    std::vector<double> respawnPos;  ///< obstacle n sends a runner to element n - 1
+    RespawnTable respawnPos;  ///< obstacle n sends a runner to element n - 1
     bool dontmove = false;           ///< the player's runner is frozen
     bool rotate = false;             ///< the player has qualified: the win move plays
     bool gameStart = false;          ///< the race runs
@@ -48,6 +49,11 @@ public:
     engine::Ref<engine::AudioSource> aS;   ///< played when the player's race is over
 
     void onCreate() override;
+    /// The respawn points placed on the course are worked out once every
+    /// object stands where the level puts it (prepare, after the scene's
+    /// placements): the roots are kept from bindScene until then.
+    [[nodiscard]] std::optional<engine::FieldError> bindScene(const std::vector<engine::Object*>& roots) override;
+    [[nodiscard]] std::optional<engine::FieldError> prepare() override;
 
     /// Bound to the menu's start control.
     void StartGameMethod();
@@ -70,6 +76,7 @@ public:
     static void resetRoundState() noexcept;
 
 private:
+    std::vector<engine::Object*> loadRoots_;  ///< only between bindScene and prepare of one load
     void takeKeptNames();
     void startMainCameraMove();
 

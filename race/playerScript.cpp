@@ -196,7 +196,7 @@ void playerScript::takeRespawnPoint(engine::Object& obstacle) {
     tellKnockBack(obstacle);
     countname = obstacle.name();
     const auto* session = gamemanager::Instance.get();
-    const std::vector<double> table = session ? session->respawnPos : std::vector<double>{};
+    const std::vector<double> table = session ? std::vector<double>(session->respawnPos) : std::vector<double>{};
     respawnCount = respawnPositionFor(countname, table,
                                       splineFollower ? splineFollower->position() : 0.0);
 }

@@ -72,6 +72,9 @@ std::vector<CommandHelp> makeCommandHelps() {
              {"prefabs", "DIR", "the folder of prefabs the file refers to (default: prefabs beside it)"},
              {"dt", "SECONDS", "the time step editor behaviours see, from 0 to 1 (default 0)"},
              {"draw", "", "print the previews' lines and cubes"},
+             {"onto-course", "", "place what stands on a race level's course along it (sections, metres,\n"
+                                 "lanes), respawn points before their obstacles and course events in\n"
+                                 "their sections; written only when every pose stays within 1e-4 m"},
          }},
         {"show",
          "LEVEL [--level N] (--svg FILE | --points STEP)...",

@@ -87,6 +87,14 @@ public:
     /// Editing only: draw the behaviour's preview (lines and cubes).
     virtual void onDrawPreview(DebugDraw& /*draw*/) {}
     /// Load time, once the file's references are resolved and before any
+    /// prepare(): the scene's roots, for a component that finds objects by
+    /// name or sets its own object's place among them (a placement along a
+    /// course). Components are called parents first, so an object placed here
+    /// sees its parent already placed. An error refuses the scene.
+    [[nodiscard]] virtual std::optional<FieldError> bindScene(const std::vector<Object*>& /*roots*/) {
+        return std::nullopt;
+    }
+    /// Load time, once the file's references are resolved and before any
     /// validate(): completes the object's data from this component's fields
     /// (e.g. another component's values derived from them); an error refuses
     /// the scene.

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/JsonText.h"
 
@@ -435,6 +436,56 @@ const Json* onlyItemWith(const Json& list, const char* key, const std::string& v
     return found;
 }
 
+/// Whether a name written with parameters ("Shuttle${number}") can become
+/// `name`: its literal parts in order, each "${...}" standing for at least
+/// one character. A wildcard match that keeps the last wildcard to fall back
+/// to, so that it takes time in proportion to the lengths, whatever the name.
+bool canBecome(std::string_view pattern, std::string_view name) {
+    // The pattern as characters, -1 for "any one character" and -2 for "any more".
+    std::vector<int> tokens;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const auto close = pattern.substr(i, 2) == "${" ? pattern.find('}', i) : std::string_view::npos;
+        if (close == std::string_view::npos) {
+            tokens.push_back(static_cast<unsigned char>(pattern[i]));
+            continue;
+        }
+        tokens.push_back(-1);
+        tokens.push_back(-2);
+        i = close;
+    }
+    std::size_t t = 0, n = 0, starAt = std::string_view::npos, resumeAt = 0;
+    while (n < name.size()) {
+        if (t < tokens.size() && tokens[t] == -2) {
+            starAt = t++;
+            resumeAt = n;
+        } else if (t < tokens.size() && (tokens[t] == -1 || tokens[t] == static_cast<unsigned char>(name[n]))) {
+            ++t, ++n;
+        } else if (starAt != std::string_view::npos) {
+            t = starAt + 1;
+            n = ++resumeAt;
+        } else {
+            return false;
+        }
+    }
+    while (t < tokens.size() && tokens[t] == -2) ++t;
+    return t == tokens.size();
+}
+
+/// The one child of `list` named `name`, or else the one whose name, written
+/// with parameters, can become it.
+const Json* childNamed(const Json& list, const std::string& name) {
+    if (const Json* exact = onlyItemWith(list, "name", name)) return exact;
+    const Json* found = nullptr;
+    for (const Json& item : list) {
+        if (!item.is_object() || item.contains("repeat") || !item.contains("name") || !item["name"].is_string()) continue;
+        const std::string& written = item["name"].get_ref<const std::string&>();
+        if (written.find("${") == std::string::npos || !canBecome(written, name)) continue;
+        if (found != nullptr) return nullptr;
+        found = &item;
+    }
+    return found;
+}
+
 }  // namespace
 
 std::size_t parameterReads(const Json& value, const std::string& name) {
@@ -456,7 +507,8 @@ std::optional<std::string> fieldParameter(const Json& prefab, const std::string&
         const auto slash = path.find('/', start);
         const std::string step = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         start = slash == std::string::npos ? path.size() : slash + 1;
-        object = object->contains("children") ? onlyItemWith((*object)["children"], "name", step) : nullptr;
+        object = object->contains("children") && (*object)["children"].is_array() ? childNamed((*object)["children"], step)
+                                                                              : nullptr;
         if (object != nullptr && object->contains("prefab")) object = nullptr;
     }
     if (object == nullptr || !object->contains("components")) return std::nullopt;

@@ -56,8 +56,10 @@ struct TemplateUse {
 
 /// The parameter that a prefab file gives a field with, written wholly
 /// "$name", on the object at `path` from the prefab's root (names of objects
-/// the file itself writes, "" for the root) and its one component of `type`;
-/// or nothing.
+/// the file itself writes, "" for the root; a step names a child written with
+/// parameters, "Shuttle${number}", by what it became, "Shuttle7", when no
+/// child has that name and only one can become it) and its one component of
+/// `type`; or nothing.
 [[nodiscard]] std::optional<std::string> fieldParameter(const nlohmann::json& prefab, const std::string& path,
                                                         const std::string& type, const std::string& field);
 /// How many strings of a prefab file read the parameter `name`.

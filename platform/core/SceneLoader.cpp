@@ -129,6 +129,10 @@ std::optional<std::string> SceneLoader::build(const Json& doc, LoadedScene& out,
     // A prefab opened by itself lacks the scene that completes it: its
     // components are neither prepared nor checked.
     if (!prefabAlone_) {
+        // A prefab built on its own sees the live scene's roots after its own.
+        std::vector<Object*> roots = out.roots;
+        if (prefab && outerRoots_ != nullptr) roots.insert(roots.end(), outerRoots_->begin(), outerRoots_->end());
+        if (auto error = eachComponent(out, [&](Component& c) { return c.bindScene(roots); })) return fail(error);
         if (auto error = eachComponent(out, [](Component& c) { return c.prepare(); })) return fail(error);
         if (auto error = eachComponent(out, [](Component& c) { return c.validate(); })) return fail(error);
     }
@@ -227,6 +231,10 @@ std::optional<std::string> SceneLoader::applyPrefab(const Json& entry, Object* p
                   instanceWhere};
     if (built) return instanceFault(made, prefabFile, *built);
     created = out.objects[firstNew].get();
+    // A root named from a parameter ("Shuttle${number}") is named by what it became.
+    if (!entry.contains("name"))
+        made.where = label_ + ": object \"" + textEndPreview(created->path(), kPathPreviewBytes) + "\" (prefab " +
+                     quotedPreview(name) + ")";
     instances_.push_back(std::move(made));
 
     if (entry.contains("name")) {
@@ -453,8 +461,8 @@ std::optional<std::string> SceneLoader::resolveReferences(LoadedScene& out) {
     return std::nullopt;
 }
 
-std::optional<std::string> SceneLoader::eachComponent(LoadedScene& out,
-                                                      std::optional<FieldError> (*pass)(Component&)) {
+std::optional<std::string> SceneLoader::eachComponent(
+    LoadedScene& out, const std::function<std::optional<FieldError>(Component&)>& pass) {
     for (const auto& object : out.objects) {
         for (const auto& c : object->components()) {
             const auto error = pass(*c);

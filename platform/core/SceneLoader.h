@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -63,9 +64,11 @@ struct LoadedScene {
 /// own (World::instantiate while the game runs) names its own root first and,
 /// when no root of its own has the first step's name, the live scene's roots.
 ///
-/// After every reference is resolved each component may complete its object's
-/// data from its own fields (Component::prepare, e.g. a course built from a
-/// list of sections); then every component is validated.
+/// After every reference is resolved each component is shown the scene's
+/// roots (Component::bindScene, e.g. an object placed along a course takes
+/// its pose there), then may complete its object's data from its own fields
+/// (Component::prepare, e.g. a course built from a list of sections); then
+/// every component is validated.
 ///
 /// Anything wrong refuses the whole file with one message naming the file,
 /// the object and the field; nothing of a refused file ever runs. Messages
@@ -169,7 +172,8 @@ private:
     std::optional<std::string> applyOverrides(const Json& set, Object& instance);
     std::optional<std::string> resolveReferences(LoadedScene& out);
     /// Runs one load-time call on every component; the first error refuses the file.
-    std::optional<std::string> eachComponent(LoadedScene& out, std::optional<FieldError> (*pass)(Component&));
+    std::optional<std::string> eachComponent(LoadedScene& out,
+                                             const std::function<std::optional<FieldError>(Component&)>& pass);
     Object* resolvePath(const std::string& path, Object& holder, const LoadedScene& scene,
                         std::string& error) const;
     SceneCache::Prefab* prefabJson(const std::string& name, std::string& error);

@@ -88,8 +88,11 @@ constexpr std::size_t kLineWidth = 100;
 constexpr std::size_t kIndent = 4;
 
 int keyRank(std::string_view key) {
-    static constexpr std::array<std::string_view, 9> first = {
-        "name", "type", "prefab", "tag", "active", "enabled", "position", "rotation", "scale"};
+    // A place along a course reads in the order it is found: from what, how
+    // far, then beside and above the line.
+    static constexpr std::array<std::string_view, 14> first = {
+        "name", "type",  "prefab",  "tag",     "active", "enabled", "position",
+        "rotation", "scale", "before", "section", "metres", "lane", "height"};
     static constexpr std::array<std::string_view, 4> last = {"set", "components", "children", "objects"};
     for (std::size_t i = 0; i < first.size(); ++i)
         if (first[i] == key) return static_cast<int>(i);

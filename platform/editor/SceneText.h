@@ -45,7 +45,8 @@ private:
 ///
 ///   - keys in the order the file had them (`original`); keys it did not have
 ///     come after them: "name", "type", "prefab", "tag", "active", "enabled",
-///     "position", "rotation", "scale" first, then the others by name, then
+///     "position", "rotation", "scale", then a place's "before", "section",
+///     "metres", "lane", "height" first, then the others by name, then
 ///     "set", "components", "children", "objects";
 ///   - a number equal to the one the file had at that place keeps its text
 ///     ("0.30", "1.0", "6"); any other is written as the shortest text that

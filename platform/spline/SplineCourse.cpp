@@ -1,6 +1,7 @@
 #include "platform/spline/SplineCourse.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
@@ -12,11 +13,16 @@ std::optional<std::string> FieldCodec<CourseEvent>::read(CourseEvent& out, const
                                                          LoadContext& ctx) {
     if (!j.is_object()) return detail::expected("{\"at\": 0..1, \"call\": [operations]}", j);
     for (const auto& [key, value] : j.items())
-        if (key != "at" && key != "near" && key != "call" && key != "object")
+        if (key != "at" && key != "near" && key != "metres" && key != "call" && key != "object")
             return "unknown course event key \"" + key + "\"";
-    if (j.contains("near") == j.contains("at"))
-        return "a course event needs either \"at\" (0..1) or \"near\" (a point)";
-    if (j.contains("near")) {
+    if (int{j.contains("near")} + int{j.contains("at")} + int{j.contains("metres")} != 1)
+        return "a course event needs one of \"at\" (0..1), \"metres\" (from the start) or \"near\" (a point)";
+    if (j.contains("metres")) {
+        const Json& m = j["metres"];
+        if (!m.is_number() || !(m.get<double>() >= 0.0))
+            return "course event \"metres\" must be a distance of 0 or more, got " + detail::describe(m);
+        out.metres = m.get<double>();
+    } else if (j.contains("near")) {
         glm::vec3 point;
         if (auto error = FieldCodec<glm::vec3>::read(point, j["near"], ctx)) return "\"near\": " + *error;
         out.near = point;
@@ -39,7 +45,9 @@ std::optional<std::string> FieldCodec<CourseEvent>::read(CourseEvent& out, const
 
 Json FieldCodec<CourseEvent>::write(const CourseEvent& e) {
     Json j = {{"call", e.operations}};
-    if (e.near) {
+    if (e.metres) {
+        j["metres"] = *e.metres;
+    } else if (e.near) {
         j["near"] = FieldCodec<glm::vec3>::write(*e.near);
     } else {
         j["at"] = e.position;
@@ -66,13 +74,21 @@ void SplineCourse::rebuild() {
     }
     for (CourseEvent& event : events)
         if (event.near) event.position = path_->nearest(*event.near);
+        else if (event.metres) event.position = std::min(1.0, *event.metres / path_->length());
     std::stable_sort(events.begin(), events.end(),
                      [](const CourseEvent& a, const CourseEvent& b) { return a.position < b.position; });
 }
 
 std::optional<FieldError> SplineCourse::validate() const {
     std::string error;
-    if (!SplinePath::create(points, &error)) return FieldError{"points", error};
+    const auto path = SplinePath::create(points, &error);
+    if (!path) return FieldError{"points", error};
+    for (std::size_t i = 0; i < events.size(); ++i)
+        if (events[i].metres && *events[i].metres > path->length())
+            return FieldError{"events", "event " + std::to_string(i + 1) + " at " +
+                                            std::to_string(static_cast<long>(std::lround(*events[i].metres))) +
+                                            " metres lies past the course's end (" +
+                                            std::to_string(static_cast<long>(std::lround(path->length()))) + " m)"};
     return std::nullopt;
 }
 

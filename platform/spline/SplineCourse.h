@@ -21,6 +21,10 @@ struct CourseEvent {
     std::optional<glm::vec3> near;
     std::vector<std::string> operations;  ///< e.g. {"CrawlEnter", "CrawlMethodStart"}
     Ref<Object> object;                   ///< optional transform argument
+    /// Or metres along the course from its start (its arc length, as the
+    /// course's length measures it): the position is worked out when the
+    /// course is built, so a longer course moves the event with it.
+    std::optional<double> metres;
 };
 
 template <>

@@ -50,3 +50,35 @@ TEST(PrefabTemplate, TemplateUseNamesTheParametersReadButNotARepeatsOwnName) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+// A child named from a parameter is found by the name it became, when no
+// other child has that name or can become it.
+TEST(FieldParameter, AChildNamedFromAParameterIsFoundByTheNameItBecame) {
+    const Json prefab = Json::parse(R"({"name": "Gate${n}", "params": {"n": 1, "speed": 5, "other": 1, "third": 2},
+        "children": [
+            {"name": "Post${n}", "components": [{"type": "Mover", "speed": "$speed"}]},
+            {"name": "Arm${n}End", "components": [{"type": "Mover", "speed": "$other"}]},
+            {"name": "Arm${n}", "components": [{"type": "Mover", "speed": "$third"}]},
+            {"name": "7", "components": [{"type": "Mover", "speed": 3}]}]})");
+    struct Case {
+        const char* path;
+        std::optional<std::string> param;
+    };
+    const Case cases[] = {
+        {"Post12", "speed"},
+        {"Arm12", "third"},
+        {"Arm12End", std::nullopt},  // both "Arm${n}End" and "Arm${n}" can become it
+        {"Post", std::nullopt},      // a parameter stands for one character at least
+        {"7", std::nullopt},         // the child written "7" is that one, with no parameter
+    };
+    for (const Case& c : cases) EXPECT_EQ(fieldParameter(prefab, c.path, "Mover", "speed"), c.param) << c.path;
+    const Json lengthy = Json::parse(R"({"params": {"a": 1}, "children": [{"name": ")" + std::string(40, 'x') +
+                                     std::string("${a}${a}${a}${a}${a}${a}${a}${a}y\", \"components\": [{\"type\": \"Mover\", \"speed\": \"$a\"}]}]}"));
+    EXPECT_EQ(fieldParameter(lengthy, std::string(4000, 'x'), "Mover", "speed"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace engine

@@ -122,8 +122,8 @@ TEST_F(Following, YawComesBackAfterTheRunnerOrItsParentIsTurned) {
 TEST_F(Following, EventsFireOnceAsPassedAndNotWhenThePositionIsSet) {
     SplineCourse& course = curvedCourse();
     Object& laser = world.createObject("7");
-    course.events = {{0.3, {}, {"CrawlEnter", "CrawlMethodStart"}, {}},
-                     {0.5, {}, {"LaserMethod"}, Ref<Object>(&laser)}};
+    course.events = {{0.3, {}, {"CrawlEnter", "CrawlMethodStart"}, {}, {}},
+                     {0.5, {}, {"LaserMethod"}, Ref<Object>(&laser), {}}};
     SplineFollower& f = runner(course);
     world.step(0.0f);
     run(1.0f);  // 10 of ~31.4 units: past 0.3 only
@@ -206,7 +206,7 @@ TEST_F(Following, AJumpLiftsTheRunnerAndBringsItBackOntoTheCourse) {
 TEST_F(Following, TheEndEventHandsTheRunnerOverToItsFinishBehaviours) {
     auto& course = world.createObject("course").addComponent<SplineCourse>();
     course.points = {{0, 0, 0}, {0, 0, 10}};
-    course.events = {{1.0, {}, {"Switch"}, {}}};
+    course.events = {{1.0, {}, {"Switch"}, {}, {}}};
     course.rebuild();
     SplineFollower& f = runner(course);
     auto& handover = f.object().addComponent<ComponentSwitch>();
@@ -224,7 +224,7 @@ TEST_F(Following, BadCoursesAreRefusedBySceneFiles) {
         {R"({"type": "SplineCourse", "points": [[0, 0, 0]]})", "\"points\""},
         {R"({"type": "SplineCourse", "points": [[0, 0, 0], [0, 0, 1]], "events": [{"at": 1.5, "call": "X"}]})", "within 0..1"},
         {R"({"type": "SplineCourse", "points": [[0, 0, 0], [0, 0, 1]], "events": [{"at": 0.5, "call": []}]})", "at least one"},
-        {R"({"type": "SplineCourse", "points": [[0, 0, 0], [0, 0, 1]], "events": [{"call": "X"}]})", "either"},
+        {R"({"type": "SplineCourse", "points": [[0, 0, 0], [0, 0, 1]], "events": [{"call": "X"}]})", "needs one of"},
         {R"({"type": "SplineFollower", "followSpeed": -1})", "\"followSpeed\""},
     };
     const auto folder = std::filesystem::temp_directory_path() / "race-spline-scenes";
@@ -250,7 +250,7 @@ TEST(CourseEvents, NearAPointSitsAtTheClosestCoursePosition) {
     World world(registry);
     auto& course = world.createObject("course").addComponent<SplineCourse>();
     course.points = {{0, 0, 0}, {0, 0, 100}};
-    course.events = {{0.0, glm::vec3(3, 1, 75), {"B"}, {}}, {0.5, {}, {"A"}, {}}};
+    course.events = {{0.0, glm::vec3(3, 1, 75), {"B"}, {}, {}}, {0.5, {}, {"A"}, {}, {}}};
     course.rebuild();
     ASSERT_EQ(course.events.size(), 2u);
     EXPECT_EQ(course.events[0].operations.front(), "A");  // sorted by position
