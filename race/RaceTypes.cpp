@@ -4,6 +4,8 @@
 #include "race/CameraFollow.h"
 #include "race/CourseBuilder.h"
 #include "race/CourseEnd.h"
+#include "race/RunnerField.h"
+#include "race/RunnerMeters.h"
 #include "race/SliderScript.h"
 #include "race/canvasmanager.h"
 #include "race/gamemanager.h"
@@ -63,6 +65,14 @@ void registerRaceTypes(engine::TypeRegistry& registry) {
         .field("edges", &CourseBuilder::edges)
         .field("runnerHeight", &CourseBuilder::runnerHeight);
     registry.add<CourseEnd>("CourseEnd").field("course", &CourseEnd::course).field("lift", &CourseEnd::lift);
+    registry.add<RunnerField>("RunnerField")
+        .field("runners", &RunnerField::runners)
+        .field("lanes", &RunnerField::lanes)
+        .field("height", &RunnerField::height)
+        .field("playerPrefab", &RunnerField::playerPrefab)
+        .field("aiPrefab", &RunnerField::aiPrefab)
+        .field("components", &RunnerField::components);
+    registry.add<RunnerMeters>("RunnerMeters").field("field", &RunnerMeters::field).field("meter", &RunnerMeters::meter);
     registry.add<SliderScript>("SliderScript")
         .field("PlatformA", &SliderScript::PlatformA)
         .field("PlatformB", &SliderScript::PlatformB)

@@ -63,6 +63,14 @@ struct LoadedScene {
 /// own (World::instantiate while the game runs) names its own root first and,
 /// when no root of its own has the first step's name, the live scene's roots.
 ///
+/// Objects made by components. Once an object is read (for a prefab
+/// instance's root: under the instance's name, before its "set"), each of its
+/// components may build more objects under it from its fields
+/// (Component::makeChildren, e.g. a field of runners from one count, or one
+/// meter per runner of that field). They are built as file entries are, in
+/// the same order and under the same limits, and a fault in a field that the
+/// instance's "with" gave is told as that "with" entry's.
+///
 /// After every reference is resolved each component may complete its object's
 /// data from its own fields (Component::prepare, e.g. a course built from a
 /// list of sections); then every component is validated.
@@ -140,11 +148,14 @@ private:
         LoadContext::Assign assign;
     };
     class Context;
+    class Making;
 
     std::optional<std::string> build(const Json& doc, LoadedScene& out, bool prefab);
     std::optional<std::string> buildPrefab(SceneCache::Prefab& prefab, LoadedScene& out);
     std::optional<std::string> buildObject(const Json& entry, Object* parent, LoadedScene& out,
-                                           int prefabDepth);
+                                           int prefabDepth, bool instanceRoot = false);
+    /// Runs the makeChildren of the object's components.
+    std::optional<std::string> makeChildren(Object& object, LoadedScene& out, int prefabDepth);
     std::optional<std::string> applyPrefab(const Json& entry, Object* parent, LoadedScene& out,
                                            int prefabDepth, Object*& created);
     /// A prefab instance built in this load, and how messages name it.
