@@ -7,6 +7,7 @@
 #include "race/RunnerField.h"
 #include "race/RunnerMeters.h"
 #include "race/SliderScript.h"
+#include "race/SpectatorRows.h"
 #include "race/canvasmanager.h"
 #include "race/gamemanager.h"
 #include "race/levelloader.h"
@@ -73,6 +74,14 @@ void registerRaceTypes(engine::TypeRegistry& registry) {
         .field("aiPrefab", &RunnerField::aiPrefab)
         .field("components", &RunnerField::components);
     registry.add<RunnerMeters>("RunnerMeters").field("field", &RunnerMeters::field).field("meter", &RunnerMeters::meter);
+    registry.add<SpectatorRows>("SpectatorRows")
+        .field("perSide", &SpectatorRows::perSide)
+        .field("side", &SpectatorRows::side)
+        .field("first", &SpectatorRows::first)
+        .field("spacing", &SpectatorRows::spacing)
+        .field("scale", &SpectatorRows::scale)
+        .field("material", &SpectatorRows::material)
+        .field("mesh", &SpectatorRows::mesh);
     registry.add<SliderScript>("SliderScript")
         .field("PlatformA", &SliderScript::PlatformA)
         .field("PlatformB", &SliderScript::PlatformB)

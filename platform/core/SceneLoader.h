@@ -40,16 +40,17 @@ struct LoadedScene {
 /// Prefab parameters. A prefab's root may declare "params": {"name": default,
 /// ...}; an instance gives values with "with" (a name the prefab does not
 /// declare is refused). Inside the prefab file, before anything is built:
-///   - a string that is wholly "$name" (or "$name.key", "$name.0" for a key of
-///     an object or an item of a list) becomes that value, of any JSON type;
-///   - "${name}" inside a longer string becomes the value's text (text, number
-///     or true/false only);
-///   - "$$" at a string's start, and "$${" anywhere, stand for a plain "$"
-///     and "${";
-///   - an array item {"repeat": LIST or COUNT, "as": "item", "count": N,
-///     "object": TEMPLATE} becomes one copy of TEMPLATE per item of LIST (or per
-///     number 1..COUNT), only the first N when "count" is given, each with
-///     "$item" bound to its item (at most 1000 copies).
+///   - a string that is wholly "$name" becomes that value, of any JSON type;
+///     a string that only looks like one ("$a.b", "x${a}") is refused, so
+///     that a slip does not pass as plain text;
+///   - an array item {"repeat": LIST, "as": "item", "object": TEMPLATE}
+///     becomes one copy of TEMPLATE per item of LIST (a list, or "$name" of a
+///     list parameter), each with "$item" bound to its item (at most 1000
+///     copies). Shipped prefabs use it to splice a list a level gives into
+///     one of their own: race_course's course events after its finish
+///     switch, race_hud's extra menu buttons after its own.
+/// What repeats by a count (runners, meters, spectators) is made by a
+/// component from its fields instead (see "Objects made by components").
 /// A reference to a parameter that is not in scope refuses the file. The
 /// substitution is the prefab file's own: a nested prefab instance sees only
 /// what its "with" passes on. Scene files are taken as written (no
