@@ -9,6 +9,9 @@ std::string RunnerField::runnerName(std::size_t place) {
 }
 
 std::optional<engine::FieldError> RunnerField::makeChildren(engine::ChildMaking& making) {
+    if (mostRunners() < kMinRunners)
+        return engine::FieldError{"lanes", "needs a lane for each of at least " + std::to_string(kMinRunners) +
+                                               " runners, got " + std::to_string(lanes.size())};
     // Checked before anything is made: a slip must not build a million runners.
     if (runners < kMinRunners || runners > mostRunners())
         return engine::FieldError{"runners", "the field takes " + std::to_string(kMinRunners) + " to " +
