@@ -9,7 +9,9 @@
 // the race HUD with its meters, the level label and the eliminated runner.
 
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Object.h"
