@@ -331,7 +331,8 @@ Json makeLevelVariant(int level, int variant, const LevelKit& kit) {
         scene["objects"].push_back(themed(
             kit.themes[static_cast<std::size_t>(random.between(0, static_cast<int>(kit.themes.size()) - 1))], kit));
     for (auto& object : objects) scene["objects"].push_back(std::move(object));
-    scene["objects"].push_back({{"prefab", "race_hud"}, {"with", {{"runners", runners}}}});
+    // The HUD makes a meter for each runner of the field.
+    scene["objects"].push_back({{"prefab", "race_hud"}});
     return scene;
 }
 

@@ -1,136 +1,156 @@
-// The HUD layout checks of a race level, on the widgets' rectangles in the
-// canvas's reference pixels (as a front end lays them out before scaling).
+// The HUD layout check of a race level: the page lays the HUD out by its own
+// rules (race/HudLayout.h), so the check runs those rules on what the level's
+// HUD shows, at each screen the page is made for, and reports what still
+// collides there. Authored offsets and sizes of what the rules place play no
+// part: moving them changes nothing a player sees.
 //
-// What shows at the same time: the canvas's direct children are its panels
-// and overlays, shown and hidden whole by the HUD; the widgets under one of
-// them show together. A widget that is itself a direct child of the canvas
-// is an overlay: while it is active it shows over every panel.
+// What shows at the same time: one panel of the canvasmanager (the menu, the
+// name panel, the win or the fail panel) with the level and name labels, or
+// the race HUD with its meters, the level label and the eliminated runner.
 
-#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Object.h"
 #include "platform/core/SceneLoader.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Canvas.h"
 #include "platform/ui/InputField.h"
-#include "platform/ui/Slider.h"
-#include "platform/ui/Text.h"
+#include "race/HudLayout.h"
 #include "race/RaceLevelCheckParts.h"
+#include "race/canvasmanager.h"
 
 namespace race {
 
 namespace {
 
-struct Placed {
-    const engine::Object* object;
-    const engine::Object* group;  // the canvas child it shows with
-    engine::UiRect rect;
-};
+using Role = HudLayoutInput::Role;
 
-bool overlap(const engine::UiRect& a, const engine::UiRect& b) {
-    const glm::vec2 aMax = a.min + a.size, bMax = b.min + b.size;
-    return a.min.x < bMax.x && b.min.x < aMax.x && a.min.y < bMax.y && b.min.y < aMax.y;
-}
+// Texts set while playing: the rules shrink a text to its row, so a sample
+// of each moves nothing but its font.
+constexpr const char* kSampleLevel = "Race 12";
+constexpr const char* kSampleEliminated = "Axel";
 
-bool shownTogether(const Placed& a, const Placed& b) {
-    if (a.group == b.group) return true;
-    const bool aOverlay = a.group == a.object && a.object->activeSelf();
-    const bool bOverlay = b.group == b.object && b.object->activeSelf();
-    return aOverlay || bOverlay;
-}
-
-/// Where a label's line of text shows: the rectangle's width (the text is
-/// set while playing, a typed name may fill it) and one line's height at the
-/// label's vertical alignment.
-engine::UiRect lineOf(const engine::Text& label) {
-    constexpr float kLineHeight = 1.2f;  // of the font size, as a browser sets a line
-    engine::UiRect r = label.rect();
-    const float line = std::min(r.size.y, kLineHeight * label.fontSize);
-    using A = engine::TextAlignment;
-    const A a = label.alignment;
-    const float room = r.size.y - line;
-    if (a == A::Left || a == A::Center || a == A::Right) r.min.y += room / 2;
-    if (a == A::BottomLeft || a == A::Bottom || a == A::BottomRight) r.min.y += room;
-    r.size.y = line;
-    return r;
-}
-
-std::string describe(const engine::UiRect& r) {
+std::string describe(const HudRect& r) {
     char text[96];
-    std::snprintf(text, sizeof text, "(%g, %g) size %g x %g", r.min.x, r.min.y, r.size.x, r.size.y);
+    std::snprintf(text, sizeof text, "(%.0f, %.0f) size %.0f x %.0f", r.x, r.y, r.width, r.height);
     return text;
 }
 
-class HudLayout {
-public:
-    explicit HudLayout(LevelCheckContext& level) : level_(level) {}
+std::string describe(const HudScreen& screen) {
+    char text[64];
+    std::snprintf(text, sizeof text, " (%.0f x %.0f)", screen.viewport.x, screen.viewport.y);
+    return screen.name + std::string(text);
+}
 
-    void run() {
-        for (const auto& o : level_.scene().objects)
-            if (o->getComponent<engine::Canvas>() != nullptr) collect(*o);
-        checkControls();
-        checkLabels();
+bool overlap(const HudRect& a, const HudRect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+bool outside(const HudRect& r, glm::vec2 viewport) {
+    constexpr float kSlack = 0.5f;  // of rounding
+    return r.x < -kSlack || r.y < -kSlack || r.x + r.width > viewport.x + kSlack ||
+           r.y + r.height > viewport.y + kSlack;
+}
+
+/// One thing the HUD shows at once, laid out for every screen.
+class HudState {
+public:
+    HudState(LevelCheckContext& level, const engine::Object* group) : level_(level), group_(group) {}
+
+    void text(const engine::Object* object, Role role, std::string sample) {
+        if (object == nullptr) return;
+        input_.stack.push_back({key(*object), role, std::move(sample), 0});
+    }
+    void panel(const engine::Object& panel) {
+        addPanelItems(panel, input_, [this](const engine::Object& o) { return key(o); },
+                      [](const engine::Object& o) { return o.activeSelf(); });
+    }
+    void meters(const engine::Object& meters) {
+        for (const engine::Object* meter : meters.children()) input_.meters.push_back(key(*meter));
+        if (!input_.meters.empty()) input_.playerMeter = input_.meters.front();
     }
 
-private:
-    void collect(const engine::Object& canvas) {
-        std::vector<std::pair<const engine::Object*, const engine::Object*>> stack;  // object, group
-        for (auto child = canvas.children().rbegin(); child != canvas.children().rend(); ++child)
-            stack.emplace_back(*child, *child);
-        while (!stack.empty()) {
-            const auto [o, group] = stack.back();
-            stack.pop_back();
-            for (auto child = o->children().rbegin(); child != o->children().rend(); ++child)
-                stack.emplace_back(*child, group);
-            const bool control =
-                o->getComponent<engine::Button>() != nullptr || o->getComponent<engine::InputField>() != nullptr;
-            if (control) {
-                const engine::Widget* w = o->getComponent<engine::Button>();
-                if (w == nullptr) w = o->getComponent<engine::InputField>();
-                controls_.push_back({o, group, w->rect()});
-            } else if (const auto* meter = o->getComponent<engine::Slider>()) {
-                meters_.push_back({o, group, meter->rect()});
-            } else if (const auto* label = o->getComponent<engine::Text>()) {
-                labels_.push_back({o, group, lineOf(*label)});
-            }
+    /// The first collision at each screen, as a fault on the object that met it.
+    void check() {
+        for (const HudScreen& screen : kHudScreens) {
+            input_.viewport = screen.viewport;
+            const HudLayoutResult out = layoutHud(input_);
+            if (auto fault = collision(out, screen.viewport)) level_.fault(fault->first, describe(screen) + ": " + fault->second);
         }
     }
 
-    void checkControls() {
-        for (std::size_t i = 0; i < controls_.size(); ++i)
-            for (std::size_t j = i + 1; j < controls_.size(); ++j) {
-                const Placed& a = controls_[i];
-                const Placed& b = controls_[j];
-                if (!shownTogether(a, b) || !overlap(a.rect, b.rect)) continue;
-                level_.fault(a.object, "HUD control at " + describe(a.rect) + " overlaps \"" + b.object->path() +
-                                           "\" at " + describe(b.rect) +
-                                           ", which shows at the same time, so one of them cannot be pressed; "
-                                           "move one of them (its anchor, offset or size)");
-            }
+private:
+    int key(const engine::Object& object) {
+        keyed_.push_back(&object);
+        return static_cast<int>(keyed_.size() - 1);
     }
 
-    void checkLabels() {
-        for (const Placed& label : labels_)
-            for (const Placed& meter : meters_) {
-                if (!shownTogether(label, meter) || !overlap(label.rect, meter.rect)) continue;
-                level_.fault(label.object, "label, its line of text at " + describe(label.rect) + "," + " covers the progress meter \"" +
-                                               meter.object->path() + "\" at " + describe(meter.rect) +
-                                               "; move the label (its anchor, offset or size)");
-                break;
+    std::optional<std::pair<const engine::Object*, std::string>> collision(const HudLayoutResult& out,
+                                                                          glm::vec2 viewport) const {
+        const std::string advice = " when " + std::string(group_ != nullptr ? "\"" + group_->path() + "\"" : "the HUD") +
+                                   " shows (" + std::to_string(input_.buttons.size()) + " controls, " +
+                                   std::to_string(input_.stack.size()) +
+                                   " texts and fields); the page lays the HUD out itself, so show fewer at once";
+        for (std::size_t i = 0; i < out.items.size(); ++i) {
+            const auto& [k, a] = out.items[i];
+            if (!a.visible) continue;
+            const engine::Object* object = keyed_[static_cast<std::size_t>(k)];
+            if (outside(a.rect, viewport))
+                return std::pair{object, "HUD item at " + describe(a.rect) + " runs off the screen" + advice};
+            if (overlap(a.rect, out.corner))
+                return std::pair{object, "HUD item at " + describe(a.rect) + " covers the page's corner control" + advice};
+            for (std::size_t j = i + 1; j < out.items.size(); ++j) {
+                const auto& [other, b] = out.items[j];
+                if (!b.visible || !overlap(a.rect, b.rect)) continue;
+                return std::pair{object, "HUD item at " + describe(a.rect) + " overlaps \"" +
+                                             keyed_[static_cast<std::size_t>(other)]->path() + "\" at " +
+                                             describe(b.rect) + advice};
             }
+        }
+        return std::nullopt;
     }
 
     LevelCheckContext& level_;
-    std::vector<Placed> controls_;
-    std::vector<Placed> labels_;
-    std::vector<Placed> meters_;
+    const engine::Object* group_;
+    HudLayoutInput input_;
+    std::vector<const engine::Object*> keyed_;
 };
+
+const engine::Object* objectOf(const engine::Ref<engine::Text>& text) { return text ? &text->object() : nullptr; }
+
+std::string sampleName(const canvasmanager& hud) {
+    // A typed name may fill the field.
+    const int limit = hud.nameChange ? hud.nameChange->characterLimit() : 0;
+    return std::string(static_cast<std::size_t>(limit > 0 ? limit : 12), 'M');
+}
+
+void checkHud(LevelCheckContext& level, const canvasmanager& hud) {
+    for (const auto* panel : {&hud.menuPanel, &hud.namePanel, &hud.winPanel, &hud.failPanel}) {
+        if (!*panel) continue;
+        HudState state(level, panel->get());
+        state.text(objectOf(hud.levelText), Role::Level, kSampleLevel);
+        state.text(objectOf(hud.nameText), Role::Name, sampleName(hud));
+        state.panel(**panel);
+        if (panel == &hud.failPanel) state.text(objectOf(hud.eliminatedText), Role::Eliminated, kSampleEliminated);
+        state.check();
+    }
+    if (hud.uIPanel && hud.distanceMeter) {
+        HudState race(level, hud.uIPanel.get());
+        race.text(objectOf(hud.levelText), Role::Level, kSampleLevel);
+        race.text(objectOf(hud.nameText), Role::Name, sampleName(hud));
+        race.text(objectOf(hud.eliminatedText), Role::Eliminated, kSampleEliminated);
+        race.meters(*hud.distanceMeter);
+        race.check();
+    }
+}
 
 }  // namespace
 
-void checkHudLayout(LevelCheckContext& level) { HudLayout(level).run(); }
+void checkHudLayout(LevelCheckContext& level) {
+    for (const auto& o : level.scene().objects)
+        if (const auto* hud = o->getComponent<canvasmanager>()) checkHud(level, *hud);
+}
 
 }  // namespace race

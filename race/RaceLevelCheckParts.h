@@ -62,8 +62,8 @@ private:
 /// obstacles and props that reach a lane runners use.
 void checkCourseDesign(LevelCheckContext& level, const gamemanager& session, const engine::Object& runners);
 
-/// The HUD checks: controls shown together do not overlap, labels shown with
-/// the progress meters do not cover them.
+/// The HUD check: laid out by the page's rules (HudLayout) at each of its
+/// screens, nothing the HUD shows at once collides or runs off the screen.
 void checkHudLayout(LevelCheckContext& level);
 
 /// The colour check: every knock-back obstacle stands out from the track it

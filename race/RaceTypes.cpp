@@ -5,7 +5,10 @@
 #include "race/CourseBuilder.h"
 #include "race/CourseEnd.h"
 #include "race/OnCourse.h"
+#include "race/RunnerField.h"
+#include "race/RunnerMeters.h"
 #include "race/SliderScript.h"
+#include "race/SpectatorRows.h"
 #include "race/canvasmanager.h"
 #include "race/gamemanager.h"
 #include "race/levelloader.h"
@@ -69,6 +72,22 @@ void registerRaceTypes(engine::TypeRegistry& registry) {
         .field("edges", &CourseBuilder::edges)
         .field("runnerHeight", &CourseBuilder::runnerHeight);
     registry.add<CourseEnd>("CourseEnd").field("course", &CourseEnd::course).field("lift", &CourseEnd::lift);
+    registry.add<RunnerField>("RunnerField")
+        .field("runners", &RunnerField::runners)
+        .field("lanes", &RunnerField::lanes)
+        .field("height", &RunnerField::height)
+        .field("playerPrefab", &RunnerField::playerPrefab)
+        .field("aiPrefab", &RunnerField::aiPrefab)
+        .field("components", &RunnerField::components);
+    registry.add<RunnerMeters>("RunnerMeters").field("field", &RunnerMeters::field).field("meter", &RunnerMeters::meter);
+    registry.add<SpectatorRows>("SpectatorRows")
+        .field("perSide", &SpectatorRows::perSide)
+        .field("side", &SpectatorRows::side)
+        .field("first", &SpectatorRows::first)
+        .field("spacing", &SpectatorRows::spacing)
+        .field("scale", &SpectatorRows::scale)
+        .field("material", &SpectatorRows::material)
+        .field("mesh", &SpectatorRows::mesh);
     registry.add<SliderScript>("SliderScript")
         .field("PlatformA", &SliderScript::PlatformA)
         .field("PlatformB", &SliderScript::PlatformB)

@@ -5,20 +5,20 @@
 #include <glm/glm.hpp>
 
 #include "platform/ui/Text.h"
+#include "race/HudLayout.h"
 
 namespace race_web {
 
 /// What a HUD element is on the page.
 enum class HudKind { Box, Button, Input, Slider };
 
-/// A rectangle in CSS pixels, relative to the parent element's top left.
-struct HudRect {
-    float x = 0.0f;
-    float y = 0.0f;
-    float width = 0.0f;
-    float height = 0.0f;
-    friend bool operator==(const HudRect&, const HudRect&) = default;
-};
+// The layout rules live with the game (the level check runs them too).
+using race::HudLayoutInput;
+using race::HudLayoutResult;
+using race::HudPlacement;
+using race::HudRect;
+using race::SafeInsets;
+using race::layoutHud;
 
 /// Everything one HUD element shows; HudView fills it from a widget object
 /// and its components.

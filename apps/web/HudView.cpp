@@ -113,19 +113,10 @@ void HudView::planLayout(glm::vec2 viewport, const MeterRanking& ranking, const 
     };
     stackText(roles.level, Role::Level);
     stackText(roles.name, Role::Name);
-    for (const engine::Object* panel : roles.panels) {
-        if (!showing(panel)) continue;
-        for (const engine::Object* child : panel->children()) {
-            if (!showing(child)) continue;
-            if (child->getComponent<engine::Button>() != nullptr) {
-                input.buttons.push_back({key(child), textOf(*child)});
-            } else if (const auto* field = child->getComponent<engine::InputField>()) {
-                input.stack.push_back({key(child), Role::Field, field->getText(), field->characterLimit()});
-            } else if (child->getComponent<engine::Text>() != nullptr) {
-                stackText(child, Role::Title);
-            }
-        }
-    }
+    for (const engine::Object* panel : roles.panels)
+        if (showing(panel))
+            race::addPanelItems(*panel, input, [&](const engine::Object& o) { return key(&o); },
+                                [](const engine::Object& o) { return showing(&o); });
     if (roles.eliminated != nullptr && !roles.eliminatedLabel.empty()) labels_[roles.eliminated] = roles.eliminatedLabel;
     if (showing(roles.eliminated) && !textOf(*roles.eliminated).empty())
         input.stack.push_back({key(roles.eliminated), Role::Eliminated,

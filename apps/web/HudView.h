@@ -5,7 +5,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "apps/web/HudLayout.h"
 #include "apps/web/HudSink.h"
 #include "platform/core/Ref.h"
 #include "platform/ui/UiRect.h"

@@ -5,7 +5,7 @@
 
 #include <glm/glm.hpp>
 
-#include "apps/web/HudLayout.h"
+#include "apps/web/HudSink.h"
 
 namespace race_web::page {
 

@@ -21,6 +21,7 @@ class DebugDraw;
 class TypeInfo;
 class Input;
 class Random;
+class ChildMaking;
 struct OperationArg;
 
 /// The identity of a component class: one address per class, the same in
@@ -99,6 +100,13 @@ public:
     /// (e.g. another component's values derived from them); an error refuses
     /// the scene.
     [[nodiscard]] virtual std::optional<FieldError> prepare() { return std::nullopt; }
+    /// Load time, once this component's object is read (its components and
+    /// children; a prefab instance's root with the instance's name and
+    /// "with", before its "set", which may reach what is made here), before
+    /// references are resolved: makes the objects under it that its fields
+    /// describe (e.g. one runner per place of a field), through `making`.
+    /// An error refuses the scene.
+    [[nodiscard]] virtual std::optional<FieldError> makeChildren(ChildMaking& /*making*/) { return std::nullopt; }
     /// Checks the loaded field values; an error refuses the scene.
     [[nodiscard]] virtual std::optional<FieldError> validate() const { return std::nullopt; }
 

@@ -206,6 +206,17 @@ struct FieldCodec<std::array<T, N>> {
     }
 };
 
+/// A value kept as the file writes it, for a component that builds scene
+/// entries from it (ChildMaking::add checks it then).
+template <>
+struct FieldCodec<Json> {
+    static std::optional<std::string> read(Json& out, const Json& j, LoadContext&) {
+        out = j;
+        return std::nullopt;
+    }
+    static Json write(const Json& v) { return v; }
+};
+
 /// A reference is an object path (see the scene loader), or null for none.
 /// For a component type the object's first component of that type is taken.
 template <class T>

@@ -1,7 +1,6 @@
 #include "platform/core/PrefabTemplate.h"
 
 #include <cctype>
-#include <cmath>
 #include <string_view>
 #include <vector>
 
@@ -33,7 +32,7 @@ struct Budget {
 };
 
 bool isNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0 || c == '_'; }
-bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '.'; }
+bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
 
 /// The names a value of a prefab file may read: the items of the repeats
 /// around it, innermost first, then the prefab's parameters. Scopes live on
@@ -62,109 +61,69 @@ struct Scope {
     }
 };
 
-/// A reference "name.key.0": the parameter, then keys of objects or indices of arrays.
-std::optional<std::string> lookup(std::string_view ref, const Scope& scope, const Json*& found) {
-    const auto dot = ref.find('.');
-    const std::string_view name = ref.substr(0, dot);
-    const Json* current = scope.find(name);
-    if (current == nullptr) return "no parameter " + quotedPreview(name);
-    std::string_view rest = dot == std::string_view::npos ? std::string_view() : ref.substr(dot + 1);
-    while (!rest.empty()) {
-        const auto next = rest.find('.');
-        const std::string step(rest.substr(0, next));
-        rest = next == std::string_view::npos ? std::string_view() : rest.substr(next + 1);
-        if (current->is_object()) {
-            const auto member = current->find(step);
-            if (member == current->end()) return quotedPreview(ref) + " has no key " + quotedPreview(step);
-            current = &*member;
-        } else if (current->is_array() && !step.empty() &&
-                   step.find_first_not_of("0123456789") == std::string::npos && step.size() < 7) {
-            const std::size_t index = std::stoul(step);
-            if (index >= current->size()) return quotedPreview(ref) + ": index " + step + " is past the list's end";
-            current = &(*current)[index];
-        } else {
-            return quotedPreview(ref) + ": " + quotedPreview(step) + " needs an object or a list";
-        }
-    }
-    found = current;
+/// A reference "$name": a parameter, or the item of a repeat around it.
+std::optional<std::string> lookup(std::string_view name, const Scope& scope, const Json*& found) {
+    found = scope.find(name);
+    if (found == nullptr) return "no parameter " + quotedPreview(name);
     return std::nullopt;
 }
 
+/// "$" and a plain name, nothing else: the only strings a prefab reads.
 bool wholeReference(std::string_view s) {
     if (s.size() < 2 || s[0] != '$' || !isNameStart(s[1])) return false;
     for (char c : s.substr(1))
         if (!isNameChar(c)) return false;
-    return s.back() != '.';
+    return true;
 }
 
-std::optional<std::string> asText(const Json& value, std::string_view ref, std::string& out) {
-    if (value.is_string()) {
-        out += value.get_ref<const std::string&>();
-    } else if (value.is_number_integer() || value.is_number_unsigned()) {
-        out += value.dump();
-    } else if (value.is_number_float()) {
-        const double d = value.get<double>();
-        out += d == std::floor(d) && std::fabs(d) < 1e15 ? std::to_string(static_cast<long long>(d)) : value.dump();
-    } else if (value.is_boolean()) {
-        out += value.get<bool>() ? "true" : "false";
-    } else {
-        return quotedPreview(ref) + " is not text or a number, so it cannot stand inside a string";
-    }
-    return std::nullopt;
+/// A string that reads like a reference but is none ("$a.b", "x${a}"): a
+/// prefab reads only a whole "$name", and taking these as plain text would
+/// hide the slip.
+bool looksLikeReference(std::string_view s) {
+    return !wholeReference(s) && ((s.size() > 1 && s[0] == '$' && isNameStart(s[1])) ||
+                                  s.find("${") != std::string_view::npos);
 }
 
 std::optional<std::string> expandString(const std::string& s, const Scope& scope, Json& out) {
-    if (s.find('$') == std::string::npos) {
+    if (looksLikeReference(s))
+        return quotedPreview(s) + ": a prefab reads a parameter only as a whole string \"$name\"";
+    if (!wholeReference(s)) {
         out = s;
         return std::nullopt;
     }
-    if (s.starts_with("$$")) {
-        out = s.substr(1);
-        return std::nullopt;
-    }
-    if (wholeReference(s)) {
-        const Json* found = nullptr;
-        if (auto error = lookup(std::string_view(s).substr(1), scope, found)) return error;
-        out = *found;
-        return std::nullopt;
-    }
-    std::string text;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        // Only a "$" can start "${" or "$${": the text up to the next one is plain.
-        const auto dollar = s.find('$', i);
-        text.append(s, i, dollar == std::string::npos ? std::string::npos : dollar - i);
-        if (dollar == std::string::npos) break;
-        i = dollar;
-        if (s.compare(i, 3, "$${") == 0) {
-            text += "${";
-            i += 3;
-            continue;
-        }
-        if (s.compare(i, 2, "${") != 0) {
-            text += '$';
-            ++i;
-            continue;
-        }
-        const auto close = s.find('}', i + 2);
-        if (close == std::string::npos) return "unclosed \"${\" in " + quotedPreview(s);
-        const std::string_view ref = std::string_view(s).substr(i + 2, close - i - 2);
-        const Json* found = nullptr;
-        if (auto error = lookup(ref, scope, found)) return error;
-        if (auto error = asText(*found, ref, text)) return error;
-        i = close + 1;
-    }
-    out = std::move(text);
+    const Json* found = nullptr;
+    if (auto error = lookup(std::string_view(s).substr(1), scope, found)) return error;
+    out = *found;
     return std::nullopt;
 }
 
-std::optional<std::string> readCount(const Json& value, const char* what, std::size_t& count) {
-    if (!value.is_number_integer() && !value.is_number_unsigned())
-        return std::string("\"repeat\": ") + what + " must be a whole number";
-    const auto n = value.get<long long>();
-    if (n < 0 || static_cast<unsigned long long>(n) > kMaxRepeat)
-        return std::string("\"repeat\": ") + what + " must be 0 to " + std::to_string(kMaxRepeat);
-    count = static_cast<std::size_t>(n);
+/// An object's name may put a parameter inside it ("Shuttle${number}",
+/// "${number}"): an obstacle prefab names the object that knocks back by the
+/// obstacle number its instance gives, and names are text. Only whole numbers
+/// and texts stand in a name; nowhere else does a prefab read "${...}".
+std::optional<std::string> expandName(const std::string& s, const Scope& scope, Json& out) {
+    std::string text;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto open = s.find("${", i);
+        text.append(s, i, open == std::string::npos ? std::string::npos : open - i);
+        if (open == std::string::npos) break;
+        const auto close = s.find('}', open + 2);
+        if (close == std::string::npos) return "unclosed \"${\" in the name " + quotedPreview(s);
+        const std::string_view ref = std::string_view(s).substr(open + 2, close - open - 2);
+        if (!wholeReference("$" + std::string(ref))) return "the name " + quotedPreview(s) + " names no plain parameter";
+        const Json* found = nullptr;
+        if (auto error = lookup(ref, scope, found)) return error;
+        if (found->is_string()) {
+            text += found->get_ref<const std::string&>();
+        } else if (found->is_number_integer() || found->is_number_unsigned()) {
+            text += found->dump();
+        } else {
+            return quotedPreview(ref) + " is not text or a whole number, so it cannot stand in a name";
+        }
+        i = close + 1;
+    }
+    out = std::move(text);
     return std::nullopt;
 }
 
@@ -180,46 +139,28 @@ std::optional<std::string> expandedView(const Json& in, const Scope& scope, Json
     return expandValue(in, scope, scratch, budget);
 }
 
-/// {"repeat": LIST or COUNT, "as": NAME, "count": N, "object": TEMPLATE}: one
-/// copy of TEMPLATE per item (the first N items when "count" is given), each
-/// with NAME bound to its item; a COUNT repeats over the numbers 1..COUNT.
+/// {"repeat": LIST, "as": NAME, "object": TEMPLATE}: one copy of TEMPLATE
+/// per item of LIST (a list, or a parameter that is one), each with NAME
+/// bound to its item.
 std::optional<std::string> expandRepeat(const Json& entry, const Scope& scope, Json& array, Budget& budget) {
     for (const auto& [key, value] : entry.items())
-        if (key != "repeat" && key != "as" && key != "count" && key != "object")
+        if (key != "repeat" && key != "as" && key != "object")
             return "\"repeat\": unknown key " + quotedPreview(key);
     const auto as = entry.find("as");
     const auto object = entry.find("object");
-    if (as == entry.end() || !as->is_string() || as->get_ref<const std::string&>().empty() ||
-        !isNameStart(as->get_ref<const std::string&>()[0]) ||
-        as->get_ref<const std::string&>().find('.') != std::string::npos)
+    if (as == entry.end() || !as->is_string() || !wholeReference("$" + as->get<std::string>()))
         return "\"repeat\" needs \"as\", the plain name each item takes";
     if (object == entry.end()) return "\"repeat\" needs \"object\", what each item builds";
     Json source;
     const Json* list = nullptr;
     if (auto error = expandedView(entry["repeat"], scope, source, list, budget)) return error;
-    Json numbers;
-    if (!list->is_array()) {
-        std::size_t n = 0;
-        if (auto error = readCount(*list, "the count", n)) return "\"repeat\" takes a list or a count; " + *error;
-        numbers = Json::array();
-        for (std::size_t i = 1; i <= n; ++i) numbers.push_back(i);
-        list = &numbers;
-    }
-    std::size_t count = list->size();
-    if (const auto limit = entry.find("count"); limit != entry.end()) {
-        Json n;
-        if (auto error = expandValue(*limit, scope, n, budget)) return error;
-        if (auto error = readCount(n, "\"count\"", count)) return error;
-        if (count > list->size())
-            return "\"repeat\" asks for " + std::to_string(count) + " items of a list of " +
-                   std::to_string(list->size());
-    }
-    if (count > kMaxRepeat) return "\"repeat\" over more than " + std::to_string(kMaxRepeat) + " items";
-    budget.copies += count;
+    if (!list->is_array()) return "\"repeat\" takes a list, got " + jsonPreview(*list);
+    if (list->size() > kMaxRepeat) return "\"repeat\" over more than " + std::to_string(kMaxRepeat) + " items";
+    budget.copies += list->size();
     if (budget.copies > kMaxCopies) return "the prefab's repeats make more than " + std::to_string(kMaxCopies) + " copies";
     Scope inner{nullptr, &scope, as->get_ref<const std::string&>(), nullptr};
-    for (std::size_t i = 0; i < count; ++i) {
-        inner.value = &(*list)[i];
+    for (const Json& item : *list) {
+        inner.value = &item;
         Json built;
         if (auto error = expandValue(*object, inner, built, budget)) return error;
         array.push_back(std::move(built));
@@ -236,7 +177,12 @@ std::optional<std::string> expandMembers(const Json& in, const Scope& scope, Jso
     for (const auto& [key, value] : in.items()) {
         if (prefabRoot && (key == "params" || key == "ranges")) continue;
         Json built;
-        if (auto error = expandValue(value, scope, built, budget)) return error;
+        if (key == "name" && value.is_string() && value.get_ref<const std::string&>().find("${") != std::string::npos) {
+            if (auto error = expandName(value.get_ref<const std::string&>(), scope, built)) return error;
+            if (auto error = budget.spend(built.get_ref<const std::string&>().size() + 2)) return error;
+        } else if (auto error = expandValue(value, scope, built, budget)) {
+            return error;
+        }
         // The members come in key order: each goes at the end.
         members.emplace_hint(members.end(), key, std::move(built));
     }
@@ -270,10 +216,13 @@ std::optional<std::string> expandValue(const Json& in, const Scope& scope, Json&
     return std::nullopt;
 }
 
-/// No string of the value holds a "$" and no list item is a repeat: expanding
-/// it copies it unchanged.
+/// No string of the value is a reference and no list item is a repeat:
+/// expanding it copies it unchanged.
 bool holdsNoTemplate(const Json& value) {
-    if (value.is_string()) return value.get_ref<const std::string&>().find('$') == std::string::npos;
+    if (value.is_string()) {
+        const std::string& s = value.get_ref<const std::string&>();
+        return !wholeReference(s) && !looksLikeReference(s);
+    }
     if (value.is_object()) {
         for (const auto& [key, item] : value.items())
             if (!holdsNoTemplate(item)) return false;
@@ -360,26 +309,9 @@ std::optional<std::string> expandPrefab(const Json& prefab, const Json* given, J
 
 namespace {
 
-std::string referencedName(std::string_view ref) { return std::string(ref.substr(0, ref.find('.'))); }
-
-/// Follows expandString's reading of a string: the parameters it names.
+/// Follows expandString's reading of a string: the parameter it names.
 void stringUse(const std::string& s, const std::set<std::string>& bound, TemplateUse& use) {
-    auto note = [&](std::string_view ref) {
-        std::string name = referencedName(ref);
-        if (!bound.contains(name)) use.params.insert(std::move(name));
-    };
-    if (s.starts_with("$$")) return;
-    if (wholeReference(s)) return note(std::string_view(s).substr(1));
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s.compare(i, 3, "$${") == 0) {
-            i += 2;
-        } else if (s.compare(i, 2, "${") == 0) {
-            const auto close = s.find('}', i + 2);
-            note(std::string_view(s).substr(i + 2, close == std::string::npos ? std::string::npos : close - i - 2));
-            if (close == std::string::npos) return;
-            i = close;
-        }
-    }
+    if (wholeReference(s) && !bound.contains(s.substr(1))) use.params.insert(s.substr(1));
 }
 
 void valueUse(const Json& value, const std::set<std::string>& bound, TemplateUse& use) {
@@ -396,22 +328,10 @@ void valueUse(const Json& value, const std::set<std::string>& bound, TemplateUse
         }
         use.repeats = true;
         valueUse(item["repeat"], bound, use);
-        if (item.contains("count")) valueUse(item["count"], bound, use);
         std::set<std::string> inner = bound;
         if (const auto as = item.find("as"); as != item.end() && as->is_string()) inner.insert(as->get<std::string>());
         if (item.contains("object")) valueUse(item["object"], inner, use);
     }
-}
-
-std::string escapeString(const std::string& s) {
-    // A leading "$$" makes the whole rest plain; elsewhere only "${" is read.
-    if (s.starts_with("$")) return "$" + s;
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s.compare(i, 2, "${") == 0) out += "$";
-        out += s[i];
-    }
-    return out;
 }
 
 }  // namespace
@@ -419,10 +339,7 @@ std::string escapeString(const std::string& s) {
 namespace {
 
 /// Whether a string of a prefab file reads the parameter `name`.
-bool readsParameter(const std::string& s, const std::string& name) {
-    return s == "$" + name || s.starts_with("$" + name + ".") || s.find("${" + name + "}") != std::string::npos ||
-           s.find("${" + name + ".") != std::string::npos;
-}
+bool readsParameter(const std::string& s, const std::string& name) { return s == "$" + name; }
 
 /// The one item of a list that is an object with `key` equal to `value`, or nullptr.
 const Json* onlyItemWith(const Json& list, const char* key, const std::string& value) {
@@ -515,8 +432,7 @@ std::optional<std::string> fieldParameter(const Json& prefab, const std::string&
     const Json* component = onlyItemWith((*object)["components"], "type", type);
     if (component == nullptr || !component->contains(field) || !(*component)[field].is_string()) return std::nullopt;
     const std::string& written = (*component)[field].get_ref<const std::string&>();
-    if (written.size() < 2 || written[0] != '$' || written.find_first_of(".{$", 1) != std::string::npos)
-        return std::nullopt;
+    if (!wholeReference(written)) return std::nullopt;
     const auto declared = prefab.find("params");
     if (declared == prefab.end() || !declared->is_object() || !declared->contains(written.substr(1)))
         return std::nullopt;
@@ -531,7 +447,10 @@ TemplateUse templateUse(const Json& value) {
 
 std::optional<std::string> escapeTemplate(const Json& value, Json& out) {
     if (value.is_string()) {
-        out = escapeString(value.get<std::string>());
+        if (wholeReference(value.get_ref<const std::string&>()) || looksLikeReference(value.get_ref<const std::string&>()))
+            return "the text " + quotedPreview(value.get_ref<const std::string&>()) +
+                   " would be read as a parameter in a prefab file";
+        out = value;
         return std::nullopt;
     }
     if (value.is_array()) {

@@ -31,8 +31,7 @@ inline constexpr std::size_t kMaxSceneBytes = std::size_t{16} << 20;
                                                       std::size_t* built = nullptr);
 
 /// Whether expanding the prefab gives back its document as it stands: an
-/// object that declares no parameters and holds no "$" in any string and no
-/// repeat. Its instances need no copy of it (the loader builds them from the
+/// object that declares no parameters and holds no reference and no repeat. Its instances need no copy of it (the loader builds them from the
 /// document itself once their "with" is checked by prefabParams).
 [[nodiscard]] bool prefabIsPlain(const nlohmann::json& prefab);
 
@@ -65,10 +64,10 @@ struct TemplateUse {
 /// How many strings of a prefab file read the parameter `name`.
 [[nodiscard]] std::size_t parameterReads(const nlohmann::json& value, const std::string& name);
 
-/// A plain value as a prefab file must hold it so that expanding it gives
-/// the value back: "$" is doubled where it would start a reference. A list
-/// item holding a "repeat" key cannot be held (it would read as a repeat):
-/// an error message then.
+/// A plain value as a prefab file holds it, when expanding it gives the
+/// value back: a text that would read as a reference ("$name", "$a.b",
+/// "x${a}") or a list item holding a "repeat" key cannot be held, and is an
+/// error message.
 [[nodiscard]] std::optional<std::string> escapeTemplate(const nlohmann::json& value, nlohmann::json& out);
 
 }  // namespace engine

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
+#include "platform/core/ChildMaking.h"
 #include "platform/core/JsonText.h"
 #include "platform/core/PrefabTemplate.h"
 #include "platform/core/SceneCatalog.h"
@@ -46,6 +48,30 @@ private:
     SceneLoader& loader_;
     Object& holder_;
     std::string_view field_;  ///< the key of the field being read, alive while it is read
+};
+
+/// What a component's makeChildren reaches of this load.
+class SceneLoader::Making final : public ChildMaking {
+public:
+    Making(SceneLoader& loader, Object& object, LoadedScene& out, int prefabDepth)
+        : loader_(loader), object_(object), out_(out), prefabDepth_(prefabDepth) {}
+    Object* built(const std::string& path) override {
+        std::string unused;
+        return loader_.resolvePath(path, object_, out_, unused);
+    }
+    bool add(const Json& entry) override {
+        if (!error) error = loader_.buildObject(entry, &object_, out_, prefabDepth_);
+        return !error;
+    }
+    bool alone() const override { return loader_.prefabAlone_; }
+
+    std::optional<std::string> error;  ///< the first entry the load refused
+
+private:
+    SceneLoader& loader_;
+    Object& object_;
+    LoadedScene& out_;
+    int prefabDepth_;
 };
 
 SceneLoader::SceneLoader(World& world, std::string prefabFolder)
@@ -140,7 +166,7 @@ std::optional<std::string> SceneLoader::build(const Json& doc, LoadedScene& out,
 }
 
 std::optional<std::string> SceneLoader::buildObject(const Json& entry, Object* parent,
-                                                    LoadedScene& out, int prefabDepth) {
+                                                    LoadedScene& out, int prefabDepth, bool instanceRoot) {
     // Paths are built only for messages: building one per object would cost
     // the square of the depth.
     const auto parentWhere = [&] { return parent ? where(*parent) : label_; };
@@ -184,6 +210,23 @@ std::optional<std::string> SceneLoader::buildObject(const Json& entry, Object* p
         for (const Json& c : entry["children"])
             if (auto error = buildObject(c, object, out, prefabDepth)) return error;
     }
+    // An instance's root makes its children once it has the instance's name (applyPrefab).
+    if (entry.contains("prefab") || instanceRoot) return std::nullopt;
+    return makeChildren(*object, out, prefabDepth);
+}
+
+std::optional<std::string> SceneLoader::makeChildren(Object& object, LoadedScene& out, int prefabDepth) {
+    // By index: what the makers add are children, never components of this object.
+    for (std::size_t i = 0; i < object.components().size(); ++i) {
+        Component& component = *object.components()[i];
+        Making making(*this, object, out, prefabDepth);
+        const auto fault = component.makeChildren(making);
+        if (making.error) return making.error;
+        if (!fault) continue;
+        fault_ = FieldFault{&object, std::string(component.typeName()), fault->field, fault->message};
+        return where(object) + ", component " + quotedPreview(component.typeName()) + ", field " +
+               quotedPreview(fault->field) + ": " + fault->message;
+    }
     return std::nullopt;
 }
 
@@ -225,7 +268,7 @@ std::optional<std::string> SceneLoader::applyPrefab(const Json& entry, Object* p
     // The prefab's own objects report errors against the prefab file.
     const std::string sceneLabel = label_;
     label_ = prefabFile;
-    auto built = buildObject(*body, parent, out, prefabDepth + 1);
+    auto built = buildObject(*body, parent, out, prefabDepth + 1, true);
     label_ = sceneLabel;
     Instance made{out.objects.size() > firstNew ? out.objects[firstNew].get() : nullptr, prefab, &entry,
                   instanceWhere};
@@ -240,6 +283,15 @@ std::optional<std::string> SceneLoader::applyPrefab(const Json& entry, Object* p
     if (entry.contains("name")) {
         if (!entry["name"].is_string()) return where(*created) + ": \"name\" must be a string";
         created->setName(entry["name"].get<std::string>());
+    }
+    // The root's makers run under the instance's name, and before its "set",
+    // which may reach what they make; a fault of theirs is told as the
+    // instance's "with" when that gave the field.
+    if (auto error = makeChildren(*created, out, prefabDepth + 1)) {
+        const auto fault = std::exchange(fault_, std::nullopt);
+        if (fault && fault->object == created)
+            if (auto told = withFault(instances_.back(), *created, fault->type, fault->field, fault->message)) return told;
+        return error;
     }
     if (entry.contains("set")) return applyOverrides(entry["set"], *created);
     return std::nullopt;

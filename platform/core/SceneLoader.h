@@ -41,16 +41,20 @@ struct LoadedScene {
 /// Prefab parameters. A prefab's root may declare "params": {"name": default,
 /// ...}; an instance gives values with "with" (a name the prefab does not
 /// declare is refused). Inside the prefab file, before anything is built:
-///   - a string that is wholly "$name" (or "$name.key", "$name.0" for a key of
-///     an object or an item of a list) becomes that value, of any JSON type;
-///   - "${name}" inside a longer string becomes the value's text (text, number
-///     or true/false only);
-///   - "$$" at a string's start, and "$${" anywhere, stand for a plain "$"
-///     and "${";
-///   - an array item {"repeat": LIST or COUNT, "as": "item", "count": N,
-///     "object": TEMPLATE} becomes one copy of TEMPLATE per item of LIST (or per
-///     number 1..COUNT), only the first N when "count" is given, each with
-///     "$item" bound to its item (at most 1000 copies).
+///   - a string that is wholly "$name" becomes that value, of any JSON type;
+///     a string that only looks like one ("$a.b", "x${a}") is refused, so
+///     that a slip does not pass as plain text;
+///   - an object's "name" alone may hold "${name}" inside it, for a text or
+///     a whole number ("Shuttle${number}", "${number}"): the obstacle prefabs
+///     name the object that knocks back by the number their instance gives;
+///   - an array item {"repeat": LIST, "as": "item", "object": TEMPLATE}
+///     becomes one copy of TEMPLATE per item of LIST (a list, or "$name" of a
+///     list parameter), each with "$item" bound to its item (at most 1000
+///     copies). Shipped prefabs use it to splice a list a level gives into
+///     one of their own: race_course's course events after its finish
+///     switch, race_hud's extra menu buttons after its own.
+/// What repeats by a count (runners, meters, spectators) is made by a
+/// component from its fields instead (see "Objects made by components").
 /// A reference to a parameter that is not in scope refuses the file. The
 /// substitution is the prefab file's own: a nested prefab instance sees only
 /// what its "with" passes on. Scene files are taken as written (no
@@ -63,6 +67,14 @@ struct LoadedScene {
 /// (a runner prefab's "Course" is the scene's course). A prefab built on its
 /// own (World::instantiate while the game runs) names its own root first and,
 /// when no root of its own has the first step's name, the live scene's roots.
+///
+/// Objects made by components. Once an object is read (for a prefab
+/// instance's root: under the instance's name, before its "set"), each of its
+/// components may build more objects under it from its fields
+/// (Component::makeChildren, e.g. a field of runners from one count, or one
+/// meter per runner of that field). They are built as file entries are, in
+/// the same order and under the same limits, and a fault in a field that the
+/// instance's "with" gave is told as that "with" entry's.
 ///
 /// After every reference is resolved each component is shown the scene's
 /// roots (Component::bindScene, e.g. an object placed along a course takes
@@ -143,11 +155,14 @@ private:
         LoadContext::Assign assign;
     };
     class Context;
+    class Making;
 
     std::optional<std::string> build(const Json& doc, LoadedScene& out, bool prefab);
     std::optional<std::string> buildPrefab(SceneCache::Prefab& prefab, LoadedScene& out);
     std::optional<std::string> buildObject(const Json& entry, Object* parent, LoadedScene& out,
-                                           int prefabDepth);
+                                           int prefabDepth, bool instanceRoot = false);
+    /// Runs the makeChildren of the object's components.
+    std::optional<std::string> makeChildren(Object& object, LoadedScene& out, int prefabDepth);
     std::optional<std::string> applyPrefab(const Json& entry, Object* parent, LoadedScene& out,
                                            int prefabDepth, Object*& created);
     /// A prefab instance built in this load, and how messages name it.

@@ -96,11 +96,10 @@ std::string editInstead(const TemplateUse& use) {
            " under \"params\", instead";
 }
 
-/// A repeat's source as the file writes it: "$meters", a list, a count.
+/// A repeat's source as the file writes it: "$events", or a list.
 std::string repeatSource(const Json& source) {
-    if (source.is_string()) return inQuotes(source.get<std::string>());
     if (source.is_array()) return "a list of " + std::to_string(source.size());
-    return source.dump();
+    return source.is_string() ? inQuotes(source.get<std::string>()) : source.dump();
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ private:
     };
     /// An item of a prefab file that a parameter or a repeat expands.
     struct TemplateEntry {
-        std::string what;  // e.g. the repeat over "$meters" in the children of "Canvas/Meters"
+        std::string what;  // e.g. the repeat over "$menuButtons" in the children of "Canvas/MenuPanel"
         TemplateUse use;
     };
     /// An item of a "components" or "children" list as written back: its

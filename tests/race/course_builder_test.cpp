@@ -153,9 +153,9 @@ TEST(CourseSections, FaultsInALevelsCourseAndFieldNameTheLevelFileAndTheEntry) {
         {R"("at": 0.8)", R"("at": 1.5)",
          course + R"(section 1 (straight): event 1: "at" must be a fraction 0 to 1 of the section, got 1.5)"},
         {R"("runners": 10,)", R"("runners": 13,)",
-         R"(level7.json: object "partcipants" (prefab "race_field"), "with" "runners": must be a whole number from 2 to 12, got 13)"},
+         R"(level7.json: object "partcipants" (prefab "race_field"), "with" "runners": the field takes 2 to 12 runners, got 13)"},
         {R"("runners": 10,)", R"("runners": 1000000,)",
-         R"(level7.json: object "partcipants" (prefab "race_field"), "with" "runners": must be a whole number from 2 to 12, got 1000000)"},
+         R"(level7.json: object "partcipants" (prefab "race_field"), "with" "runners": the field takes 2 to 12 runners, got 1000000)"},
     };
     for (const Case& c : cases) {
         std::string text = level;

@@ -50,6 +50,13 @@ void drop(Json& entry, const std::string& type) {
     throw std::runtime_error("no component " + type);
 }
 
+/// Adds lines of text to a HUD panel.
+void addTitles(Json& panel, int count) {
+    for (int i = 0; i < count; ++i)
+        panel["children"].push_back({{"name", "Line" + std::to_string(i)},
+                                     {"components", Json::array({{{"type", "Text"}, {"text", "A line of text"}}})}});
+}
+
 struct LevelFault {
     const char* why;
     std::function<void(Json& objects)> spoil;
@@ -247,16 +254,19 @@ TEST(RaceLevelCheck, FaultsTheRaceWouldTripOverAreReportedByFileAndObject) {
          {"object \"Crate\"", "obstacle meets no runner"}},
         {"sinking pad out of the lanes", [](Json& o) { objectNamed(o, "Pad")["position"] = {5, 0, 70}; },
          {"\"Pad\"", "prop meets no runner"}},
-        {"buttons on one panel overlap",
-         [](Json& o) { component(entryAt(o, "Canvas/MenuPanel/NameButton"), "Button")["offset"] = {100, 340}; },
-         {"Canvas/MenuPanel/StartButton", "overlaps \"Canvas/MenuPanel/NameButton\"", "cannot be pressed"}},
-        // The win panel never shows with the menu.
-        {"buttons on panels shown apart", [](Json& o) {
-             component(entryAt(o, "Canvas/WinPanel/NextButton"), "Button")["offset"] = {0, 450};
-         }, {}},
-        {"label over the meters",
-         [](Json& o) { component(entryAt(o, "Canvas/NameText"), "Text")["offset"] = {0, -880}; },
-         {"Canvas/NameText", "covers the progress meter \"Canvas/UIPanel/Meters/M1\""}},
+        // The page lays the HUD out by its own rules: where a button was
+        // authored changes nothing a player sees.
+        {"buttons authored over each other",
+         [](Json& o) { component(entryAt(o, "Canvas/MenuPanel/NameButton"), "Button")["offset"] = {0, 300}; }, {}},
+        // What the rules cannot fit: a text runs off a phone held sideways,
+        // and with more, the texts reach the controls on one held upright.
+        {"a menu of more texts than a phone held sideways shows",
+         [](Json& o) { addTitles(entryAt(o, "Canvas/MenuPanel"), 6); },
+         {"object \"Canvas/MenuPanel/Line", "phone landscape (844 x 390)", "runs off the screen",
+          "when \"Canvas/MenuPanel\" shows (2 controls, 8 texts and fields)"}},
+        {"a menu whose texts reach its controls",
+         [](Json& o) { addTitles(entryAt(o, "Canvas/MenuPanel"), 10); },
+         {"phone portrait (390 x 844)", "overlaps \"Canvas/MenuPanel/StartButton\""}},
     };
     race_app::GameSession session({});
     for (const LevelFault& c : cases) {

@@ -219,10 +219,10 @@ constexpr const char* kTemplatedPanel = R"({
     "components": [{"type": "Text", "fontSize": "$size", "text": "plain"}],
     "children": [
         {"name": "Title", "components": [{"type": "Text", "text": "Title"}]},
-        {"repeat": "$labels", "as": "l", "object": {"name": "Label${l}", "components": [{"type": "Text", "text": "$l"}]}},
+        {"repeat": "$labels", "as": "l", "object": {"name": "$l", "components": [{"type": "Text", "text": "$l"}]}},
         {"repeat": "$extra", "as": "e", "object": "$e"},
         {"name": "Badge", "components": "$parts"},
-        {"name": "Chip", "prefab": "chip", "set": {"Text": {"text": "${title}!"}}},
+        {"name": "Chip", "prefab": "chip", "set": {"Text": {"text": "$title"}}},
         {"name": "Footer"}
     ]
 })";
@@ -241,16 +241,19 @@ TEST(LevelEdit, ATemplatedPrefabKeepsItsParametersAndRepeatsAndRefusesEditsToWha
         {{}, nullptr, nullptr, nullptr},
         {{"--object", "Panel/Title", "Text.text=Hi"}, nullptr, "/children/0/components/0/text", "Hi"},
         {{"--object", "Panel", "Text.text=Top"}, nullptr, "/components/0/text", "Top"},
-        // A value that would read as a parameter is written so that it reads back as typed.
-        {{"--object", "Panel/Title", "Text.text=$size"}, nullptr, "/children/0/components/0/text", "$$size"},
-        {{"--object", "Panel/Title", "Text.text=a${b}"}, nullptr, "/children/0/components/0/text", "a$${b}"},
+        // A value that would read as a parameter cannot be held by a prefab file; other "$" texts can.
+        {{"--object", "Panel/Title", "Text.text=$size"}, "the text \"$size\" would be read as a parameter", nullptr,
+         nullptr},
+        {{"--object", "Panel/Title", "Text.text=a${b}"}, "the text \"a${b}\" would be read as a parameter", nullptr,
+         nullptr},
+        {{"--object", "Panel/Title", "Text.text=$5"}, nullptr, "/children/0/components/0/text", "$5"},
         {{"--object", "Panel/Chip", "Text.fontSize=12"}, nullptr, "/children/4/set/Text/fontSize", 12},
-        {{"--object", "Panel/LabelA", "Text.text=Z"},
+        {{"--object", "Panel/A", "Text.text=Z"},
          "which the repeat over \"$labels\" in the children of \"Panel\" makes: edit that entry of the prefab file, "
          "or the default of \"labels\" under \"params\", instead", nullptr, nullptr},
-        {{"--object", "Panel/LabelB", "create=Extra"}, "made the object \"Panel/LabelB/Extra\", which the repeat over",
+        {{"--object", "Panel/B", "create=Extra"}, "made the object \"Panel/B/Extra\", which the repeat over",
          nullptr, nullptr},
-        {{"--object", "Panel/LabelA", "position=1,0,0"}, "changed the object \"Panel/LabelA\", which the repeat",
+        {{"--object", "Panel/A", "position=1,0,0"}, "changed the object \"Panel/A\", which the repeat",
          nullptr, nullptr},
         {{"--object", "Panel", "Text.fontSize=50"},
          "the field \"fontSize\" of \"Text\" on \"Panel\", which the prefab file writes as \"$size\": "
@@ -258,7 +261,7 @@ TEST(LevelEdit, ATemplatedPrefabKeepsItsParametersAndRepeatsAndRefusesEditsToWha
          nullptr, nullptr},
         {{"--object", "Panel/Badge", "Text.text=c"}, "which the parameter \"$parts\" that gives the components of",
          nullptr, nullptr},
-        {{"--object", "Panel/Chip", "Text.text=c"}, "which the prefab file writes as \"${title}!\"", nullptr, nullptr},
+        {{"--object", "Panel/Chip", "Text.text=c"}, "which the prefab file writes as \"$title\"", nullptr, nullptr},
     };
     for (const Case& c : cases) {
         const std::string prefab = files.write("prefabs/panel.json", kTemplatedPanel);

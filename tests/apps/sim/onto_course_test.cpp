@@ -97,7 +97,7 @@ constexpr const char* kWorldLevel = R"({"name": "Onto", "objects": [
     {"name": "Post", "position": [-5.857864, 0, 44.142136], "rotation": [0, 30, 0]},
     {"name": "2", "tag": "enemy", "position": [-40, 0, 90]},
     {"name": "Stand", "position": [30, 0, 50]},
-    {"prefab": "race_hud", "with": {"runners": 4}}]})";
+    {"prefab": "race_hud"}]})";
 
 TEST_F(LevelsCopy, WhatStandsOnTheCourseIsPlacedAlongItAndTheRestKeepsItsWorldPoint) {
     const std::string file = path("onto.json");

@@ -49,7 +49,7 @@ const char* const kLevel = R"({
                 {"type": "BoxCollider", "isTrigger": true, "size": [1, 1, 1]}]}]},
         {"name": "<script>alert(1)</script>", "tag": "enemy", "position": [0, 1, 10],
          "components": [{"type": "BoxCollider", "size": [1, 1, 1]}]},
-        {"prefab": "race_hud", "with": {"runners": 4}}
+        {"prefab": "race_hud"}
     ]
 })";
 

@@ -172,14 +172,16 @@ TEST_F(SceneLimitsTest, WideScenesLoad) {
 // ran out of memory, and a 1 MB parameter named in 1,000 copies took 2 GB.
 // A whole load is bounded, and the refusal names the scene's entry.
 TEST_F(SceneLimitsTest, WhatAllPrefabsAndRepeatsOfASceneMakeIsBounded) {
+    const std::string thousand = "[" + repeated("0,", 999) + "0]";
     files.write("prefabs/row.json",
-                R"({"name": "Row", "children": [{"repeat": 1000, "as": "i", "object": {"name": "c${i}"}}]})");
+                R"({"name": "Row", "children": [{"repeat": )" + thousand + R"(, "as": "i", "object": {"name": "c"}}]})");
     files.write("prefabs/grid.json",
-                R"({"name": "Grid", "children": [{"repeat": 1000, "as": "i", "object": {"prefab": "row"}}]})");
+                R"({"name": "Grid", "children": [{"repeat": )" + thousand + R"(, "as": "i", "object": {"prefab": "row"}}]})");
     files.write("prefabs/cube.json",
-                R"({"name": "Cube", "children": [{"repeat": 1000, "as": "i", "object": {"prefab": "grid"}}]})");
-    files.write("prefabs/labels.json", R"({"name": "Labels", "params": {"text": ""}, "children": [{"repeat": 1000,
-        "as": "i", "object": {"name": "l${i}", "components": [{"type": "Recorder", "label": "$text"}]}}]})");
+                R"({"name": "Cube", "children": [{"repeat": )" + thousand + R"(, "as": "i", "object": {"prefab": "grid"}}]})");
+    files.write("prefabs/labels.json", R"({"name": "Labels", "params": {"text": ""}, "children": [{"repeat": )" +
+                                           thousand + R"(, "as": "i", "object": {"name": "l", "components": [
+        {"type": "Recorder", "label": "$text"}]}}]})");
     std::string tenGrids;
     for (int i = 0; i < 10; ++i) tenGrids += std::string(i ? ", " : "") + R"({"prefab": "grid", "name": "G)" + std::to_string(i) + "\"}";
     files.write("prefabs/label.json",

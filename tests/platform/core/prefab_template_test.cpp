@@ -7,11 +7,12 @@ namespace {
 
 using Json = nlohmann::json;
 
-// What the editor writes into a prefab file must expand back to what was typed.
-TEST(PrefabTemplate, AnEscapedValueExpandsBackToItself) {
+// What the editor writes into a prefab file must expand back to what was
+// typed; a text that would read as a reference cannot be written at all.
+TEST(PrefabTemplate, APlainValueExpandsBackToItselfAndAReferenceLikeTextIsRefused) {
     const PrefabParams params = {{"size", 40}, {"name", "Ann"}};
-    const Json values = Json::array({"$size", "${size}", "$$size", "a${name}b", "a$${b", "$", "a$", "$5", "${",
-                                     "plain", Json::array({"$name", Json{{"k", "x${size}"}}}), 3, nullptr});
+    const Json values = Json::array({"$", "a$", "$5", "$ off", "a$b", "plain", Json::array({"x", Json{{"k", "$"}}}), 3,
+                                     nullptr});
     for (const Json& value : values) {
         Json escaped;
         ASSERT_FALSE(escapeTemplate(value, escaped)) << value;
@@ -20,8 +21,11 @@ TEST(PrefabTemplate, AnEscapedValueExpandsBackToItself) {
         ASSERT_FALSE(error) << value << ": " << *error;
         EXPECT_EQ(back, value) << value << " written " << escaped;
     }
-    Json ignored;
-    EXPECT_TRUE(escapeTemplate(Json::array({Json{{"repeat", 2}}}), ignored));
+    for (const Json& value : {Json("$size"), Json("${size}"), Json("a${name}b"), Json("$size.x"),
+                              Json::array({Json{{"repeat", Json::array()}}}), Json{{"k", Json::array({"$name"})}}}) {
+        Json ignored;
+        EXPECT_TRUE(escapeTemplate(value, ignored)) << value;
+    }
 }
 
 TEST(PrefabTemplate, TemplateUseNamesTheParametersReadButNotARepeatsOwnName) {
@@ -32,13 +36,12 @@ TEST(PrefabTemplate, TemplateUseNamesTheParametersReadButNotARepeatsOwnName) {
     };
     const std::vector<Case> cases = {
         {"plain", {}, false},
-        {"$$size", {}, false},
-        {"$size.x", {"size"}, false},
-        {"n${a}-${b.0}", {"a", "b"}, false},
-        {Json::array({Json{{"repeat", "$list"}, {"as", "i"}, {"count", "$n"}, {"object", "${i}${tag}"}}}),
-         {"list", "n", "tag"},
+        {"$5", {}, false},
+        {"$size", {"size"}, false},
+        {Json::array({Json{{"repeat", "$list"}, {"as", "i"}, {"object", {{"name", "$i"}, {"tag", "$tag"}}}}}),
+         {"list", "tag"},
          true},
-        {Json::array({Json{{"repeat", 3}, {"as", "i"}, {"object", "$i"}}}), {}, true},
+        {Json::array({Json{{"repeat", Json::array({1, 2})}, {"as", "i"}, {"object", "$i"}}}), {}, true},
     };
     for (const Case& c : cases) {
         const TemplateUse use = templateUse(c.value);

@@ -51,12 +51,13 @@ TEST_F(ReopenedLevel, EveryEditOfTheLevelOrItsPrefabIsSeenOnTheNextLoad) {
     EXPECT_EQ(label("C"), "a");
 
     files.write("prefabs/cell.json", R"({"name": "Cell", "params": {"text": "?"},
-        "components": [{"type": "Recorder", "label": "${text}!"}]})");
+        "components": [{"type": "Recorder", "number": 1, "label": "$text"}]})");
     ASSERT_FALSE(open(level));
-    EXPECT_EQ(label("C"), "a!");
+    EXPECT_EQ(label("C"), "a");
+    EXPECT_EQ(number("C"), 1);
 
     ASSERT_FALSE(open(R"({"objects": [{"prefab": "cell", "name": "C", "with": {"text": "b"}}]})"));
-    EXPECT_EQ(label("C"), "b!");
+    EXPECT_EQ(label("C"), "b");
 
     // A prefab without parameters is built from its document as it stands; an
     // edit that keeps the file's size is seen as well.

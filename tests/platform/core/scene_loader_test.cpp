@@ -166,20 +166,19 @@ TEST_F(SceneFilesTest, SceneCatalogListsScenesByIndexAndName) {
     EXPECT_NE(error.find("scene 1: \"tutorial\" must be true or false"), std::string::npos) << error;
 }
 
-/// A prefab with parameters: a row of items from a list, a numbered run, and
-/// a nested prefab that is handed one of the row's parameters.
+/// A prefab with parameters: a run of items over a list of numbers, the
+/// entries a scene hands it spliced in after them, and a nested prefab that
+/// is handed one of the row's parameters.
 class PrefabParameters : public SceneFilesTest {
 protected:
     PrefabParameters() {
         files.write("prefabs/row.json", R"({"name": "Row",
-            "params": {"count": 2, "label": "x",
-                       "items": [{"n": "A", "v": 1}, {"n": "B", "v": 2}, {"n": "C", "v": 3}]},
+            "params": {"label": "x", "numbers": [1, 2], "extra": []},
             "children": [
-                {"repeat": "$items", "as": "i", "count": "$count", "object":
-                    {"name": "Item${i.n}", "components": [{"type": "Recorder", "number": "$i.v",
-                     "label": "${label}-${i.n}", "target": "../Item${i.n}"}]}},
-                {"repeat": 2, "as": "k", "object": {"name": "N${k}"}},
-                {"name": "$$literal"},
+                {"repeat": "$numbers", "as": "n", "object":
+                    {"name": "Item", "components": [{"type": "Recorder", "number": "$n", "label": "$label"}]}},
+                {"repeat": "$extra", "as": "e", "object": "$e"},
+                {"name": "$5 off"},
                 {"prefab": "cell", "with": {"text": "$label"}}]})");
         files.write("prefabs/cell.json", R"({"name": "Cell", "params": {"text": "?"},
             "components": [{"type": "Recorder", "label": "$text"}]})");
@@ -193,40 +192,46 @@ protected:
 
 TEST_F(PrefabParameters, EachInstanceBuildsWithItsOwnValuesOrTheDefaults) {
     const auto error = load(R"({"objects": [
-        {"prefab": "row", "name": "Given", "with": {"count": 3, "label": "row"}},
+        {"prefab": "row", "name": "Given", "with": {"numbers": [1, 2, 3], "label": "row", "extra": [
+            {"name": "Extra", "components": [{"type": "Recorder", "target": "../Cell"}]}]}},
         {"prefab": "row", "name": "Defaults"}]})");
     ASSERT_FALSE(error) << *error;
     const Object& given = *object("Given");
-    EXPECT_EQ(childNames(given),
-              (std::vector<std::string>{"ItemA", "ItemB", "ItemC", "N1", "N2", "$literal", "Cell"}));
+    EXPECT_EQ(childNames(given), (std::vector<std::string>{"Item", "Item", "Item", "Extra", "$5 off", "Cell"}));
     const auto* c = given.child(2)->getComponent<Recorder>();
     EXPECT_EQ(c->number, 3);  // a whole "$..." string takes the value's own type
-    EXPECT_EQ(c->label, "row-C");
-    EXPECT_EQ(c->target.get(), given.child(2));  // references may be built from parameters too
-    EXPECT_EQ(given.child(6)->getComponent<Recorder>()->label, "row");  // passed on to the nested prefab
+    EXPECT_EQ(c->label, "row");
+    EXPECT_EQ(given.child(3)->getComponent<Recorder>()->target.get(), given.child(5));  // a spliced entry's reference
+    EXPECT_EQ(given.child(5)->getComponent<Recorder>()->label, "row");  // passed on to the nested prefab
 
     const Object& defaults = *object("Defaults");
-    EXPECT_EQ(childNames(defaults), (std::vector<std::string>{"ItemA", "ItemB", "N1", "N2", "$literal", "Cell"}));
-    EXPECT_EQ(defaults.child(0)->getComponent<Recorder>()->label, "x-A");
-    EXPECT_EQ(defaults.child(5)->getComponent<Recorder>()->label, "x");
+    EXPECT_EQ(childNames(defaults), (std::vector<std::string>{"Item", "Item", "$5 off", "Cell"}));
+    EXPECT_EQ(defaults.child(1)->getComponent<Recorder>()->number, 2);
+    EXPECT_EQ(defaults.child(3)->getComponent<Recorder>()->label, "x");
 }
 
 TEST_F(PrefabParameters, MistakesAreRefusedNamingThePrefabAndTheParameter) {
     files.write("prefabs/bad_ref.json", R"({"name": "B", "components": [{"type": "Recorder", "label": "$nope"}]})");
     files.write("prefabs/bad_text.json",
-                R"({"name": "B", "params": {"o": {"a": 1}}, "components": [{"type": "Recorder", "label": "x${o}"}]})");
-    files.write("prefabs/bad_repeat.json", R"({"name": "B", "children": [{"repeat": -1, "as": "k", "object": {"name": "n"}}]})");
-    files.write("prefabs/bad_as.json", R"({"name": "B", "children": [{"repeat": 2, "object": {"name": "n"}}]})");
-    files.write("prefabs/bad_nest.json", R"({"name": "B", "children": [{"repeat": 200, "as": "a", "object":
-        {"name": "a", "children": [{"repeat": 200, "as": "b", "object": {"name": "b"}}]}}]})");
+                R"({"name": "B", "params": {"o": "a"}, "components": [{"type": "Recorder", "label": "x${o}"}]})");
+    files.write("prefabs/bad_key.json",
+                R"({"name": "B", "params": {"o": {"a": 1}}, "components": [{"type": "Recorder", "label": "$o.a"}]})");
+    files.write("prefabs/bad_repeat.json", R"({"name": "B", "children": [{"repeat": 2, "as": "k", "object": {"name": "n"}}]})");
+    files.write("prefabs/bad_as.json", R"({"name": "B", "children": [{"repeat": [1, 2], "object": {"name": "n"}}]})");
+    std::string twoHundred = "[0";
+    for (int i = 1; i < 200; ++i) twoHundred += "," + std::to_string(i);
+    twoHundred += "]";
+    files.write("prefabs/bad_nest.json", R"({"name": "B", "params": {"l": )" + twoHundred +
+                                             R"(}, "children": [{"repeat": "$l", "as": "a", "object":
+        {"name": "a", "children": [{"repeat": "$l", "as": "b", "object": {"name": "b"}}]}}]})");
     files.write("prefabs/inner_params.json", R"({"name": "B", "children": [{"name": "c", "params": {}}]})");
     const BadScene cases[] = {
         {"undeclared value", R"({"objects": [{"prefab": "row", "with": {"cuont": 1}}]})", {"row", "cuont"}},
-        {"more items than the list", R"({"objects": [{"prefab": "row", "with": {"count": 4}}]})",
-         {"row", "4 items", "list of 3"}},
         {"unknown parameter", R"({"objects": [{"prefab": "bad_ref"}]})", {"bad_ref", "nope"}},
-        {"an object inside text", R"({"objects": [{"prefab": "bad_text"}]})", {"bad_text", "cannot stand inside"}},
-        {"negative count", R"({"objects": [{"prefab": "bad_repeat"}]})", {"bad_repeat", "0 to 1000"}},
+        // Only a whole "$name" reads a parameter: what merely looks like one is a slip, not text.
+        {"a parameter inside text", R"({"objects": [{"prefab": "bad_text"}]})", {"bad_text", "\"x${o}\"", "whole string"}},
+        {"a key of a parameter", R"({"objects": [{"prefab": "bad_key"}]})", {"bad_key", "\"$o.a\"", "whole string"}},
+        {"repeat over a count", R"({"objects": [{"prefab": "bad_repeat"}]})", {"bad_repeat", "takes a list, got 2"}},
         {"nested repeats past the cap", R"({"objects": [{"prefab": "bad_nest"}]})", {"bad_nest", "10000 copies"}},
         {"repeat without a name", R"({"objects": [{"prefab": "bad_as"}]})", {"bad_as", "\"as\""}},
         {"params below a prefab's root", R"({"objects": [{"prefab": "inner_params"}]})", {"params", "root"}},

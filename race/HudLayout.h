@@ -1,14 +1,26 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
 
-#include "apps/web/HudSink.h"
+namespace engine {
+class Object;
+}
 
-namespace race_web {
+namespace race {
+
+/// A rectangle in CSS pixels, relative to the parent element's top left.
+struct HudRect {
+    float x = 0.0f;
+    float y = 0.0f;
+    float width = 0.0f;
+    float height = 0.0f;
+    friend bool operator==(const HudRect&, const HudRect&) = default;
+};
 
 /// The screen's edges that notches and system bars cover, in CSS pixels.
 struct SafeInsets {
@@ -94,6 +106,27 @@ struct HudLayoutResult {
 ///   climb), the ranking moves to another corner of the screen.
 HudLayoutResult layoutHud(const HudLayoutInput& input);
 
+/// Puts what a panel of the HUD shows into the layout's input, in the
+/// panel's order: a child with a Button as a control, one with an
+/// InputField as a field of the stack, one with a Text (not empty) as a
+/// title; children that `shows` turns down are left out. `key` gives each
+/// object the caller's key.
+void addPanelItems(const engine::Object& panel, HudLayoutInput& input,
+                   const std::function<int(const engine::Object&)>& key,
+                   const std::function<bool(const engine::Object&)>& shows);
+
+/// A screen the page is laid out for.
+struct HudScreen {
+    const char* name;
+    glm::vec2 viewport;
+};
+/// The screens the HUD must fit: a phone held upright and sideways, and a desktop window.
+inline constexpr HudScreen kHudScreens[] = {
+    {"phone portrait", {390.0f, 844.0f}},
+    {"phone landscape", {844.0f, 390.0f}},
+    {"desktop", {1280.0f, 800.0f}},
+};
+
 inline constexpr float kMinControl = 48.0f;
 inline constexpr float kMinMeterRow = 20.0f;
 inline constexpr float kMinFont = 13.0f;
@@ -103,4 +136,4 @@ inline constexpr float kCompactWidth = 0.4f;
 /// The font of a text field, as the page's style sheet sets it.
 inline constexpr float kFieldFont = 16.0f;
 
-}  // namespace race_web
+}  // namespace race

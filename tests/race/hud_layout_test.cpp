@@ -1,4 +1,4 @@
-#include "apps/web/HudLayout.h"
+#include "race/HudLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace race_web {
+namespace race {
 namespace {
 
 using Role = HudLayoutInput::Role;
@@ -138,7 +138,9 @@ TEST(HudLayout, MeterRowsThatDoNotFitGiveWayAndThePlayersRowStays) {
             last = place->rect.y;
         }
         EXPECT_EQ(rows, (std::vector<int>{in.meters[0], in.meters[1], in.playerMeter})) << size.x;
-        if (size.x < size.y) EXPECT_LE(roomy.meterBlock.x + roomy.meterBlock.width, kCompactWidth * size.x + 8.0f);
+        if (size.x < size.y) {
+            EXPECT_LE(roomy.meterBlock.x + roomy.meterBlock.width, kCompactWidth * size.x + 8.0f);
+        }
     }
 }
 
@@ -186,4 +188,4 @@ TEST(HudLayout, LongTextsShrinkToTheirColumnAndControlsGatherInColumnsWhenShort)
 }
 
 }  // namespace
-}  // namespace race_web
+}  // namespace race

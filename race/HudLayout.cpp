@@ -1,10 +1,15 @@
-#include "apps/web/HudLayout.h"
+#include "race/HudLayout.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
-namespace race_web {
+#include "platform/core/Object.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/Text.h"
+
+namespace race {
 
 namespace {
 
@@ -327,4 +332,20 @@ const HudPlacement* HudLayoutResult::find(int key) const {
 
 HudLayoutResult layoutHud(const HudLayoutInput& input) { return Layout(input).run(); }
 
-}  // namespace race_web
+void addPanelItems(const engine::Object& panel, HudLayoutInput& input,
+                   const std::function<int(const engine::Object&)>& key,
+                   const std::function<bool(const engine::Object&)>& shows) {
+    for (const engine::Object* child : panel.children()) {
+        if (!shows(*child)) continue;
+        const auto* text = child->getComponent<engine::Text>();
+        if (child->getComponent<engine::Button>() != nullptr) {
+            input.buttons.push_back({key(*child), text != nullptr ? text->getText() : std::string()});
+        } else if (const auto* field = child->getComponent<engine::InputField>()) {
+            input.stack.push_back({key(*child), HudLayoutInput::Role::Field, field->getText(), field->characterLimit()});
+        } else if (text != nullptr && !text->getText().empty()) {
+            input.stack.push_back({key(*child), HudLayoutInput::Role::Title, text->getText(), 0});
+        }
+    }
+}
+
+}  // namespace race
