@@ -156,14 +156,16 @@ Json laserRig(const std::string& name, const Cursor& c, int metres, int reach = 
     return rig;
 }
 
-// A runner that never stops, knocked back by a sweeping beam, is put back
-// at its respawn point, waits and runs into the beam again: the moment of
-// the beam's sweep it gets there next is the moment it was hit plus the wait
-// and the run, modulo the sweep's cycle. A beam crosses a lane twice a cycle;
-// that shift comes round to a crossing again for every lane only near zero,
-// and for the middle lanes near half a cycle. So the maker draws a beam's
-// speed and its respawn gap until the shift falls in the quarters between,
-// and a runner hit once gets through on a later pass.
+// A runner that never stops, knocked back by something that sweeps to and
+// fro (a beam across the track, a block, a door up and down), is put back
+// at its respawn point, waits and runs into it again: the moment of the
+// sweep it gets there next is the moment it was hit plus the wait and the
+// run, modulo the sweep's cycle. A beam crosses a lane twice a cycle; that
+// shift comes round to a crossing again for every lane near zero, and for
+// the middle lanes near half a cycle. So the maker draws an obstacle's speed
+// and its respawn gap until the shift falls in parts of the cycle between
+// (worked out for each kind by stepping the runner through the sweep), and
+// a runner hit once gets through within a pass or two.
 
 constexpr int kLeastGap = 12;  // metres from a respawn point to its obstacle
 constexpr int kRunSpeed = 10;  // the runners' speed on plain track, metres a second
@@ -453,10 +455,6 @@ int obstacleCount(int level) { return 6 + std::min((level - kFirstMadeLevel) / 1
 std::uint64_t seedOf(int level, int variant) {
     return (static_cast<std::uint64_t>(level) << 16) ^ static_cast<std::uint64_t>(variant) ^ 0x5EED0F1E7E15ull;
 }
-
-}  // namespace
-
-namespace {
 
 /// A variant's document; `timed` tells whether every obstacle's timing rule
 /// held (checked before the variant is loaded and reviewed, which costs
