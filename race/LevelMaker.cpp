@@ -116,22 +116,23 @@ struct Layout {
     }
 };
 
-/// The kinds of knock-back obstacle the maker places: the kit's laser
-/// prefab, and rigs of the kit's shuttle behaviour (stickObs).
-enum class Kind { Laser, Gate, Door, Block };
+/// The kinds of knock-back obstacle the maker places: rigs of the kit's
+/// shuttle behaviour (stickObs).
+enum class Kind { Door, Block };
 /// The material the kit's knock-back obstacles are drawn with.
 constexpr const char* kObstacleMaterial = "Enemy";
 /// Drawn from with these weights, tuned with the balance report's skill
 /// population. Doors are what tells a runner that waits from one that never
 /// lets go: the AI runners and the careful bots stop for a door that is
 /// down, a runner that holds on meets it shut about a third of the time.
-/// Beams are blind to the AI runners' look ahead, so they hit them as often
-/// as a runner that never stops; wide blocks trap the slow bots (they stop
-/// inside the block's path), so the maker's blocks are narrow and rarer.
-/// Left out: punches (they hit an expert as often as anyone), gloves (they
-/// hardly ever hit) and square movers (they hit careful bots more than
-/// careless ones).
-constexpr std::array kKinds{Kind::Door, Kind::Door, Kind::Door, Kind::Laser, Kind::Gate, Kind::Block};
+/// Narrow blocks slide across instead: a wide block traps the slow bots
+/// (they stop inside its path and are hit again and again). Left out, as
+/// measured: beams (the AI runners' look ahead cannot see one coming, so
+/// they are hit as often as a runner that never stops, and the slowest bots
+/// are caught in loops), punches (they hit an expert as often as anyone),
+/// gloves (they hardly ever hit) and square movers (they hit careful bots
+/// more than careless ones).
+constexpr std::array kKinds{Kind::Door, Kind::Door, Kind::Door, Kind::Block};
 
 /// What the scene gets for one obstacle.
 struct Placed {
@@ -140,27 +141,11 @@ struct Placed {
     bool timed = true;  ///< its timing rule holds (see Sweep)
 };
 
-/// A beam that sweeps across the track between two markers of its rig.
-Json beam(const std::string& number, const std::string& from, int speed, int reach = 5) {
-    const bool left = from == "../Left";
-    return {{"name", number},
-            {"prefab", "laser"},
-            {"position", Json::array({left ? -reach : reach, 3, 0})},
-            {"set", {{"laser", {{"startPos", from}, {"LastPos", left ? "../Right" : "../Left"}, {"speed", tenths(speed)}}}}}};
-}
-
-Json laserRig(const std::string& name, const Cursor& c, int metres, int reach = 5) {
-    Json rig{{"name", name}, {"position", c.at(metres, 0, 0)}};
-    rig["children"] = Json::array({{{"name", "Left"}, {"position", Json::array({-reach, 3, 0})}},
-                                   {{"name", "Right"}, {"position", Json::array({reach, 3, 0})}}});
-    return rig;
-}
-
 // A runner that never stops, knocked back by something that sweeps to and
-// fro (a beam across the track, a block, a door up and down), is put back
-// at its respawn point, waits and runs into it again: the moment of the
-// sweep it gets there next is the moment it was hit plus the wait and the
-// run, modulo the sweep's cycle. A beam crosses a lane twice a cycle; that
+// fro (a block across the track, a door up and down), is put back at its
+// respawn point, waits and runs into it again: the moment of the sweep it
+// gets there next is the moment it was hit plus the wait and the run,
+// modulo the sweep's cycle. A block crosses a lane twice a cycle; that
 // shift comes round to a crossing again for every lane near zero, and for
 // the middle lanes near half a cycle. So the maker draws an obstacle's speed
 // and its respawn gap until the shift falls in parts of the cycle between
@@ -173,13 +158,12 @@ constexpr int kRunSpeed = 10;  // the runners' speed on plain track, metres a se
 /// A sweep across the track as the timing rule sees it: how far it goes from
 /// end to end, where a runner's body first meets it, and the parts of its
 /// cycle (in hundredths) that the shift must fall in. The wider the sweeping
-/// thing, the narrower the parts: a block covers a lane for longer than a beam.
+/// thing, the narrower the parts.
 struct Sweep {
     int spanTenths;
     int contactTenths;
     std::array<std::pair<int, int>, 2> clear;
 };
-constexpr Sweep kBeamSweep{100, 6, {{{15, 35}, {65, 85}}}};
 constexpr Sweep kBlockSweep{80, 10, {{{20, 36}, {62, 76}}}};
 // A door is shut to a runner's body for under a third of its cycle, over
 // one stretch of it; these parts send a runner that never stops into it
@@ -205,40 +189,17 @@ struct Beat {
     bool clear = false;  ///< the timing rule holds (no draw may have met it)
 };
 
-/// A speed in [lowest, highest] tenths and a gap up to `mostGap` metres in
-/// the clear, with the gap `apart` metres further (a second beam) clear too.
-Beat sweepBeat(const Sweep& sweep, int lowest, int highest, int mostGap, int apart, MakerRandom& random) {
+/// A speed in [lowest, highest] tenths and a gap up to `mostGap` metres in the clear.
+Beat sweepBeat(const Sweep& sweep, int lowest, int highest, int mostGap, MakerRandom& random) {
     Beat beat;
     for (int tries = 0; tries < 64; ++tries) {
         beat = {random.between(lowest, highest), random.between(kLeastGap, mostGap)};
-        beat.clear = shiftClear(sweep, beat.gap, beat.speed) && shiftClear(sweep, beat.gap + apart, beat.speed);
+        beat.clear = shiftClear(sweep, beat.gap, beat.speed);
         if (beat.clear) return beat;
     }
     return beat;  // the maker goes on to the next variant
 }
 
-Placed laser(const std::string& number, const Cursor& c, int metres, int mostGap, MakerRandom& random) {
-    const Beat beat = sweepBeat(kBeamSweep, 40, 60, mostGap, 0, random);
-    Json rig = laserRig("Laser" + number, c, metres);
-    rig["children"].push_back(beam(number, "../Left", beat.speed));
-    return {{rig}, beat.gap, beat.clear};
-}
-
-/// Two beams a few metres apart that sweep side by side: a runner that
-/// never stops meets one of them far more often than a single beam, and one
-/// that waits for the pair to pass gets through both.
-Placed gate(const std::string& number, const Cursor& c, int metres, int mostGap, MakerRandom& random) {
-    const int apart = random.between(3, 5);
-    const Beat beat = sweepBeat(kBeamSweep, 40, 55, mostGap, apart, random);
-    Json first = laserRig("Gate" + number + "A", c, metres);
-    first["children"].push_back(beam(number, "../Left", beat.speed));
-    Json second = laserRig("Gate" + number + "B", c, metres + apart);
-    second["children"].push_back(beam(number, "../Left", beat.speed));
-    return {{first, second}, beat.gap, beat.clear};
-}
-
-/// A block that slides across the track from kerb to kerb, as the first
-/// levels' shuttles do, built from the kit's behaviours.
 /// A rig of the kit's shuttle behaviour: markers `from` and `to` (tenths,
 /// in the rig) and a knock-back box of `width` tenths across the track
 /// sliding between them at `speed` tenths a second.
@@ -266,7 +227,7 @@ constexpr int kSliderLow = 12;  // tenths
 /// A narrow block that slides across the track from kerb to kerb.
 Placed block(const std::string& number, const Cursor& c, int metres, int mostGap, MakerRandom& random) {
     const int width = random.between(10, 16);  // tenths
-    const Beat beat = sweepBeat(kBlockSweep, 30, 45, mostGap, 0, random);
+    const Beat beat = sweepBeat(kBlockSweep, 30, 45, mostGap, random);
     const int reach = kBlockSweep.spanTenths / 2;
     return {{slidingRig("Block", number, c, metres, {-reach, kSliderLow}, {reach, kSliderLow}, width, beat.speed)},
             beat.gap, beat.clear};
@@ -276,7 +237,7 @@ Placed block(const std::string& number, const Cursor& c, int metres, int mostGap
 /// for it to go up runs under it, one that never stops meets it shut.
 Placed door(const std::string& number, const Cursor& c, int metres, int mostGap, MakerRandom& random) {
     constexpr int kDoorWidth = 116;  // tenths: the lanes and a little more, inside the kerbs
-    const Beat beat = sweepBeat(kDoorSweep, 45, 55, mostGap, 0, random);
+    const Beat beat = sweepBeat(kDoorSweep, 45, 55, mostGap, random);
     return {{slidingRig("Door", number, c, metres, {0, kSliderLow}, {0, kSliderLow + kDoorSweep.spanTenths},
                         kDoorWidth, beat.speed)},
             beat.gap, beat.clear};
@@ -284,8 +245,6 @@ Placed door(const std::string& number, const Cursor& c, int metres, int mostGap,
 
 Placed place(Kind kind, const std::string& number, const Cursor& c, int metres, int mostGap, MakerRandom& random) {
     switch (kind) {
-        case Kind::Laser: return laser(number, c, metres, mostGap, random);
-        case Kind::Gate: return gate(number, c, metres, mostGap, random);
         case Kind::Door: return door(number, c, metres, mostGap, random);
         case Kind::Block: return block(number, c, metres, mostGap, random);
     }

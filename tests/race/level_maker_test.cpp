@@ -57,7 +57,7 @@ TEST(LevelMaker, TheSameNumberMakesTheSameBytesOnEveryBuild) {
     EXPECT_NE(thirteen, makeLevelVariant(14, 0, kit).dump(1));
     EXPECT_NE(thirteen, makeLevelVariant(13, 1, kit).dump(1));
     std::printf("made level 13 variant 0 hash %llu\n", static_cast<unsigned long long>(fnv1a(thirteen)));
-    EXPECT_EQ(fnv1a(thirteen), 16510220819132622491ull);
+    EXPECT_EQ(fnv1a(thirteen), 11547869894159973165ull);
 }
 
 /// The sections of a made level's course.
