@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <numeric>
 
 #include "platform/core/SceneCatalog.h"
 #include "platform/core/SceneLoader.h"
 #include "race/RaceLevelCheck.h"
+#include "race/RunnerPace.h"
 #include "race/levelloader.h"
 
 namespace race {
@@ -50,120 +52,265 @@ std::optional<std::string> readLevelKit(const engine::SceneCatalog& catalog, Lev
 
 namespace {
 
-// Lengths along the course are whole metres. The course starts at the origin
-// heading +Z and the maker lays only straight stretches (plain or zones), so
-// an obstacle's place is (lane, height, distance) with no rounding at all.
-
-/// The kinds of knock-back obstacle the maker places, each a prefab of the kit.
-enum class Kind { Laser, Stones, Punch, Gloves, Shuttle, Block };
-/// The material the kit's knock-back obstacles are drawn with.
-constexpr const char* kObstacleMaterial = "Enemy";
-/// Drawn from with these weights: the kinds that meet a runner that never
-/// stops more often come up more often (measured with the balance report).
-constexpr std::array kKinds{Kind::Block, Kind::Block, Kind::Block, Kind::Laser, Kind::Shuttle, Kind::Gloves, Kind::Punch};
+// The course starts at the origin heading +Z. Straight stretches are whole
+// metres, turns are quarter or half circles of whole-metre radius, so every
+// section starts at a whole-metre place heading along an axis, and a place on
+// the course is kept in whole tenths with no rounding at all. Only the course
+// length has pi in it: it is kept in micrometres from an integer pi, and only
+// the restart points' fractions of it come from it.
 
 /// Tenths as a JSON number (integer arithmetic up to the one exact division).
 Json tenths(int value) { return value % 10 == 0 ? Json(value / 10) : Json(value / 10.0); }
 
-Json point(int xTenths, int yTenths, int zMetres) { return Json::array({tenths(xTenths), tenths(yTenths), zMetres}); }
+/// Where the course has got to: a place in tenths of a metre, the heading in
+/// quarter turns clockwise from +Z (0 +Z, 1 +X, 2 -Z, 3 -X) and the run so far.
+struct Cursor {
+    int x = 0, y = 0, z = 0;  // tenths
+    int heading = 0;
+    std::int64_t run = 0;  // micrometres
 
-Json straight(int length) { return {{"kind", "straight"}, {"length", length}}; }
-
-/// What the course and the scene get for one obstacle at distance `at`.
-struct Placed {
-    std::vector<Json> objects;
-    std::vector<Json> courseEvents;
-    bool dropper = false;
+    [[nodiscard]] int forwardX() const { return heading == 1 ? 1 : heading == 3 ? -1 : 0; }
+    [[nodiscard]] int forwardZ() const { return heading == 0 ? 1 : heading == 2 ? -1 : 0; }
+    /// The place `metres` further along a straight leg, `lane` tenths across it
+    /// in world X (obstacles stand only on legs along Z, so X is across).
+    [[nodiscard]] Json at(int metres, int lane, int height) const {
+        return Json::array({tenths(x + forwardX() * metres * 10 + lane), tenths(y + height),
+                            tenths(z + forwardZ() * metres * 10)});
+    }
 };
 
-Placed laser(const std::string& number, int at, MakerRandom& random) {
-    const int speed = random.between(40, 60);  // tenths of a unit a second
-    Json rig{{"name", "Laser" + number}, {"position", point(0, 0, at)}};
-    rig["children"] = Json::array(
-        {{{"name", "Left"}, {"position", point(-50, 30, 0)}},
-         {{"name", "Right"}, {"position", point(50, 30, 0)}},
-         {{"name", number},
-          {"prefab", "laser"},
-          {"position", point(-50, 30, 0)},
-          {"set", {{"laser", {{"startPos", "../Left"}, {"LastPos", "../Right"}, {"speed", tenths(speed)}}}}}}});
-    return {{rig}, {}, false};
+constexpr std::int64_t kMicro = 1'000'000;
+/// Micrometres of arc a metre of radius and a degree of turn: pi / 180 * 10^6.
+constexpr std::int64_t kArcMicroNumerator = 17'453'293;
+constexpr std::int64_t kArcMicroDenominator = 1'000;
+
+/// The course's sections and where they have got to.
+struct Layout {
+    Json sections = Json::array();
+    Cursor cursor;
+
+    void straight(int length, Json section) {
+        section["length"] = length;
+        sections.push_back(std::move(section));
+        cursor.x += cursor.forwardX() * length * 10;
+        cursor.z += cursor.forwardZ() * length * 10;
+        cursor.run += length * kMicro;
+    }
+    void straight(int length) { straight(length, {{"kind", "straight"}}); }
+    void ramp(int length, int rise) {
+        straight(length, {{"kind", "up"}, {"rise", rise}});
+        cursor.y += rise * 10;
+    }
+    /// A turn of `quarters` quarter circles to the right (side +1) or left (-1).
+    void turn(int side, int quarters, int radius) {
+        sections.push_back({{"kind", side > 0 ? "right" : "left"}, {"angle", 90 * quarters}, {"radius", radius}});
+        for (int q = 0; q < quarters; ++q) {
+            // A quarter circle moves the place one radius forward and one to the side.
+            const int sideX = side * (cursor.heading == 0 ? 1 : cursor.heading == 2 ? -1 : 0);
+            const int sideZ = side * (cursor.heading == 1 ? -1 : cursor.heading == 3 ? 1 : 0);
+            cursor.x += (cursor.forwardX() + sideX) * radius * 10;
+            cursor.z += (cursor.forwardZ() + sideZ) * radius * 10;
+            cursor.heading = (cursor.heading + side + 4) % 4;
+        }
+        cursor.run += radius * 90 * quarters * kArcMicroNumerator / kArcMicroDenominator;
+    }
+};
+
+/// The kinds of knock-back obstacle the maker places: rigs of the kit's
+/// shuttle behaviour (stickObs).
+enum class Kind { Door, Block };
+/// The material the kit's knock-back obstacles are drawn with.
+constexpr const char* kObstacleMaterial = "Enemy";
+/// Drawn from with these weights, tuned with the balance report's skill
+/// population. Doors are what tells a runner that waits from one that never
+/// lets go: the AI runners and the careful bots stop for a door that is
+/// down, a runner that holds on meets it shut about a third of the time.
+/// Narrow blocks slide across instead: a wide block traps the slow bots
+/// (they stop inside its path and are hit again and again). Left out, as
+/// measured: beams (the AI runners' look ahead cannot see one coming, so
+/// they are hit as often as a runner that never stops, and the slowest bots
+/// are caught in loops), punches (they hit an expert as often as anyone),
+/// gloves (they hardly ever hit) and square movers (they hit careful bots
+/// more than careless ones).
+constexpr std::array kKinds{Kind::Door, Kind::Door, Kind::Door, Kind::Block};
+
+/// What the scene gets for one obstacle.
+struct Placed {
+    std::vector<Json> objects;
+    int gap = 0;        ///< metres from its respawn point to the obstacle
+    bool timed = true;  ///< its timing rule holds (see Sweep)
+};
+
+// A runner that never stops, knocked back by something that sweeps to and
+// fro (a block across the track, a door up and down), is put back at its
+// respawn point, waits and runs into it again: the moment of the sweep it
+// gets there next is the moment it was hit plus the wait and the run,
+// modulo the sweep's cycle. A block crosses a lane twice a cycle; that
+// shift comes round to a crossing again for every lane near zero, and for
+// the middle lanes near half a cycle. So the maker draws an obstacle's speed
+// and its respawn gap until the shift falls in parts of the cycle between
+// (worked out for each kind by stepping the runner through the sweep), and
+// a runner hit once gets through within a pass or two.
+
+constexpr int kLeastGap = 12;  // metres from a respawn point to its obstacle
+constexpr int kRunSpeed = 10;  // the runners' speed on plain track, metres a second
+
+/// A sweep across the track as the timing rule sees it: how far it goes from
+/// end to end, where a runner's body first meets it, and the parts of its
+/// cycle (in hundredths) that the shift must fall in. The wider the sweeping
+/// thing, the narrower the parts.
+struct Sweep {
+    int spanTenths;
+    int contactTenths;
+    std::array<std::pair<int, int>, 2> clear;
+};
+constexpr Sweep kBlockSweep{80, 10, {{{20, 36}, {62, 76}}}};
+// A door is shut to a runner's body for under a third of its cycle, over
+// one stretch of it; these parts send a runner that never stops into it
+// again once or twice at most, and one that waits for it to rise never.
+constexpr Sweep kDoorSweep{70, 10, {{{16, 26}, {72, 82}}}};
+
+/// Whether a runner put back `gap` metres before a sweep of `speed` tenths a
+/// second comes back to it in one of the sweep's clear parts of the cycle.
+bool shiftClear(const Sweep& sweep, int gap, int speed) {
+    // shift / cycle = (wait + run) / (2 * span / speed), in parts of `whole`.
+    const std::int64_t whole = 2LL * sweep.spanTenths * kRunSpeed * 10;
+    const std::int64_t shift =
+        static_cast<std::int64_t>(RunnerPace::kRespawnWait) * kRunSpeed * 10 + gap * 10 - sweep.contactTenths;
+    const std::int64_t part = shift * speed % whole;
+    for (const auto& [lowest, highest] : sweep.clear)
+        if (part >= whole * lowest / 100 && part <= whole * highest / 100) return true;
+    return false;
 }
 
-Placed stones(const std::string& number, int at, MakerRandom& random) {
-    const int wait = random.between(2, 4);  // tenths of a second between stones
-    Json dropper{{"name", number}, {"position", point(0, 0, at)}};
-    dropper["components"] = Json::array({{{"type", "stoneobs"}, {"waitTime", tenths(wait)}}});
-    Json children = Json::array();
-    for (int lane = -48; lane <= 48; lane += 24)
-        children.push_back({{"name", number}, {"prefab", "stones"}, {"position", point(lane, 60, 0)}});
-    dropper["children"] = children;
-    // Armed by the runners a little before they get there.
-    Json cue{{"call", Json::array({"ArmDropper"})}, {"near", point(0, 0, at - 8)}, {"object", number}};
-    return {{dropper}, {cue}, true};
+struct Beat {
+    int speed = 0;
+    int gap = 0;
+    bool clear = false;  ///< the timing rule holds (no draw may have met it)
+};
+
+/// A speed in [lowest, highest] tenths and a gap up to `mostGap` metres in the clear.
+Beat sweepBeat(const Sweep& sweep, int lowest, int highest, int mostGap, MakerRandom& random) {
+    Beat beat;
+    for (int tries = 0; tries < 64; ++tries) {
+        beat = {random.between(lowest, highest), random.between(kLeastGap, mostGap)};
+        beat.clear = shiftClear(sweep, beat.gap, beat.speed);
+        if (beat.clear) return beat;
+    }
+    return beat;  // the maker goes on to the next variant
 }
 
-Placed punch(const std::string& number, int at, MakerRandom&) {
-    return {{{{"name", number}, {"prefab", "punch"}, {"position", point(-60, 10, at)}}}, {}, false};
-}
-
-Placed gloves(const std::string& number, int at, MakerRandom&) {
-    return {{{{"name", number}, {"prefab", "gloves"}, {"position", point(-72, 10, at)}}}, {}, false};
-}
-
-Placed shuttle(const std::string& number, int at, MakerRandom&) {
-    const std::string ways = "SquareWays" + number;
-    Json path{{"name", ways}};
-    path["children"] = Json::array({{{"name", "Way0"}, {"position", point(-40, 10, at)}},
-                                    {{"name", "Way1"}, {"position", point(40, 10, at)}},
-                                    {{"name", "Way2"}, {"position", point(40, 10, at + 4)}},
-                                    {{"name", "Way3"}, {"position", point(-40, 10, at + 4)}}});
-    Json mover{{"name", number},
-               {"prefab", "square_mover"},
-               {"position", point(-40, 10, at)},
-               {"set", {{"squareMoveObs", {{"pathWays", ways}}}}}};
-    return {{path, mover}, {}, false};
-}
-
-/// A block that slides across the track from kerb to kerb, as the first
-/// levels' shuttles do, built from the kit's behaviours.
-Placed block(const std::string& number, int at, MakerRandom& random) {
-    const int width = random.between(20, 32);  // tenths
-    const int speed = random.between(40, 60);
-    const int reach = 40;                       // the rails' ends, tenths from the middle
-    Json rig{{"name", "Block" + number}, {"position", point(0, 0, at)}};
+/// A rig of the kit's shuttle behaviour: markers `from` and `to` (tenths,
+/// in the rig) and a knock-back box of `width` tenths across the track
+/// sliding between them at `speed` tenths a second.
+Json slidingRig(const std::string& rigName, const std::string& number, const Cursor& c, int metres,
+                const std::array<int, 2>& from, const std::array<int, 2>& to, int width, int speed) {
+    Json rig{{"name", rigName + number}, {"position", c.at(metres, 0, 0)}};
     Json slider{{"name", number},
                 {"tag", "enemy"},
-                {"position", point(0, 12, 0)},
+                {"position", Json::array({tenths(from[0]), tenths(from[1]), 0})},
                 {"scale", Json::array({tenths(width), 2.5, 1})}};
     slider["components"] = Json::array({
-        {{"type", "stickObs"}, {"startPos", "../Left"}, {"lastPos", "../Right"}, {"moveSpeed", tenths(speed)}},
+        {{"type", "stickObs"}, {"startPos", "../From"}, {"lastPos", "../To"}, {"moveSpeed", tenths(speed)}},
         {{"type", "BoxCollider"}, {"isTrigger", true}, {"size", Json::array({1, 1, 1})}},
         {{"type", "MeshRenderer"}, {"mesh", "Cube"}, {"material", kObstacleMaterial}},
     });
-    rig["children"] = Json::array({{{"name", "Left"}, {"position", point(-reach, 12, 0)}},
-                                   {{"name", "Right"}, {"position", point(reach, 12, 0)}}, slider});
-    return {{rig}, {}, false};
+    rig["children"] = Json::array({{{"name", "From"}, {"position", Json::array({tenths(from[0]), tenths(from[1]), 0})}},
+                                   {{"name", "To"}, {"position", Json::array({tenths(to[0]), tenths(to[1]), 0})}},
+                                   slider});
+    return rig;
 }
 
-Placed place(Kind kind, const std::string& number, int at, MakerRandom& random) {
+/// Where a sliding box stands at its lowest: its middle this high, its foot on the track.
+constexpr int kSliderLow = 12;  // tenths
+
+/// A narrow block that slides across the track from kerb to kerb.
+Placed block(const std::string& number, const Cursor& c, int metres, int mostGap, MakerRandom& random) {
+    const int width = random.between(10, 16);  // tenths
+    const Beat beat = sweepBeat(kBlockSweep, 30, 45, mostGap, random);
+    const int reach = kBlockSweep.spanTenths / 2;
+    return {{slidingRig("Block", number, c, metres, {-reach, kSliderLow}, {reach, kSliderLow}, width, beat.speed)},
+            beat.gap, beat.clear};
+}
+
+/// A door across the whole track that rises and falls: a runner that waits
+/// for it to go up runs under it, one that never stops meets it shut.
+Placed door(const std::string& number, const Cursor& c, int metres, int mostGap, MakerRandom& random) {
+    constexpr int kDoorWidth = 116;  // tenths: the lanes and a little more, inside the kerbs
+    const Beat beat = sweepBeat(kDoorSweep, 45, 55, mostGap, random);
+    return {{slidingRig("Door", number, c, metres, {0, kSliderLow}, {0, kSliderLow + kDoorSweep.spanTenths},
+                        kDoorWidth, beat.speed)},
+            beat.gap, beat.clear};
+}
+
+Placed place(Kind kind, const std::string& number, const Cursor& c, int metres, int mostGap, MakerRandom& random) {
     switch (kind) {
-        case Kind::Laser: return laser(number, at, random);
-        case Kind::Stones: return stones(number, at, random);
-        case Kind::Punch: return punch(number, at, random);
-        case Kind::Gloves: return gloves(number, at, random);
-        case Kind::Shuttle: return shuttle(number, at, random);
-        case Kind::Block: return block(number, at, random);
+        case Kind::Door: return door(number, c, metres, mostGap, random);
+        case Kind::Block: return block(number, c, metres, mostGap, random);
     }
     return {};
 }
 
 /// A zone stretch between obstacles, now and then, so that courses differ in
 /// more than their obstacles; none holds an obstacle.
-Json zone(MakerRandom& random) {
+void zone(Layout& layout, MakerRandom& random) {
     static constexpr std::array kZones{"water", "crawl", "slow", "jump", "crouch"};
     const auto* kind = kZones[static_cast<std::size_t>(random.between(0, static_cast<int>(kZones.size()) - 1))];
     const int length = std::string_view(kind) == "jump" ? 8 : random.between(10, 16);
-    return {{"kind", kind}, {"length", length}};
+    layout.straight(length, {{"kind", kind}});
+}
+
+/// A right angle and back: a quarter turn towards the level's side, a leg
+/// across, and a quarter turn back to +Z.
+void corner(Layout& layout, int side, MakerRandom& random) {
+    const int radius = random.between(10, 16);
+    layout.turn(side, 1, radius);
+    layout.straight(random.between(8, 20));
+    layout.turn(-side, 1, radius);
+}
+
+/// Every turn of a level moves the course towards the same side (its
+/// `side`), so no leg can cross an earlier one; a hairpin's radius keeps its
+/// two legs a track and its kerbs apart.
+constexpr int kHairpinLeast = 8;
+constexpr int kHairpinMost = 11;
+
+// The opening: the first stretch of a level comes from the level number
+// alone, not from the variant, through a bijection of kOpenings numbers, so
+// that two made levels less than kOpenings apart never open alike. Its kinds
+// cycle with the number: a right angle and back, a climb, a zone, a drift
+// sideways.
+constexpr int kOpeningKinds = 4;
+constexpr int kOpeningLengths = 12;
+constexpr int kOpeningStops = 2;
+constexpr int kOpenings = kOpeningKinds * kOpeningLengths * kOpeningStops;
+constexpr int kOpeningMetres = 32;
+constexpr int kOpeningStride = 37;  // coprime with kOpenings: neighbours differ in kind and length
+static_assert(std::gcd(kOpeningStride, kOpenings) == 1);
+
+void opening(Layout& layout, int level, int side) {
+    const int index = static_cast<int>((static_cast<std::int64_t>(level - kFirstMadeLevel) * kOpeningStride) % kOpenings);
+    const int kind = index % kOpeningKinds;
+    const int length = 10 + (index / kOpeningKinds) % kOpeningLengths;
+    const int stop = 4 + index / (kOpeningKinds * kOpeningLengths);  // tenths of the straight
+    Json first{{"kind", "straight"}, {"events", Json::array({{{"at", tenths(stop)}, {"call", Json::array({"RandomStop"})}}})}};
+    layout.straight(length, first);
+    const int radius = 10 + length % 5;
+    switch (kind) {
+        case 0:
+            layout.turn(side, 1, radius);
+            layout.straight(8 + length % 7);
+            layout.turn(-side, 1, radius);
+            break;
+        case 1: layout.ramp(14 + length % 5, 2 + length % 2); break;
+        case 2: layout.straight(10 + length % 6, {{"kind", length % 2 == 0 ? "slow" : "water"}}); break;
+        default: layout.straight(16 + length % 5, {{"kind", "straight"}, {"offset", side * (2 + length % 3)}}); break;
+    }
+    // A drift ends where it drifted to.
+    if (kind == 3) layout.cursor.x += side * (2 + length % 3) * 10;
+    // The opening fills the first kOpeningMetres, so no variant's own draws reach into it.
+    const auto opened = static_cast<int>(layout.cursor.run / kMicro);
+    if (opened < kOpeningMetres) layout.straight(kOpeningMetres - opened);
 }
 
 // --- the theme: the kit's colours, obstacles picked to stand out --------------
@@ -256,66 +403,66 @@ Json themed(Json theme, const LevelKit& kit) {
     return theme;
 }
 
-/// Obstacles a level: five from level 13, one more every ten levels, at most eight.
-int obstacleCount(int level) { return 5 + std::min((level - kFirstMadeLevel) / 10, 3); }
+/// A made level's respawn points keep a runner that never stops from being
+/// hit more than this many times in a row by one obstacle (in the review's
+/// model): the balance report calls four knock-backs by one obstacle a loop.
+constexpr int kMostRepeatedHits = 3;
+
+/// Obstacles a level: six from level 13, one more every ten levels, at most nine.
+int obstacleCount(int level) { return 6 + std::min((level - kFirstMadeLevel) / 10, 3); }
 
 std::uint64_t seedOf(int level, int variant) {
     return (static_cast<std::uint64_t>(level) << 16) ^ static_cast<std::uint64_t>(variant) ^ 0x5EED0F1E7E15ull;
 }
 
-}  // namespace
-
-Json makeLevelVariant(int level, int variant, const LevelKit& kit) {
+/// A variant's document; `timed` tells whether every obstacle's timing rule
+/// held (checked before the variant is loaded and reviewed, which costs
+/// far more).
+Json variantOf(int level, int variant, const LevelKit& kit, bool& timed) {
     MakerRandom random(seedOf(level, variant));
-    const int runners = random.between(5, 7);
+    timed = true;
+    const int runners = random.between(4, 5);
+    const int side = level % 2 == 0 ? 1 : -1;
 
-    // The opening: a straight of its own length with a random stop in it.
-    Json sections = Json::array();
-    const int opening = random.between(20, 34);
-    Json first = straight(opening);
-    first["events"] = Json::array({{{"at", tenths(random.between(5, 8))}, {"call", Json::array({"RandomStop"})}}});
-    sections.push_back(first);
-    int distance = opening;
+    Layout layout;
+    opening(layout, level, side);
 
     Json objects = Json::array();
-    Json courseEvents = Json::array();
-    Json respawn = Json::array();
-    std::vector<int> restarts;
-    bool dropper = false;
+    std::vector<std::int64_t> restarts;
     const int count = obstacleCount(level);
     for (int i = 1; i <= count; ++i) {
-        if (random.between(0, 2) == 0) {
-            const Json z = zone(random);
-            distance += z["length"].get<int>();
-            sections.push_back(z);
-        }
+        // Between obstacles, now and then: a zone, a right angle and back, or
+        // a hairpin that puts this obstacle on a leg back down the course.
+        const int interlude = random.between(0, 5);
+        const bool hairpin = interlude == 5;
+        if (interlude == 3) zone(layout, random);
+        if (interlude == 4) corner(layout, side, random);
+        const int hairpinRadius = hairpin ? random.between(kHairpinLeast, kHairpinMost) : 0;
+        if (hairpin) layout.turn(side, 2, hairpinRadius);
+
         // The restart point lies on the run-up, `gap` metres before the
         // obstacle, which stands in the middle of its own plain stretch.
         const int runUp = random.between(18, 30);
         const int stretch = 20;
-        sections.push_back(straight(runUp));
-        sections.push_back(straight(stretch));
-        const int at = distance + runUp + stretch / 2;
-        const int gap = random.between(12, std::min(runUp + stretch / 2 - 2, 24));
-        restarts.push_back(at - gap);
-        distance += runUp + stretch;
-
+        const Cursor before = layout.cursor;
+        layout.straight(runUp);
+        layout.straight(stretch);
+        const int at = runUp + stretch / 2;
         const Kind kind = kKinds[static_cast<std::size_t>(random.between(0, static_cast<int>(kKinds.size()) - 1))];
-        Placed placed = place(kind, std::to_string(i), at, random);
+        Placed placed = place(kind, std::to_string(i), before, at, std::min(at - 2, 24), random);
+        restarts.push_back(before.run + (at - placed.gap) * kMicro);
         for (auto& object : placed.objects) objects.push_back(std::move(object));
-        for (auto& cue : placed.courseEvents) courseEvents.push_back(std::move(cue));
-        dropper = dropper || placed.dropper;
+        timed = timed && placed.timed;
+        if (hairpin) layout.turn(-side, 2, hairpinRadius);
     }
-    const int finish = random.between(30, 45);
-    sections.push_back(straight(finish));
-    distance += finish;
-    // Course fractions to four places, from whole metres.
-    for (const int at : restarts) respawn.push_back((at * 10000 + distance / 2) / distance / 10000.0);
+    layout.straight(random.between(30, 45));
+    // Course fractions to four places.
+    const std::int64_t total = layout.cursor.run;
+    Json respawn = Json::array();
+    for (const std::int64_t at : restarts) respawn.push_back(static_cast<double>((at * 10000 + total / 2) / total) / 10000.0);
 
     Json field{{"runners", runners}};
-    if (dropper) field["components"] = Json::array({{{"type", "DropperCue"}}});
-    Json course{{"sections", sections}};
-    if (!courseEvents.empty()) course["events"] = courseEvents;
+    Json course{{"sections", layout.sections}};
 
     Json scene{{"name", "Level" + std::to_string(level)}};
     scene["objects"] = Json::array({
@@ -336,6 +483,13 @@ Json makeLevelVariant(int level, int variant, const LevelKit& kit) {
     return scene;
 }
 
+}  // namespace
+
+Json makeLevelVariant(int level, int variant, const LevelKit& kit) {
+    bool timed = true;
+    return variantOf(level, variant, kit, timed);
+}
+
 std::optional<std::string> makeLevel(int level, const LevelKit& kit, engine::World& world,
                                      const std::string& prefabFolder, MadeLevel& out) {
     if (level < kFirstMadeLevel)
@@ -343,15 +497,21 @@ std::optional<std::string> makeLevel(int level, const LevelKit& kit, engine::Wor
                std::to_string(kFirstMadeLevel) + ")";
     std::string lastFault;
     for (int variant = 0; variant < kMaxMakerVariants; ++variant) {
-        Json scene = makeLevelVariant(level, variant, kit);
+        bool timed = true;
+        Json scene = variantOf(level, variant, kit, timed);
         const std::string label = "made level " + std::to_string(level) + " variant " + std::to_string(variant);
+        // The cheap rule first: a variant whose timing it breaks is never loaded.
+        if (!timed) {
+            lastFault = label + ": an obstacle's speed and respawn gap come back to it in step";
+            continue;
+        }
         engine::SceneLoader loader(world, prefabFolder);
         engine::LoadedScene loaded;
         if (auto error = loader.loadText(scene.dump(), label, loaded)) {
             lastFault = *error;
             continue;
         }
-        const RaceLevelReview review = reviewRaceLevel(loaded, label);
+        const RaceLevelReview review = reviewRaceLevel(loaded, label, {kMostRepeatedHits});
         // A made level has nobody to tune it later: warnings count as faults.
         if (!review.faults.empty() || !review.warnings.empty()) {
             lastFault = !review.faults.empty() ? review.faults.front() : review.warnings.front();

@@ -102,6 +102,8 @@ public:
         return {level_.take(), level_.takeWarnings()};
     }
 
+    LevelCheckContext& context() noexcept { return level_; }
+
 private:
     template <class T>
     const T* first() const {
@@ -243,8 +245,11 @@ std::vector<std::string> checkRaceLevel(const engine::LoadedScene& scene, const 
     return Checker(scene, file).run().faults;
 }
 
-RaceLevelReview reviewRaceLevel(const engine::LoadedScene& scene, const std::string& file) {
-    return Checker(scene, file).run();
+RaceLevelReview reviewRaceLevel(const engine::LoadedScene& scene, const std::string& file,
+                                const ReviewOptions& options) {
+    Checker checker(scene, file);
+    checker.context().setMostRepeatedHits(options.mostRepeatedHits);
+    return checker.run();
 }
 
 }  // namespace race

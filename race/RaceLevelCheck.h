@@ -47,6 +47,15 @@ struct RaceLevelReview {
     std::vector<std::string> faults;
     std::vector<std::string> warnings;
 };
-[[nodiscard]] RaceLevelReview reviewRaceLevel(const engine::LoadedScene& scene, const std::string& file);
+/// How strict a review is: `mostRepeatedHits` above 0 warns also of a
+/// respawn point from which a runner that never stops, put back at some
+/// moment of the obstacle's cycle, is hit by it more than that many times in
+/// a row (the level maker's rule; a level nobody tunes by hand keeps clear
+/// of what comes close to a loop, too).
+struct ReviewOptions {
+    int mostRepeatedHits = 0;
+};
+[[nodiscard]] RaceLevelReview reviewRaceLevel(const engine::LoadedScene& scene, const std::string& file,
+                                              const ReviewOptions& options = {});
 
 }  // namespace race

@@ -620,9 +620,51 @@ private:
             if (sender == nullptr || !sender->motion.repeats()) continue;
             const double from = session_.respawnPos[k];
             const auto loop = loopingLanes(*sender, from, all);
-            if (loop.runners.empty()) continue;
-            level_.warn(sender->object, restartLoopMessage(k, *sender, loop, all));
+            if (!loop.runners.empty()) {
+                level_.warn(sender->object, restartLoopMessage(k, *sender, loop, all));
+                continue;
+            }
+            if (level_.mostRepeatedHits() > 0) warnRepeatedHits(k, *sender, from, all);
         }
+    }
+
+    /// The stricter form a made level is held to: no moment of the cycle at
+    /// which a runner that never stops is put back leads to more than
+    /// mostRepeatedHits() more hits by the same obstacle in a row, loop or
+    /// no loop. A real runner's timing wanders a little from the model's, so
+    /// a long chain of hits is as good as a loop to it.
+    void warnRepeatedHits(std::size_t k, const Obstacle& o, double from, const std::vector<const Obstacle*>& all) {
+        const auto span = spanOf(o, kContact);
+        if (!span) return;
+        for (const Lane& lane : lanes_) {
+            const int hits = longestHitChain(momentsOf(o, lane, from, span->second, all).next);
+            if (hits <= level_.mostRepeatedHits()) continue;
+            level_.warn(o.object, "a runner put back at respawn point " + std::to_string(k + 1) + " (respawnPos[" +
+                                      std::to_string(k) + "] = " + number(session_.respawnPos[k]) +
+                                      ") that runs on without stopping can be hit by this obstacle " +
+                                      std::to_string(hits) + " times in a row (runner \"" + lane.runner->name() +
+                                      "\"); move the respawn point or change the obstacle's speed");
+            return;
+        }
+    }
+
+    /// The most hits in a row from any moment of the graph (a cycle counts as endless).
+    static int longestHitChain(const std::vector<std::size_t>& next) {
+        const std::size_t n = next.size();
+        std::vector<int> hits(n, -1);  // -1 not yet known, -2 on the walk under way
+        constexpr int kEndless = 1 << 20;
+        for (std::size_t m = 0; m < n; ++m) {
+            std::vector<std::size_t> walk;
+            std::size_t at = m;
+            while (at < n && hits[at] == -1) {
+                hits[at] = -2;
+                walk.push_back(at);
+                at = next[at];
+            }
+            int tail = at >= n ? 0 : hits[at] == -2 ? kEndless : hits[at];
+            for (auto w = walk.rbegin(); w != walk.rend(); ++w) hits[*w] = tail = std::min(kEndless, tail + 1);
+        }
+        return n == 0 ? 0 : *std::max_element(hits.begin(), hits.end());
     }
 
     struct Loop {
@@ -652,21 +694,9 @@ private:
     /// jitter). The seconds of the run on the loop are returned.
     std::optional<double> loopsIn(const Obstacle& o, const Lane& lane, double from, double past,
                                   const std::vector<const Obstacle*>& all) const {
-        const double cycle = std::min(o.motion.cycle(), kLongestCycle);
-        const auto moments = static_cast<std::size_t>(std::clamp(std::ceil(cycle / kWaitStep), 1.0, kMostStarts));
-        const double width = cycle / static_cast<double>(moments);
+        const auto [next, run] = momentsOf(o, lane, from, past, all);
+        const std::size_t moments = next.size();
         constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
-        std::vector<std::size_t> next(moments, kNone);
-        std::vector<double> run(moments, 0.0);
-        const std::vector<RunStep> steps = runSteps(lane, from, past);  // the same run from every moment
-        for (std::size_t m = 0; m < moments; ++m) {
-            const double start = static_cast<double>(m) * width;
-            const auto hit = firstHit(steps, start, all);
-            if (!hit || hit->first != &o) continue;
-            const double back = std::fmod(start + hit->second + RunnerPace::kRespawnWait, cycle);
-            next[m] = static_cast<std::size_t>(std::llround(back / width)) % moments;
-            run[m] = hit->second;
-        }
         // A cycle in the graph of moments: walk each path once.
         std::vector<char> seen(moments, 0);  // 0 not yet, 1 on the walk under way, 2 done
         for (std::size_t m = 0; m < moments; ++m) {
@@ -681,6 +711,33 @@ private:
             for (std::size_t w : walk) seen[w] = 2;
         }
         return std::nullopt;
+    }
+
+    /// The graph of the moments of the obstacle's cycle at which a runner is
+    /// put back: each moment's next one (none when it gets past, or another
+    /// obstacle hits it first) and the seconds of its run to the hit.
+    struct Moments {
+        std::vector<std::size_t> next;
+        std::vector<double> run;
+    };
+
+    Moments momentsOf(const Obstacle& o, const Lane& lane, double from, double past,
+                      const std::vector<const Obstacle*>& all) const {
+        const double cycle = std::min(o.motion.cycle(), kLongestCycle);
+        const auto moments = static_cast<std::size_t>(std::clamp(std::ceil(cycle / kWaitStep), 1.0, kMostStarts));
+        const double width = cycle / static_cast<double>(moments);
+        Moments graph{std::vector<std::size_t>(moments, std::numeric_limits<std::size_t>::max()),
+                      std::vector<double>(moments, 0.0)};
+        const std::vector<RunStep> steps = runSteps(lane, from, past);  // the same run from every moment
+        for (std::size_t m = 0; m < moments; ++m) {
+            const double start = static_cast<double>(m) * width;
+            const auto hit = firstHit(steps, start, all);
+            if (!hit || hit->first != &o) continue;
+            const double back = std::fmod(start + hit->second + RunnerPace::kRespawnWait, cycle);
+            graph.next[m] = static_cast<std::size_t>(std::llround(back / width)) % moments;
+            graph.run[m] = hit->second;
+        }
+        return graph;
     }
 
     /// Do the moments beside each moment of the loop through `on` lead into it?

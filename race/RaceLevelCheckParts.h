@@ -35,6 +35,10 @@ public:
     /// level data, not refused): reported in the same form.
     void warn(const engine::Object* at, const std::string& message);
     [[nodiscard]] std::vector<std::string> take() { return std::move(faults_); }
+    /// Above how many hits in a row by one obstacle, from a moment of its
+    /// cycle, a respawn point is warned of (0: only an endless loop is).
+    [[nodiscard]] int mostRepeatedHits() const noexcept { return mostRepeatedHits_; }
+    void setMostRepeatedHits(int hits) noexcept { mostRepeatedHits_ = hits; }
     [[nodiscard]] std::vector<std::string> takeWarnings() { return std::move(warnings_); }
 
     /// The first object of the scene with this name, or nullptr.
@@ -47,6 +51,7 @@ private:
     std::string file_;
     std::vector<std::string> faults_;
     std::vector<std::string> warnings_;
+    int mostRepeatedHits_ = 0;
 };
 
 /// The first component of `object` registered as `type`, or nullptr.

@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 """Judges the balance goals on two `race balance` reports: the handmade
-levels (figures and verdicts only) and the made levels (a failed goal there
-fails the check). Called by `scripts/balance --check`.
+levels (figures and verdicts; enforced only with --enforce-handmade) and the
+made levels (a `hold` win or a loop there fails the check; the other goals
+are verdicts, and the casual band is judged over the whole sample as well).
+Called by `scripts/balance --check`:
+
+  balance-check.py [--enforce-handmade] HANDMADE.jsonl MADE.jsonl
 
 Goals (per level and skill, over the report's seeds):
   hold      qualifies on no level but level 1 (at most 5 % of its rounds
@@ -52,7 +56,7 @@ def pct(x):
     return "%.0f%%" % (100 * x)
 
 
-def verdicts(rows, loops, made):
+def verdicts(rows, loops, made, enforce=False):
     failed = []
     previous_casual = None
     for level in sorted(rows):
@@ -71,7 +75,7 @@ def verdicts(rows, loops, made):
                 goal(hold["won"] == 0, "hold wins %d of %d rounds (none allowed)" % (hold["won"], hold["rounds"]),
                      hard=True)
             elif level != 1:
-                goal(hold["win_rate"] <= 0.05, "hold wins %s (at most 5%%)" % pct(hold["win_rate"]))
+                goal(hold["win_rate"] <= 0.05, "hold wins %s (at most 5%%)" % pct(hold["win_rate"]), hard=enforce)
         if expert:
             goal(expert["win_rate"] >= 0.95, "expert wins %s (at least 95%%)" % pct(expert["win_rate"]))
         if skilled:
@@ -98,17 +102,34 @@ def verdicts(rows, loops, made):
                  "casual median round %s s (30-60)" % ("%.1f" % median if median is not None else "-"))
         loop = loops.get(level)
         goal(loop is None, "no loop" if loop is None else "loop: %s %dx by #%d (%s, seed %d)" % (
-            loop[0]["name"], loop[0]["times"], loop[0]["obstacle"], loop[1], loop[2]), hard=made)
+            loop[0]["name"], loop[0]["times"], loop[0]["obstacle"], loop[1], loop[2]), hard=made or enforce)
         print("%-8s %s" % (name, "; ".join(notes)))
     return failed
 
 
+def sample_line(rows):
+    """The made sample as a whole: casual's rate over all its rounds, expert's worst level."""
+    casual = [r["casual"] for r in rows.values() if "casual" in r]
+    expert = [r["expert"]["win_rate"] for r in rows.values() if "expert" in r]
+    if not casual:
+        return
+    rate = sum(c["won"] for c in casual) / max(1, sum(c["rounds"] for c in casual))
+    print("made sample: casual wins %s of its rounds (35-45%%: %s); expert's worst level %s (at least 95%%: %s)" % (
+        pct(rate), "ok" if 0.35 <= rate <= 0.45 else "MISS", pct(min(expert)) if expert else "-",
+        "ok" if expert and min(expert) >= 0.95 else "MISS"))
+
+
 def main():
-    handmade, made = sys.argv[1], sys.argv[2]
-    print("== handmade levels (figures only: they are re-tuned in their own change)")
-    verdicts(load(handmade), loops_without_hold(handmade), made=False)
+    args = sys.argv[1:]
+    enforce = "--enforce-handmade" in args
+    handmade, made = [a for a in args if a != "--enforce-handmade"]
+    print("== handmade levels (%s)" % ("enforced: hold wins and loops fail the check" if enforce else
+                                       "figures only: BALANCE_ENFORCE_HANDMADE=1 enforces them"))
+    failed = verdicts(load(handmade), loops_without_hold(handmade), made=False, enforce=enforce)
     print("== made levels (hold wins and loops fail the check)")
-    failed = verdicts(load(made), loops_without_hold(made), made=True)
+    rows = load(made)
+    failed += verdicts(rows, loops_without_hold(made), made=True)
+    sample_line(rows)
     if failed:
         print("balance check failed:\n  " + "\n  ".join(failed))
         return 1

@@ -298,3 +298,41 @@ TEST(RaceLevelCheck, FaultsTheRaceWouldTripOverAreReportedByFileAndObject) {
 
 }  // namespace
 }  // namespace race
+
+namespace race {
+namespace {
+
+// The stricter review the level maker asks for: the shuttle of the fixture
+// at 5.6 units a second is out of tune with its restart (no endless loop,
+// no warning by default), yet close enough that a runner that never stops,
+// put back at some moment of its cycle, is hit more than three times in a
+// row before it drifts clear; at 5.9 it drifts clear sooner.
+TEST(RaceLevelCheck, TheStricterReviewWarnsOfLongStringsOfHitsShortOfALoop) {
+    const std::string path = std::string(RACE_SOURCE_DIR) + "/tests/race/fixtures/design.json";
+    std::string error;
+    const auto original = engine::parseJson(*engine::readTextFile(path), error);
+    ASSERT_TRUE(original) << error;
+    struct Case {
+        double speed;
+        std::size_t byDefault, strict;
+    };
+    race_app::GameSession session({});
+    for (const Case c : {Case{5.4, 1, 1}, Case{5.6, 0, 1}, Case{5.9, 0, 0}}) {
+        SCOPED_TRACE(c.speed);
+        Json level = *original;
+        component(entryAt(level["objects"], "Gate/1"), "stickObs")["moveSpeed"] = c.speed;
+        engine::SceneLoader loader(session.world(), "");
+        engine::LoadedScene scene;
+        ASSERT_FALSE(loader.loadText(level.dump(), "level.json", scene));
+        EXPECT_EQ(reviewRaceLevel(scene, "level.json").warnings.size(), c.byDefault);
+        const auto strict = reviewRaceLevel(scene, "level.json", {3}).warnings;
+        ASSERT_EQ(strict.size(), c.strict);
+        if (c.strict > 0 && c.byDefault == 0) {
+            EXPECT_NE(strict.front().find("times in a row (runner \""), std::string::npos) << strict.front();
+            EXPECT_NE(strict.front().find("object \"Gate/1\""), std::string::npos) << strict.front();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace race

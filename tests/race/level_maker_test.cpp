@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 
 #include "apps/sim/session/GameSession.h"
@@ -57,7 +57,64 @@ TEST(LevelMaker, TheSameNumberMakesTheSameBytesOnEveryBuild) {
     EXPECT_NE(thirteen, makeLevelVariant(14, 0, kit).dump(1));
     EXPECT_NE(thirteen, makeLevelVariant(13, 1, kit).dump(1));
     std::printf("made level 13 variant 0 hash %llu\n", static_cast<unsigned long long>(fnv1a(thirteen)));
-    EXPECT_EQ(fnv1a(thirteen), 7125229740310017659ull);
+    EXPECT_EQ(fnv1a(thirteen), 8290890697132058397ull);
+}
+
+/// The sections of a made level's course.
+nlohmann::ordered_json sectionsOf(const nlohmann::ordered_json& scene) {
+    for (const auto& object : scene["objects"])
+        if (object.value("prefab", "") == "race_course") return object["with"]["sections"];
+    return nlohmann::ordered_json::array();
+}
+
+/// The first `metres` of a course as its sections state them (the last one
+/// cut to what is left), with π taken as 3 for the turns' length.
+std::string openingOf(const nlohmann::ordered_json& sections, int metres) {
+    nlohmann::ordered_json opening = nlohmann::ordered_json::array();
+    for (const auto& section : sections) {
+        if (metres <= 0) break;
+        auto cut = section;
+        const std::string kind = section.value("kind", "");
+        const int run = kind == "left" || kind == "right" ? section.value("radius", 20) * section.value("angle", 90) / 60
+                                                         : section.value("length", 0);
+        if (run > metres && section.contains("length")) cut["length"] = metres;
+        opening.push_back(cut);
+        metres -= run;
+    }
+    return opening.dump();
+}
+
+// Made courses turn: some through 90 degrees or more, every one back to +Z
+// for the arena (right and left quarter turns cancel), and no two levels of
+// a stretch open alike.
+TEST(LevelMaker, CoursesTurnEndHeadingOnAndOpenApart) {
+    const LevelKit kit = fixtureKit();
+    std::map<std::string, int> openings;
+    int turning = 0;
+    for (int level = 13; level <= 60; ++level) {
+        SCOPED_TRACE(level);
+        for (int variant = 0; variant < 3; ++variant) {
+            const auto sections = sectionsOf(makeLevelVariant(level, variant, kit));
+            int quarters = 0;
+            bool turns = false;
+            for (const auto& section : sections) {
+                const std::string kind = section.value("kind", "");
+                if (kind != "left" && kind != "right") continue;
+                const int angle = section.value("angle", 90);
+                EXPECT_EQ(angle % 90, 0) << section.dump();
+                quarters += (kind == "right" ? 1 : -1) * angle / 90;
+                turns = turns || angle >= 90;
+            }
+            EXPECT_EQ(quarters % 4, 0) << "the course ends heading " << quarters << " quarter turns off +Z";
+            if (variant == 0) turning += turns ? 1 : 0;
+        }
+        const std::string opening = openingOf(sectionsOf(makeLevelVariant(level, 0, kit)), 30);
+        const auto [at, fresh] = openings.emplace(opening, level);
+        EXPECT_TRUE(fresh) << "opens as level " << at->second << " does: " << opening;
+        // The opening is the level's, whichever variant passes the checks.
+        EXPECT_EQ(opening, openingOf(sectionsOf(makeLevelVariant(level, 5, kit)), 30));
+    }
+    EXPECT_GE(turning, 24) << "of 48 made levels, only " << turning << " turn through a right angle";
 }
 
 TEST(LevelMaker, MadeLevelsPassEveryCheckAndTheLimitsAreRefused) {
@@ -65,16 +122,11 @@ TEST(LevelMaker, MadeLevelsPassEveryCheckAndTheLimitsAreRefused) {
     race_app::GameSession session({});
     ASSERT_FALSE(session.loadGameData(kLevels));
     const std::string prefabs = kLevels + "/prefabs";
-    const auto started = std::chrono::steady_clock::now();
-    int made = 0;
     for (const int level : {13, 27, 40, 1000, kLastMadeLevel}) {
         SCOPED_TRACE(level);
         MadeLevel out;
-        const auto one = std::chrono::steady_clock::now();
-        ASSERT_FALSE(makeLevel(level, kit, session.world(), prefabs, out));
-        const std::chrono::duration<double, std::milli> oneTook = std::chrono::steady_clock::now() - one;
-        std::printf("made level %d (variant %d) in %.1f ms\n", level, out.variant, oneTook.count());
-        ++made;
+        const auto error = makeLevel(level, kit, session.world(), prefabs, out);
+        ASSERT_FALSE(error) << *error;
         // Checked again from its text, as `race validate` reads a file.
         engine::SceneLoader loader(session.world(), prefabs);
         engine::LoadedScene scene;
@@ -83,8 +135,6 @@ TEST(LevelMaker, MadeLevelsPassEveryCheckAndTheLimitsAreRefused) {
         EXPECT_TRUE(review.faults.empty()) << review.faults.front();
         EXPECT_TRUE(review.warnings.empty()) << review.warnings.front();
     }
-    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
-    std::printf("made %d levels in %.1f ms, %.2f ms a level\n", made, took.count(), took.count() / made);
     for (const int level : {12, 1, 0, -1, -2147483647 - 1}) {
         MadeLevel out;
         const auto error = makeLevel(level, kit, session.world(), prefabs, out);
