@@ -4,6 +4,7 @@
 #include "race/CameraFollow.h"
 #include "race/CourseBuilder.h"
 #include "race/CourseEnd.h"
+#include "race/GoSign.h"
 #include "race/SliderScript.h"
 #include "race/canvasmanager.h"
 #include "race/gamemanager.h"
@@ -57,6 +58,7 @@ void registerRaceTypes(engine::TypeRegistry& registry) {
         .operation("MenuRetryMethod", &canvasmanager::MenuRetryMethod)
         .operation("NextLevel", &canvasmanager::NextLevel)
         .operation("adcall", &canvasmanager::adcall);
+    registry.add<GoSign>("GoSign").field("seconds", &GoSign::seconds);
     registry.add<CourseBuilder>("CourseBuilder")
         .field("sections", &CourseBuilder::sections)
         .field("width", &CourseBuilder::width)
