@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "obstacles/balls.h"
+#include "obstacles/stickObs.h"
 #include "platform/core/Object.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/render/MeshRenderer.h"
@@ -125,6 +126,25 @@ TEST_F(BallsTest, StrikeFreezesEachStruckBodyForHalfASecondThenSlamsItDown) {
     frames(10);
     EXPECT_FALSE(body2->isKinematic);
     EXPECT_LT(body2->velocity().y, -140.0f);
+}
+
+TEST_F(BallsTest, AStruckShuttlingCrateStandsStillForTheFreezeThenShuttlesOn) {
+    balls& ball = controllerBall();
+    frames(60);  // past the first trigger second
+    object("Left", {-4, 5, 0});
+    object("Right", {4, 5, 0});
+    engine::Collider& struck = crate("3", 0, true);
+    auto& mover = struck.object().addComponent<stickObs>();
+    mover.startPos = world.find("Left");
+    mover.lastPos = world.find("Right");
+    mover.moveSpeed = 2.0f;
+    frames(5);
+    ball.onCollisionEnter(struck);
+    const glm::vec3 heldAt = struck.object().position();
+    frames(20);  // 0.4 s: still frozen
+    EXPECT_EQ(struck.object().position().x, heldAt.x);
+    frames(10);  // the slam let it go (and sends it down)
+    EXPECT_LT(struck.object().position().x, heldAt.x) << "it goes on towards its first marker";
 }
 
 }  // namespace
