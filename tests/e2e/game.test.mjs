@@ -125,6 +125,7 @@ describe("the web build", () => {
     test("start counts 3, 2, 1, then the race HUD comes with GO!", async () => {
         const { context, page } = await openGame(shared.browser, shared.server.origin);
         const seen = await startAndWatchCountdown(page);
+        await screenshot(page, "race-go");
         assert.deepEqual(seen, ["countdown-3", "countdown-2", "countdown-1", "countdown-go"]);
         assert.equal(await element(page, "Canvas/UIPanel/Go").textContent(), "GO!");
         assert.equal(await shown(page, startButton), false);
