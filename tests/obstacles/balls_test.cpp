@@ -21,7 +21,8 @@ public:
 
 class BallsTest : public ObstacleWorld {
 protected:
-    /// A sinking pad at local (1, 0, 2) in a parent at height 1.
+    /// A sinking pad at local (1, 0, 2) in a parent at height 1, with a
+    /// hidden zone of its own to show when it sinks.
     balls& pad() {
         engine::Object& course = object("Pads", {0, 1, 0});
         engine::Object& p = object("Pad", {1, 1, 2}, &course);
@@ -29,6 +30,8 @@ protected:
         clock = &p.addComponent<ContactClock>();
         balls& b = p.addComponent<balls>();
         b.controller = false;
+        b.sunkZone = &object("Water", {1, 1, 2}, &p);
+        b.sunkZone->setActive(false);
         return b;
     }
 
@@ -67,8 +70,10 @@ TEST_F(BallsTest, PadSinksSevenTenthsOfASecondAfterARunnerTouchesIt) {
     ASSERT_GT(clock->at, 0.0);
     while (world.time().time < clock->at + 0.65) frames(1);
     EXPECT_EQ(sinking.object().localPosition(), glm::vec3(1, 0, 2));
+    EXPECT_FALSE(sinking.sunkZone->activeSelf());
     while (world.time().time < clock->at + 0.75) frames(1);
     EXPECT_EQ(sinking.object().localPosition(), glm::vec3(1, balls::kSunkenHeight, 2));
+    EXPECT_TRUE(sinking.sunkZone->activeSelf());
 }
 
 TEST_F(BallsTest, PadTouchedByAnythingButARunnerStays) {
@@ -77,6 +82,7 @@ TEST_F(BallsTest, PadTouchedByAnythingButARunnerStays) {
     frames(150);
     EXPECT_GT(clock->at, 0.0);
     EXPECT_EQ(sinking.object().localPosition(), glm::vec3(1, 0, 2));
+    EXPECT_FALSE(sinking.sunkZone->activeSelf());
 }
 
 TEST_F(BallsTest, ControllerBallIsColouredOnItsOwnAndATriggerForItsFirstSecond) {
