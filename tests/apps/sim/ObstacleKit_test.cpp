@@ -16,9 +16,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// A straight course crossed by the shipped ball-and-crate pair (a ball and a
-// crate shuttling across the track in two lanes at z = 37.3, the crate
-// numbered 1), then a row of the shipped sinking pads, 3 deep, at z = 60.
+// A straight course with the shipped kit's two prefabs: the ball-and-crate
+// pair (a ball and a crate shuttling across the track in two lanes at
+// z = 37.3, the crate numbered 1) and a row of sinking pads, 3 deep, at z = 60.
 const std::string kKit = std::string(RACE_SOURCE_DIR) + "/tests/apps/sim/fixtures/kit";
 constexpr int kSeeds = 6;
 
@@ -29,7 +29,7 @@ TEST(ObstacleKit, TheCrateSendsBackTheRunnersItMeets) {
     int ai = 0;
     for (const Json& round : rounds) {
         for (const Json& k : round["knockbacks"]) {
-            EXPECT_EQ(k["path"], "CrateLane/1");
+            EXPECT_EQ(k["path"], "Pair/CrateLane/1");
             EXPECT_EQ(k["obstacle"], 1);
             (k["runner"] == "player" ? player : ai) += 1;
         }
