@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "platform/core/JsonText.h"
+
 namespace engine {
 
 namespace {

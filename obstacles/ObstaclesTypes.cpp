@@ -39,7 +39,10 @@ void registerObstaclesTypes(engine::TypeRegistry& registry) {
         .field("handleScale", &glovesObs::handleScale)
         .field("speed", &glovesObs::speed);
     // "Move" is registered only so that the sinking pad's delayed call can find it.
-    registry.add<balls>("balls").field("controller", &balls::controller).operation("Move", &balls::Move);
+    registry.add<balls>("balls")
+        .field("controller", &balls::controller)
+        .field("sunkZone", &balls::sunkZone)
+        .operation("Move", &balls::Move);
     registry.add<threadmill>("threadmill");
     registry.add<punch>("punch");
     registry.add<refree>("refree");

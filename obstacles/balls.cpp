@@ -83,6 +83,9 @@ engine::Sequence balls::startFunc() {
     if (colls) colls->setTrigger(false);
 }
 
-void balls::Move() { object().setLocalPosition(newPos); }
+void balls::Move() {
+    object().setLocalPosition(newPos);
+    if (sunkZone) sunkZone->setActive(true);
+}
 
 }  // namespace obstacles

@@ -17,7 +17,10 @@ namespace obstacles {
 ///   downwards; its own box collider is a trigger for 1 s after creation and
 ///   after every strike;
 /// - sinking pad: 0.7 s after a runner ("Player" or "AI") touches it, it is
-///   put at a fixed low height in its parent's space.
+///   put at a fixed low height in its parent's space and its `sunkZone` is
+///   switched on: the water a runner who comes after falls into (the shipped
+///   pad's zone holds a "swim" volume over the pad and a "run" volume past
+///   its far edge, so the runner swims across the sunk pad and climbs out).
 class balls final : public engine::Component {
 public:
     static constexpr float kSunkenHeight = -0.2558731f;
@@ -29,6 +32,7 @@ public:
     engine::Ref<engine::BoxCollider> colls;  ///< the ball's own box collider
     bool controller = true;
     glm::vec3 newPos{0.0f};  ///< the sunken local position (sinking pad)
+    engine::Ref<engine::Object> sunkZone;  ///< switched on when the pad sinks (sinking pad; optional)
 
     void onStart() override;
     void onCollisionEnter(engine::Collider& other) override;

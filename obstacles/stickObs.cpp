@@ -5,7 +5,13 @@
 
 namespace obstacles {
 
+void stickObs::onStart() {
+    engine::RigidBody* body = object().getComponent<engine::RigidBody>();
+    if (body != nullptr && !body->isKinematic) body_ = body;
+}
+
 void stickObs::onFrame() {
+    if (body_ && body_->isKinematic) return;
     const engine::Ref<engine::Object>& target = change ? lastPos : startPos;
     if (!target) return;
     const glm::vec3 goal = target->position();

@@ -167,6 +167,13 @@ private:
         }
     }
 
+    /// The object or one of its descendants is an "enemy" a runner meets.
+    static bool sendsBack(const engine::Object& object) {
+        if (object.compareTag("enemy")) return true;
+        return std::any_of(object.children().begin(), object.children().end(),
+                           [](const engine::Object* child) { return sendsBack(*child); });
+    }
+
     void checkObstacleName(const engine::Object& obstacle, const gamemanager& session) {
         const auto n = obstacleNumber(obstacle.name());
         if (!n || *n < 1 || static_cast<std::size_t>(*n) > session.respawnPos.size())
@@ -181,6 +188,16 @@ private:
     void checkObstacles(const gamemanager& session) {
         for (const auto& o : scene_.objects)
             if (o->compareTag("enemy")) checkObstacleName(*o, session);
+        std::vector<const engine::Object*> eventObjects;
+        for (const auto& o : scene_.objects)
+            for (const engine::SplineCourse* course : o->getComponents<engine::SplineCourse>())
+                for (const engine::CourseEvent& event : course->events)
+                    if (event.object) eventObjects.push_back(event.object.get());
+        for (const auto& o : scene_.objects)
+            if (obstacleNumber(o->name()) && !sendsBack(*o) &&
+                std::find(eventObjects.begin(), eventObjects.end(), o.get()) == eventObjects.end())
+                fault(o.get(), "named with an obstacle number, but nothing of it sends a runner back (no "
+                               "object tagged \"enemy\" in it): scenery carries no number; give it a name");
         for (const auto& o : scene_.objects)
             for (const engine::SplineCourse* course : o->getComponents<engine::SplineCourse>())
                 for (const engine::CourseEvent& event : course->events)

@@ -4,6 +4,7 @@
 #include "race/CameraFollow.h"
 #include "race/CourseBuilder.h"
 #include "race/CourseEnd.h"
+#include "race/GoSign.h"
 #include "race/OnCourse.h"
 #include "race/RunnerField.h"
 #include "race/RunnerMeters.h"
@@ -66,6 +67,7 @@ void registerRaceTypes(engine::TypeRegistry& registry) {
         .field("metres", &OnCourse::metres)
         .field("lane", &OnCourse::lane)
         .field("height", &OnCourse::height);
+    registry.add<GoSign>("GoSign").field("seconds", &GoSign::seconds);
     registry.add<CourseBuilder>("CourseBuilder")
         .field("sections", &CourseBuilder::sections)
         .field("width", &CourseBuilder::width)

@@ -5,6 +5,7 @@
 #include "platform/anim/Animator.h"
 #include "platform/core/Object.h"
 #include "platform/core/World.h"
+#include "race/GoSign.h"
 #include "race/canvasmanager.h"
 #include "race/gamemanager.h"
 
@@ -20,7 +21,7 @@ bool shown(const engine::Ref<engine::Object>& object) { return object && object-
 SoundFrame SoundCues::update(const engine::World& world) {
     SoundFrame frame;
     sources(world, frame);
-    raceMoments(frame);
+    raceMoments(world, frame);
     running(frame);
     frame.loopsChanged = frame.loops != loops_;
     loops_ = frame.loops;
@@ -48,22 +49,28 @@ void SoundCues::sources(const engine::World& world, SoundFrame& frame) {
     seen_ = std::move(now);
 }
 
-void SoundCues::raceMoments(SoundFrame& frame) {
+void SoundCues::raceMoments(const engine::World& world, SoundFrame& frame) {
     const race::gamemanager* session = race::gamemanager::Instance.get();
     const race::canvasmanager* hud = race::canvasmanager::Instance.get();
     // A new level scene starts its moments afresh.
     if (session != scene_) {
         scene_ = session;
         std::fill(std::begin(countdown_), std::end(countdown_), false);
-        qualified_ = winShown_ = false;
+        qualified_ = winShown_ = goShown_ = false;
         eliminated_.clear();
     }
     if (session == nullptr) return;
     for (std::size_t i = 0; i < session->getSetGoImageList.size(); ++i) {
         const bool on = shown(session->getSetGoImageList[i]);
-        if (on && !countdown_[i]) frame.shots.push_back({i + 1 < session->getSetGoImageList.size() ? "countdown" : "go", kCueVolume});
+        if (on && !countdown_[i]) frame.shots.push_back({"countdown", kCueVolume});
         countdown_[i] = on;
     }
+    const auto signs = world.findComponents<race::GoSign>();
+    const bool go = std::any_of(signs.begin(), signs.end(), [](const race::GoSign* sign) {
+        return sign->object().activeInHierarchy();
+    });
+    if (go && !goShown_) frame.shots.push_back({"go", kCueVolume});
+    goShown_ = go;
     if (session->rotate && !qualified_) frame.shots.push_back({"qualify", kCueVolume});
     qualified_ = session->rotate;
     if (hud == nullptr) return;

@@ -33,6 +33,7 @@ struct SoundFrame {
 /// music), a one-shot clip starts when its source begins to play or is
 /// started again (the hit, the lost race). The race's moments that have no
 /// sound source of their own get a cue here: each countdown picture, the
+/// "GO!" of the start, the
 /// player qualifying, a runner named eliminated, the win panel; and while the
 /// player's runner runs, footsteps, or splashes in water.
 class SoundCues {
@@ -47,7 +48,7 @@ private:
     };
 
     void sources(const engine::World& world, SoundFrame& frame);
-    void raceMoments(SoundFrame& frame);
+    void raceMoments(const engine::World& world, SoundFrame& frame);
     void running(SoundFrame& frame) const;
 
     std::unordered_map<const engine::AudioSource*, SourceState> seen_;
@@ -56,6 +57,7 @@ private:
     bool countdown_[3] = {false, false, false};
     bool qualified_ = false;
     bool winShown_ = false;
+    bool goShown_ = false;
     std::string eliminated_;
 };
 

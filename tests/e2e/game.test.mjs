@@ -34,7 +34,8 @@ async function waitForText(page, path, text) {
                                [path, text], { timeout: 10000 });
 }
 
-/// Start, then every countdown picture seen until the race HUD shows.
+/// Start, then every countdown picture seen until the race HUD shows (and
+/// the pictures on it, in that frame).
 async function startAndWatchCountdown(page) {
     await element(page, startButton).click();
     return page.evaluate(() => new Promise((resolve) => {
@@ -121,10 +122,12 @@ describe("the web build", () => {
         await context.close();
     });
 
-    test("start shows the three countdown pictures, then the race HUD", async () => {
+    test("start counts 3, 2, 1, then the race HUD comes with GO!", async () => {
         const { context, page } = await openGame(shared.browser, shared.server.origin);
         const seen = await startAndWatchCountdown(page);
-        assert.deepEqual(seen, ["countdown-3", "countdown-2", "countdown-1"]);
+        await screenshot(page, "race-go");
+        assert.deepEqual(seen, ["countdown-3", "countdown-2", "countdown-1", "countdown-go"]);
+        assert.equal(await element(page, "Canvas/UIPanel/Go").textContent(), "GO!");
         assert.equal(await shown(page, startButton), false);
         // One meter per runner, the player's among them.
         assert.equal(await page.locator(".hud-slider").count(), 6);

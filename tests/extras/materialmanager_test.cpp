@@ -150,6 +150,11 @@ TEST_F(Theming, SceneFilesNamingAnUnknownMaterialOrKeyAreRefused) {
     const auto unknownKey = openScene(R"({"Name": "A", "colour": "#FFFFFF"})");
     ASSERT_TRUE(unknownKey.has_value());
     EXPECT_NE(unknownKey->find("colour"), std::string::npos);
+    // A key of any length is quoted by a short preview.
+    const auto longKey = openScene("{\"Name\": \"A\", \"" + std::string(5000, 'k') + "\": 1}");
+    ASSERT_TRUE(longKey.has_value());
+    EXPECT_NE(longKey->find("kkkk..."), std::string::npos) << *longKey;
+    EXPECT_LT(longKey->size(), 400u);
     EXPECT_TRUE(openScene(R"({"mat": "Track"})").has_value());  // no name
 }
 

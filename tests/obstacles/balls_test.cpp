@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "obstacles/balls.h"
+#include "obstacles/stickObs.h"
 #include "platform/core/Object.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/render/MeshRenderer.h"
@@ -20,7 +21,8 @@ public:
 
 class BallsTest : public ObstacleWorld {
 protected:
-    /// A sinking pad at local (1, 0, 2) in a parent at height 1.
+    /// A sinking pad at local (1, 0, 2) in a parent at height 1, with a
+    /// hidden zone of its own to show when it sinks.
     balls& pad() {
         engine::Object& course = object("Pads", {0, 1, 0});
         engine::Object& p = object("Pad", {1, 1, 2}, &course);
@@ -28,6 +30,8 @@ protected:
         clock = &p.addComponent<ContactClock>();
         balls& b = p.addComponent<balls>();
         b.controller = false;
+        b.sunkZone = &object("Water", {1, 1, 2}, &p);
+        b.sunkZone->setActive(false);
         return b;
     }
 
@@ -66,8 +70,10 @@ TEST_F(BallsTest, PadSinksSevenTenthsOfASecondAfterARunnerTouchesIt) {
     ASSERT_GT(clock->at, 0.0);
     while (world.time().time < clock->at + 0.65) frames(1);
     EXPECT_EQ(sinking.object().localPosition(), glm::vec3(1, 0, 2));
+    EXPECT_FALSE(sinking.sunkZone->activeSelf());
     while (world.time().time < clock->at + 0.75) frames(1);
     EXPECT_EQ(sinking.object().localPosition(), glm::vec3(1, balls::kSunkenHeight, 2));
+    EXPECT_TRUE(sinking.sunkZone->activeSelf());
 }
 
 TEST_F(BallsTest, PadTouchedByAnythingButARunnerStays) {
@@ -76,6 +82,7 @@ TEST_F(BallsTest, PadTouchedByAnythingButARunnerStays) {
     frames(150);
     EXPECT_GT(clock->at, 0.0);
     EXPECT_EQ(sinking.object().localPosition(), glm::vec3(1, 0, 2));
+    EXPECT_FALSE(sinking.sunkZone->activeSelf());
 }
 
 TEST_F(BallsTest, ControllerBallIsColouredOnItsOwnAndATriggerForItsFirstSecond) {
@@ -125,6 +132,25 @@ TEST_F(BallsTest, StrikeFreezesEachStruckBodyForHalfASecondThenSlamsItDown) {
     frames(10);
     EXPECT_FALSE(body2->isKinematic);
     EXPECT_LT(body2->velocity().y, -140.0f);
+}
+
+TEST_F(BallsTest, AStruckShuttlingCrateStandsStillForTheFreezeThenShuttlesOn) {
+    balls& ball = controllerBall();
+    frames(60);  // past the first trigger second
+    object("Left", {-4, 5, 0});
+    object("Right", {4, 5, 0});
+    engine::Collider& struck = crate("3", 0, true);
+    auto& mover = struck.object().addComponent<stickObs>();
+    mover.startPos = world.find("Left");
+    mover.lastPos = world.find("Right");
+    mover.moveSpeed = 2.0f;
+    frames(5);
+    ball.onCollisionEnter(struck);
+    const glm::vec3 heldAt = struck.object().position();
+    frames(20);  // 0.4 s: still frozen
+    EXPECT_EQ(struck.object().position().x, heldAt.x);
+    frames(10);  // the slam let it go (and sends it down)
+    EXPECT_LT(struck.object().position().x, heldAt.x) << "it goes on towards its first marker";
 }
 
 }  // namespace

@@ -103,6 +103,8 @@ TEST(RaceLevelCheck, FaultsTheRaceWouldTripOverAreReportedByFileAndObject) {
         {"obstacle without a number", [](Json& o) { objectNamed(o, "2")["name"] = "spikes"; },
          {"\"spikes\"", "1 to 2"}},
         {"obstacle past the table", [](Json& o) { objectNamed(o, "2")["name"] = "3"; }, {"\"3\"", "1 to 2"}},
+        {"scenery with an obstacle number", [](Json& o) { objectNamed(o, "Pad")["name"] = "1"; },
+         {"object \"1\"", "nothing of it sends a runner back", "scenery carries no number"}},
         {"no main camera",
          [](Json& o) { objectNamed(o, "Main Camera")["components"][0]["mainCamera"] = false; },
          {"mainCamera"}},

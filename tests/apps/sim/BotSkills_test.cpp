@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "FixtureRounds.h"
 #include "apps/sim/BalanceRounds.h"
 #include "apps/sim/BalanceSummary.h"
 #include "apps/sim/session/BotPlayer.h"
@@ -22,11 +23,7 @@ const std::string kShuttle = std::string(RACE_SOURCE_DIR) + "/tests/apps/sim/fix
 constexpr int kSeeds = 6;
 
 std::vector<Json> playShuttle(const std::vector<const BotSkill*>& skills) {
-    std::vector<BalanceLevel> levels;
-    EXPECT_FALSE(findBalanceLevels(kShuttle, levels));
-    std::vector<Json> rounds;
-    EXPECT_FALSE(playBalanceRounds({kShuttle, levels, skills, shardSeeds(kSeeds, {}), 3}, rounds));
-    return rounds;
+    return test::playFixtureRounds(kShuttle, skills, kSeeds);
 }
 
 long long playerHits(const Json& round) {

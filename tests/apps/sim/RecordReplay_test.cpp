@@ -22,7 +22,7 @@ namespace {
 
 const std::string kLevels = std::string(RACE_SOURCE_DIR) + "/levels";
 constexpr int kLevel = 2;
-constexpr std::uint64_t kSeed = 3;
+constexpr std::uint64_t kSeed = 5;
 
 engine::Object* playerRunner() {
     const race::gamemanager* session = race::gamemanager::Instance.get();
