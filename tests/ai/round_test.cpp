@@ -14,8 +14,9 @@ namespace {
 
 using race::gamemanager;
 
-/// What a round of level 1 played by a casual bot (one that wins some rounds
-/// and loses others) came to, and the round's state at its end.
+/// What a round of level 1 played by a novice bot (one that wins some rounds
+/// and loses others there; a casual player wins nearly all of them) came to,
+/// and the round's state at its end.
 struct PlayedRound {
     race_app::RoundResult result;
     int winPos = 0;
@@ -37,7 +38,7 @@ PlayedRound playLevelOne(std::uint64_t seed) {
         return played;
     }
     played.runners = static_cast<int>(gamemanager::Instance->Particpants->childCount());
-    const race_app::BotRoundOptions bot{seed, 180.0, 1.0 / 60.0, race_app::findBotSkill("casual")};
+    const race_app::BotRoundOptions bot{seed, 180.0, 1.0 / 60.0, race_app::findBotSkill("novice")};
     if (auto error = race_app::playBotRound(session.world(), bot, played.result)) {
         ADD_FAILURE() << *error;
         return played;

@@ -26,9 +26,9 @@ TEST(LevelTwo, TheLaserGateKnocksBackOnlyARunnerItsBeamMeets) {
         ASSERT_FALSE(session.open(kLevels, 2));
         engine::World& world = session.world();
         world.step(0.02f);
-        engine::Object& beam = test::objectAt(world, "Laser3/3");
+        engine::Object& beam = test::objectAt(world, "Laser2/2");
         beam.getComponent<obstacles::laser>()->setEnabled(false);
-        const float line = test::objectAt(world, "Laser3").position().x;
+        const float line = test::objectAt(world, "Laser2").position().x;
         beam.setPosition({line + beamX, beam.position().y, beam.position().z});
 
         engine::Object& player = test::objectAt(world, "partcipants/Player");

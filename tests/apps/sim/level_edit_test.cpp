@@ -178,7 +178,7 @@ TEST(LevelEdit, AnEditOfAShippedLevelSavesWhatItSetAndNothingTheScenesCallsDid) 
          6.5, false},
         {"level4.json", "partcipants/Player", "SplineFollower.followSpeed=11",
          "/objects/2/set/Player:SplineFollower/followSpeed", 11, false},
-        {"level6.json", "BallLane3/Ball", "stickObs.moveSpeed=2.5", "/objects/12/children/2/components/0/moveSpeed", 2.5,
+        {"level6.json", "Shuttle2/2", "stickObs.moveSpeed=3.8", "/objects/10/children/2/components/0/moveSpeed", 3.8,
          true},
     };
     for (const Case& c : cases) {
