@@ -178,8 +178,7 @@ TEST(LevelEdit, AnEditOfAShippedLevelSavesWhatItSetAndNothingTheScenesCallsDid) 
          6.5, false},
         {"level4.json", "partcipants/Player", "SplineFollower.followSpeed=11",
          "/objects/2/set/Player:SplineFollower/followSpeed", 11, false},
-        {"level6.json", "Shuttle2/2", "stickObs.moveSpeed=3.8", "/objects/10/children/2/components/0/moveSpeed", 3.8,
-         true},
+        {"level6.json", "Shuttle2/2", "stickObs.moveSpeed=3.8", "/objects/10/with/speed", 3.8, true},
     };
     for (const Case& c : cases) {
         const std::string file = kLevels + "/" + c.file;

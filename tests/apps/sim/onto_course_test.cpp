@@ -156,9 +156,11 @@ TEST_F(LevelsCopy, EveryShippedLevelPlacedAlongItsCourseLoadsAndPlaysAsBefore) {
         const engine::LoadedScene after = load(session, path(name));
         ASSERT_EQ(before.roots.size(), after.roots.size()) << name;
         for (std::size_t i = 0; i < before.roots.size(); ++i) expectSamePoses(*before.roots[i], *after.roots[i], name);
-        // Nothing of it stands at a world point on the course any more.
+        // Nothing of it stands at a world point on the course any more: it
+        // is placed by metres (an OnCourse component, or an obstacle prefab's
+        // place).
         const std::string text = engine::readTextFile(path(name)).value();
-        EXPECT_NE(text.find("\"OnCourse\""), std::string::npos) << name;
+        EXPECT_NE(text.find("\"metres\""), std::string::npos) << name;
         EXPECT_EQ(text.find("\"near\""), std::string::npos) << name;
         for (const char* seed : {"1", "2"}) {
             const std::string args = " --level " + std::to_string(n) + " --bot --seed " + seed + " --report json 2>&1";
