@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "platform/core/JsonText.h"
+
 namespace engine {
 
 namespace {
@@ -24,7 +26,9 @@ std::optional<std::string> FieldCodec<extras::Objects>::read(extras::Objects& ou
     for (const auto& [key, value] : j.items()) {
         bool known = false;
         for (std::string_view k : kKeys) known = known || key == k;
-        if (!known) return "unknown theme entry key \"" + key + "\"";
+        // A key comes from the file: quoted as a preview, so a long one cannot
+        // swell the message.
+        if (!known) return "unknown theme entry key " + quotedPreview(key);
     }
     if (!j.contains("Name")) return "a theme entry needs a \"Name\"";
     if (auto error = readText(j, "Name", out.Name, ctx)) return error;

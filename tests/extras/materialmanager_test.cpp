@@ -150,6 +150,12 @@ TEST_F(Theming, SceneFilesNamingAnUnknownMaterialOrKeyAreRefused) {
     const auto unknownKey = openScene(R"({"Name": "A", "colour": "#FFFFFF"})");
     ASSERT_TRUE(unknownKey.has_value());
     EXPECT_NE(unknownKey->find("colour"), std::string::npos);
+    // A key of any length is quoted cut short: the message stays readable.
+    const std::string longKey(5000, 'k');
+    const auto longUnknownKey = openScene("{\"Name\": \"A\", \"" + longKey + "\": 1}");
+    ASSERT_TRUE(longUnknownKey.has_value());
+    EXPECT_NE(longUnknownKey->find("kkkk..."), std::string::npos);
+    EXPECT_LT(longUnknownKey->size(), 400u);
     EXPECT_TRUE(openScene(R"({"mat": "Track"})").has_value());  // no name
 }
 
