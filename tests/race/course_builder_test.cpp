@@ -143,14 +143,16 @@ TEST(CourseSections, FaultsInALevelsCourseAndFieldNameTheLevelFileAndTheEntry) {
     };
     const Case cases[] = {
         {R"({"kind": "up", "length": 25, "rise": 3})", R"({"kind": "up", "length": -25, "rise": 3})",
-         course + R"(section 3 (up): "length" must be 1 to 2,000 metres, got -25)"},
+         course + R"(section 5 (up): "length" must be 1 to 2,000 metres, got -25)"},
         {R"({"kind": "up", "length": 25, "rise": 3})", R"({"kind": "loop", "length": 25})",
-         course + R"(section 3: unknown section kind "loop" (straight, left, right, up, down, ladder, water, crawl, crouch, jump, slow))"},
+         course + R"(section 5: unknown section kind "loop" (straight, left, right, up, down, ladder, water, crawl, crouch, jump, slow))"},
         // A check of the whole course, after it is built, is the level's too.
-        {R"({"kind": "straight", "length": 45})", R"({"kind": "left", "angle": 45, "radius": 20})",
+        // (the last section: the only one that no comma follows)
+        {R"({"kind": "straight", "length": 40})" "\n", R"({"kind": "left", "angle": 45, "radius": 20})" "\n",
          course + "the last section ends -45 degrees off +Z: the push arena after it pushes along +Z, so turn the "
                   "course back"},
-        {R"("at": 0.8)", R"("at": 1.5)",
+        {R"({"kind": "straight", "length": 6})",
+         R"({"kind": "straight", "length": 6, "events": [{"at": 1.5, "call": ["RandomStop"]}]})",
          course + R"(section 1 (straight): event 1: "at" must be a fraction 0 to 1 of the section, got 1.5)"},
         {R"("runners": 10,)", R"("runners": 13,)",
          R"(level7.json: object "partcipants" (prefab "race_field"), "with" "runners": the field takes 2 to 12 runners, got 13)"},

@@ -30,7 +30,11 @@ std::string hudFirst() {
     EXPECT_NE(last, std::string::npos);
     if (last == std::string::npos) return text;
     text.erase(last, hud.size() + 10);
-    text.insert(text.find(R"({"prefab": "race_session")"), hud + ",\n        ");
+    const std::string objects = "\"objects\": [\n        ";
+    const auto first = text.find(objects);
+    EXPECT_NE(first, std::string::npos);
+    if (first == std::string::npos) return text;
+    text.insert(first + objects.size(), hud + ",\n        ");
     return text;
 }
 

@@ -173,7 +173,7 @@ TEST(LevelEdit, AnEditOfAShippedLevelSavesWhatItSetAndNothingTheScenesCallsDid) 
     };
     const std::vector<Case> cases = {
         {"level10.json", "GameManager", "gamemanager.respawnPos/0=0.11", "/objects/0/with/respawnPos/0", 0.11, true},
-        {"level7.json", "Course", "CourseBuilder.sections/2/length=30", "/objects/1/with/sections/2/length", 30, true},
+        {"level7.json", "Course", "CourseBuilder.sections/11/length=44", "/objects/1/with/sections/11/length", 44, true},
         {"level1.json", "partcipants/AI1", "enemyscript.orgOffset=6.5", "/objects/2/set/AI1:enemyscript/orgOffset",
          6.5, false},
         {"level4.json", "partcipants/Player", "SplineFollower.followSpeed=11",
