@@ -147,8 +147,9 @@ TEST(CourseSections, FaultsInALevelsCourseAndFieldNameTheLevelFileAndTheEntry) {
         {R"({"kind": "up", "length": 25, "rise": 3})", R"({"kind": "loop", "length": 25})",
          course + R"(section 5: unknown section kind "loop" (straight, left, right, up, down, ladder, water, crawl, crouch, jump, slow))"},
         // A check of the whole course, after it is built, is the level's too.
-        // (the last section: the only one that no comma follows)
-        {R"({"kind": "straight", "length": 40})" "\n", R"({"kind": "left", "angle": 45, "radius": 20})" "\n",
+        // (the last section: the only one that no comma follows; a turn long
+        // enough for the shuttle placed 19 m into it)
+        {R"({"kind": "straight", "length": 40})" "\n", R"({"kind": "left", "angle": 45, "radius": 40})" "\n",
          course + "the last section ends -45 degrees off +Z: the push arena after it pushes along +Z, so turn the "
                   "course back"},
         {R"({"kind": "straight", "length": 6})",
