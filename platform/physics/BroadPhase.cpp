@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <type_traits>
+#include <utility>
 
 #include "platform/core/Lanes.h"
 
@@ -31,6 +33,42 @@ void withAxis(int axis, F&& f) {
             f(std::integral_constant<int, 2>{});
             break;
     }
+}
+
+/// Sorts the keys ascending with `scratch` as the second buffer: a least-significant-digit
+/// radix sort, byte by byte, skipping the bytes in which all keys agree. A step's pairs share
+/// most of their keys' bits (shape indices are small), so this takes a few linear passes
+/// where a comparison sort grows as n log n. Short lists are not worth the counting.
+void sortKeys(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& scratch) {
+    constexpr std::size_t kShortList = 64;
+    if (keys.size() < kShortList) {
+        std::sort(keys.begin(), keys.end());
+        return;
+    }
+    std::uint64_t anyBits = 0;
+    std::uint64_t allBits = ~std::uint64_t{0};
+    for (const std::uint64_t key : keys) {
+        anyBits |= key;
+        allBits &= key;
+    }
+    const std::uint64_t differing = anyBits ^ allBits;
+    scratch.resize(keys.size());
+    std::uint64_t* from = keys.data();
+    std::uint64_t* to = scratch.data();
+    for (int shift = 0; shift < 64; shift += 8) {
+        if ((differing >> shift & 0xffu) == 0) continue;
+        std::size_t starts[256] = {};
+        for (std::size_t k = 0; k < keys.size(); ++k) ++starts[from[k] >> shift & 0xffu];
+        std::size_t total = 0;
+        for (std::size_t& start : starts) {
+            const std::size_t count = start;
+            start = total;
+            total += count;
+        }
+        for (std::size_t k = 0; k < keys.size(); ++k) to[starts[from[k] >> shift & 0xffu]++] = from[k];
+        std::swap(from, to);
+    }
+    if (from != keys.data()) keys.swap(scratch);
 }
 
 }  // namespace
@@ -95,7 +133,7 @@ void BroadPhase::canonicalOrder(std::vector<Pair>& pairs, std::size_t first) {
     // and the begin events: by the shapes' indices, whatever order the sorts left proxies
     // with equal bounds in and however the caller listed them. Sorted as 64-bit keys
     // (lower shape, higher shape, and a bit for which of them is `moving`; shape indices
-    // stay below 2^31), which compare faster than pairs do.
+    // stay below 2^31), which sort faster than pairs do.
     keys_.clear();
     for (std::size_t k = first; k < pairs.size(); ++k) {
         const Pair& p = pairs[k];
@@ -104,7 +142,7 @@ void BroadPhase::canonicalOrder(std::vector<Pair>& pairs, std::size_t first) {
         const std::uint64_t high = movingHigh ? p.moving : p.other;
         keys_.push_back(low << 33 | high << 1 | (movingHigh ? 1u : 0u));
     }
-    std::sort(keys_.begin(), keys_.end());
+    sortKeys(keys_, sortScratch_);
     for (std::size_t k = 0; k < keys_.size(); ++k) {
         const auto low = static_cast<std::uint32_t>(keys_[k] >> 33);
         const auto high = static_cast<std::uint32_t>(keys_[k] >> 1 & 0xffffffffu);
