@@ -600,47 +600,79 @@ void WorldState::solveVelocities() noexcept {
 }
 
 int WorldState::runVelocityPasses() noexcept {
-    // A solve is a function of the batch's impulses and of its bodies' velocities alone. A
-    // batch whose last solve changed nothing, bit for bit, and none of whose bodies' velocities
-    // changed since, would change nothing again: it is skipped. Solves are numbered through
-    // the step; each velocity slot keeps the number of the last solve that changed it. A pass
-    // that changes nothing would be repeated exactly by every pass after it, and ends the
-    // passes.
+    // A pass that changes nothing, bit for bit, would be repeated exactly by every pass
+    // after it, and ends the passes. The first pass solves every batch. Later ones skip what
+    // would repeat itself within the pass as well (see runSkippingPass()), while enough of
+    // the batches keep still for that to pay: once few do (a crowd shoved everywhere), the
+    // rest of the step goes back to plain passes.
     velocityChangedAt_.assign(velocities_.size(), 0);
-    std::uint32_t* const changedAt = velocityChangedAt_.data();
+    std::uint32_t solves = 0;
+    bool skipping = true;
+    bool changed = runPlainPass();
+    int passes = 1;
+    for (; passes < velocityIterations_ && changed; ++passes) {
+        if (!skipping) {
+            changed = runPlainPass();
+            continue;
+        }
+        std::size_t still = 0;
+        changed = runSkippingPass(solves, still);
+        skipping = still * 8 >= batches_.size();
+    }
+    return passes;
+}
+
+bool WorldState::runPlainPass() noexcept {
+    // Only the batches up to the first one that changes something have to tell.
     ContactBatch* const batches = batches_.data();  // locals stay in registers across stores
     glm::vec4* const velocities = velocities_.data();
     const std::size_t count = batches_.size();
-    std::uint32_t solves = 0;
-    bool changed = true;
-    int passes = 0;
-    for (; passes < velocityIterations_ && changed; ++passes) {
-        changed = false;
-        for (std::size_t k = 0; k < count; ++k) {
-            ContactBatch& batch = batches[k];
-            if (batch.stillSince != 0) {
-                std::uint32_t latest = 0;
-                for (int lane = 0; lane < 4; ++lane) {
-                    latest = std::max({latest, changedAt[batch.slotA[lane]],
-                                       changedAt[batch.slotB[lane]]});
-                }
-                if (latest < batch.stillSince) continue;
+    bool changed = false;
+    std::size_t k = 0;
+    for (; k < count && !changed; ++k) changed = solveAnyBatch<true>(batches[k], velocities).any();
+    for (; k < count; ++k) solveAnyBatch<false>(batches[k], velocities);
+    return changed;
+}
+
+bool WorldState::runSkippingPass(std::uint32_t& solves, std::size_t& still) noexcept {
+    // A solve is a function of the batch's impulses and of its bodies' velocities alone. A
+    // batch whose last solve changed nothing, bit for bit, and none of whose bodies' velocities
+    // changed since, would change nothing again: it is skipped. Solves are numbered through
+    // the step; each velocity slot keeps the number of the last solve that changed it. (A
+    // batch solved in a plain pass has a stillSince of 0, so no skip relies on a plain pass.)
+    std::uint32_t* const changedAt = velocityChangedAt_.data();
+    ContactBatch* const batches = batches_.data();
+    glm::vec4* const velocities = velocities_.data();
+    const std::size_t count = batches_.size();
+    bool changed = false;
+    for (std::size_t k = 0; k < count; ++k) {
+        ContactBatch& batch = batches[k];
+        if (batch.stillSince != 0) {
+            std::uint32_t latest = 0;
+            for (int lane = 0; lane < 4; ++lane) {
+                latest =
+                    std::max({latest, changedAt[batch.slotA[lane]], changedAt[batch.slotB[lane]]});
             }
-            const std::uint32_t solve = ++solves;
-            const BatchChanges c = solveAnyBatch(batch, velocities);
-            if ((c.impulses | c.velocitiesA | c.velocitiesB) == 0) {
-                batch.stillSince = solve;
+            if (latest < batch.stillSince) {
+                ++still;
                 continue;
             }
-            changed = true;
-            batch.stillSince = 0;
-            for (int lane = 0; lane < 4; ++lane) {
-                if ((c.velocitiesA >> lane & 1u) != 0) changedAt[batch.slotA[lane]] = solve;
-                if ((c.velocitiesB >> lane & 1u) != 0) changedAt[batch.slotB[lane]] = solve;
-            }
+        }
+        const std::uint32_t solve = ++solves;
+        const BatchChanges c = solveAnyBatch<true>(batch, velocities);
+        if (!c.any()) {
+            batch.stillSince = solve;
+            ++still;
+            continue;
+        }
+        changed = true;
+        batch.stillSince = 0;
+        for (int lane = 0; lane < 4; ++lane) {
+            if ((c.velocitiesA >> lane & 1u) != 0) changedAt[batch.slotA[lane]] = solve;
+            if ((c.velocitiesB >> lane & 1u) != 0) changedAt[batch.slotB[lane]] = solve;
         }
     }
-    return passes;
+    return changed;
 }
 
 void WorldState::batchContacts() {
@@ -829,20 +861,21 @@ using Bits = std::int32_t __attribute__((vector_size(16)));
 
 }  // namespace
 
+template <bool Watch>
 inline WorldState::BatchChanges WorldState::solveAnyBatch(ContactBatch& batch,
                                                            glm::vec4* velocities) noexcept {
     switch (batch.kind) {
         case BatchKind::OnStatic:
-            return solveBatch<BatchKind::OnStatic>(batch, velocities);
+            return solveBatch<BatchKind::OnStatic, Watch>(batch, velocities);
         case BatchKind::Both:
-            return solveBatch<BatchKind::Both>(batch, velocities);
+            return solveBatch<BatchKind::Both, Watch>(batch, velocities);
         case BatchKind::Mixed:
             break;
     }
-    return solveBatch<BatchKind::Mixed>(batch, velocities);
+    return solveBatch<BatchKind::Mixed, Watch>(batch, velocities);
 }
 
-template <WorldState::BatchKind Kind>
+template <WorldState::BatchKind Kind, bool Watch>
 WorldState::BatchChanges WorldState::solveBatch(ContactBatch& k, glm::vec4* velocities) noexcept {
     // Sequential impulses, four contacts at a time (see batchContacts()). A contact still
     // apart may close its gap this step but no more (allowedApproach), which stops bodies at
@@ -910,6 +943,7 @@ WorldState::BatchChanges WorldState::solveBatch(ContactBatch& k, glm::vec4* velo
     scatter(velocities, k.slotA, a);
     if constexpr (kMovesB) scatter(velocities, k.slotB, b);
     BatchChanges changes;
+    if constexpr (!Watch) return changes;
     changes.impulses = laneMask(differ(total, normalBefore) | differ(tx, tbx) | differ(ty, tby) |
                                 differ(tz, tbz));
     changes.velocitiesA =

@@ -221,10 +221,20 @@ class WorldState {
         unsigned impulses = 0;
         unsigned velocitiesA = 0;
         unsigned velocitiesB = 0;
+        [[nodiscard]] bool any() const noexcept { return (impulses | velocitiesA | velocitiesB) != 0; }
     };
-    template <BatchKind Kind>
+    /// Solves the batch; when watching, returns what it changed (else nothing, unasked).
+    template <BatchKind Kind, bool Watch>
     static BatchChanges solveBatch(ContactBatch& batch, glm::vec4* velocities) noexcept;
+    template <bool Watch>
     static BatchChanges solveAnyBatch(ContactBatch& batch, glm::vec4* velocities) noexcept;
+    /// One velocity pass in which every batch is solved, watched up to the first that
+    /// changes something; true if one did.
+    bool runPlainPass() noexcept;
+    /// One velocity pass that skips the batches that would repeat themselves, counting in
+    /// `solves` and `still` the solves so far and the batches found still; true if a batch
+    /// changed something.
+    bool runSkippingPass(std::uint32_t& solves, std::size_t& still) noexcept;
     void applyRestitution(Contact& c) noexcept;
     void integratePositions(float dt) noexcept;
     /// A contact as the position passes read it.
