@@ -1,10 +1,13 @@
 #include "platform/physics/BroadPhase.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <type_traits>
+#include <utility>
 
 #include "platform/core/Lanes.h"
 
@@ -31,6 +34,45 @@ void withAxis(int axis, F&& f) {
             f(std::integral_constant<int, 2>{});
             break;
     }
+}
+
+/// Sorts the keys ascending by their low `bits` (the bits above ride along; the keys differ
+/// within the low bits), with `scratch` as the second buffer: a least-significant-digit radix
+/// sort, byte by byte, skipping the bytes in which all keys agree. A step's pairs name small
+/// shape indices, so this takes a few linear passes where a comparison sort grows as n log n
+/// and mispredicts a branch per comparison. Short lists are not worth the counting.
+void sortKeys(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& scratch, int bits) {
+    const std::uint64_t sorted = bits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
+    constexpr std::size_t kShortList = 64;
+    if (keys.size() < kShortList) {
+        std::sort(keys.begin(), keys.end(),
+                  [sorted](std::uint64_t a, std::uint64_t b) { return (a & sorted) < (b & sorted); });
+        return;
+    }
+    std::uint64_t anyBits = 0;
+    std::uint64_t allBits = ~std::uint64_t{0};
+    for (const std::uint64_t key : keys) {
+        anyBits |= key;
+        allBits &= key;
+    }
+    const std::uint64_t differing = (anyBits ^ allBits) & sorted;
+    scratch.resize(keys.size());
+    std::uint64_t* from = keys.data();
+    std::uint64_t* to = scratch.data();
+    for (int shift = 0; shift < 64; shift += 8) {
+        if ((differing >> shift & 0xffu) == 0) continue;
+        std::size_t starts[256] = {};
+        for (std::size_t k = 0; k < keys.size(); ++k) ++starts[from[k] >> shift & 0xffu];
+        std::size_t total = 0;
+        for (std::size_t& start : starts) {
+            const std::size_t count = start;
+            start = total;
+            total += count;
+        }
+        for (std::size_t k = 0; k < keys.size(); ++k) to[starts[from[k] >> shift & 0xffu]++] = from[k];
+        std::swap(from, to);
+    }
+    if (from != keys.data()) keys.swap(scratch);
 }
 
 }  // namespace
@@ -94,21 +136,28 @@ void BroadPhase::canonicalOrder(std::vector<Pair>& pairs, std::size_t first) {
     // The canonical order of pairs, and so of the contacts, the solver's passes over them
     // and the begin events: by the shapes' indices, whatever order the sorts left proxies
     // with equal bounds in and however the caller listed them. Sorted as 64-bit keys
-    // (lower shape, higher shape, and a bit for which of them is `moving`; shape indices
-    // stay below 2^31), which compare faster than pairs do.
+    // (lower shape, then higher shape, each in as many bits as the highest index needs; on
+    // top a bit for which of them is `moving`, which never decides the order since a pair is
+    // listed once), which sort faster than pairs do.
+    std::uint32_t highest = 0;
+    for (std::size_t k = first; k < pairs.size(); ++k)
+        highest = std::max({highest, pairs[k].moving, pairs[k].other});
+    const int width = std::max(1, static_cast<int>(std::bit_width(highest)));  // below 32
+    const std::uint64_t index = (std::uint64_t{1} << width) - 1;
+    constexpr std::uint64_t kMovingHigh = std::uint64_t{1} << 63;
     keys_.clear();
     for (std::size_t k = first; k < pairs.size(); ++k) {
         const Pair& p = pairs[k];
         const bool movingHigh = p.moving > p.other;
         const std::uint64_t low = movingHigh ? p.other : p.moving;
         const std::uint64_t high = movingHigh ? p.moving : p.other;
-        keys_.push_back(low << 33 | high << 1 | (movingHigh ? 1u : 0u));
+        keys_.push_back((movingHigh ? kMovingHigh : 0u) | low << width | high);
     }
-    std::sort(keys_.begin(), keys_.end());
+    sortKeys(keys_, sortScratch_, 2 * width);
     for (std::size_t k = 0; k < keys_.size(); ++k) {
-        const auto low = static_cast<std::uint32_t>(keys_[k] >> 33);
-        const auto high = static_cast<std::uint32_t>(keys_[k] >> 1 & 0xffffffffu);
-        pairs[first + k] = (keys_[k] & 1u) != 0 ? Pair{high, low} : Pair{low, high};
+        const auto low = static_cast<std::uint32_t>(keys_[k] >> width & index);
+        const auto high = static_cast<std::uint32_t>(keys_[k] & index);
+        pairs[first + k] = (keys_[k] & kMovingHigh) != 0 ? Pair{high, low} : Pair{low, high};
     }
 }
 

@@ -83,6 +83,7 @@ class BroadPhase {
     int staticAxis_ = -1;         ///< The axis staticOrder_ was sorted along.
     int movingAxis_ = -1;         ///< The axis movingOrder_ was sorted along.
     std::vector<std::uint64_t> keys_;  ///< Scratch of canonicalOrder().
+    std::vector<std::uint64_t> sortScratch_;  ///< The sort's second buffer for keys_.
     glm::vec3 staticCenterSum_{0.0f};
     glm::vec3 staticCenterSquares_{0.0f};
     int axis_ = 0;

@@ -583,22 +583,7 @@ void WorldState::solveVelocities() noexcept {
     velocities_[bodies_.size()] = glm::vec4(0.0f);
     velocities_[bodies_.size() + 1] = glm::vec4(0.0f);
     batchContacts();
-    ContactBatch* const batches = batches_.data();  // locals stay in registers across stores
-    glm::vec4* const velocities = velocities_.data();
-    const std::size_t count = batches_.size();
-    const int iterations = velocityIterations_;
-    // A pass that leaves every impulse and velocity as it found them, bit for bit, would be
-    // repeated exactly by every pass after it: those are skipped. Only the batches up to the
-    // first one that changes something have to tell.
-    bool changed = true;
-    int passes = 0;
-    for (; passes < iterations && changed; ++passes) {
-        changed = false;
-        std::size_t k = 0;
-        for (; k < count && !changed; ++k) changed = solveAnyBatch<true>(batches[k], velocities);
-        for (; k < count; ++k) solveAnyBatch<false>(batches[k], velocities);
-    }
-    velocityPasses_ = passes;
+    velocityPasses_ = runVelocityPasses();
     for (const ContactBatch& batch : batches_) {
         for (int lane = 0; lane < 4; ++lane) {
             if (batch.contact[lane] == kNone) continue;
@@ -612,6 +597,82 @@ void WorldState::solveVelocities() noexcept {
         if (bodies_[i].alive && bodies_[i].type == BodyType::Dynamic)
             bodies_[i].velocity = glm::vec3(velocities_[i]);
     }
+}
+
+int WorldState::runVelocityPasses() noexcept {
+    // A pass that changes nothing, bit for bit, would be repeated exactly by every pass
+    // after it, and ends the passes. The first pass solves every batch. Later ones skip what
+    // would repeat itself within the pass as well (see runSkippingPass()), while enough of
+    // the batches keep still for that to pay: once few do (a crowd shoved everywhere), the
+    // rest of the step goes back to plain passes.
+    velocityChangedAt_.assign(velocities_.size(), 0);
+    std::uint32_t solves = 0;
+    bool skipping = true;
+    bool changed = runPlainPass();
+    int passes = 1;
+    for (; passes < velocityIterations_ && changed; ++passes) {
+        if (!skipping) {
+            changed = runPlainPass();
+            continue;
+        }
+        std::size_t still = 0;
+        changed = runSkippingPass(solves, still);
+        skipping = still * 8 >= batches_.size();
+    }
+    return passes;
+}
+
+bool WorldState::runPlainPass() noexcept {
+    // Only the batches up to the first one that changes something have to tell.
+    ContactBatch* const batches = batches_.data();  // locals stay in registers across stores
+    glm::vec4* const velocities = velocities_.data();
+    const std::size_t count = batches_.size();
+    bool changed = false;
+    std::size_t k = 0;
+    for (; k < count && !changed; ++k) changed = solveAnyBatch<true>(batches[k], velocities).any();
+    for (; k < count; ++k) solveAnyBatch<false>(batches[k], velocities);
+    return changed;
+}
+
+bool WorldState::runSkippingPass(std::uint32_t& solves, std::size_t& still) noexcept {
+    // A solve is a function of the batch's impulses and of its bodies' velocities alone. A
+    // batch whose last solve changed nothing, bit for bit, and none of whose bodies' velocities
+    // changed since, would change nothing again: it is skipped. Solves are numbered through
+    // the step; each velocity slot keeps the number of the last solve that changed it. (A
+    // batch solved in a plain pass has a stillSince of 0, so no skip relies on a plain pass.)
+    std::uint32_t* const changedAt = velocityChangedAt_.data();
+    ContactBatch* const batches = batches_.data();
+    glm::vec4* const velocities = velocities_.data();
+    const std::size_t count = batches_.size();
+    bool changed = false;
+    for (std::size_t k = 0; k < count; ++k) {
+        ContactBatch& batch = batches[k];
+        if (batch.stillSince != 0) {
+            std::uint32_t latest = 0;
+            for (int lane = 0; lane < 4; ++lane) {
+                latest =
+                    std::max({latest, changedAt[batch.slotA[lane]], changedAt[batch.slotB[lane]]});
+            }
+            if (latest < batch.stillSince) {
+                ++still;
+                continue;
+            }
+        }
+        const std::uint32_t solve = ++solves;
+        const BatchChanges c = solveAnyBatch<true>(batch, velocities);
+        if (!c.any()) {
+            batch.stillSince = solve;
+            ++still;
+            continue;
+        }
+        changed = true;
+        batch.stillSince = 0;
+        for (int lane = 0; lane < 4; ++lane) {
+            if ((c.velocitiesA >> lane & 1u) != 0) changedAt[batch.slotA[lane]] = solve;
+            if ((c.velocitiesB >> lane & 1u) != 0) changedAt[batch.slotB[lane]] = solve;
+        }
+    }
+    return changed;
 }
 
 void WorldState::batchContacts() {
@@ -659,7 +720,10 @@ void WorldState::batchContacts() {
         const std::uint32_t group = contactGroup_[k];
         const std::uint32_t at = groupFill_[group]++;
         ContactBatch& batch = batches[at / 4];
-        if (at % 4 == 0) batch.kind = static_cast<BatchKind>(group % kKinds);
+        if (at % 4 == 0) {
+            batch.kind = static_cast<BatchKind>(group % kKinds);
+            batch.stillSince = 0;
+        }
         addBatchLane(batch, static_cast<int>(at % 4), static_cast<std::uint32_t>(k));
     }
     for (std::uint32_t g = 0; g < groups; ++g) {
@@ -783,6 +847,12 @@ using Bits = std::int32_t __attribute__((vector_size(16)));
     return x ^ y;
 }
 
+/// Bit i set where lane i is non-zero.
+[[nodiscard]] inline unsigned laneMask(Bits lanes) noexcept {
+    return static_cast<unsigned>(lanes[0] != 0) | static_cast<unsigned>(lanes[1] != 0) << 1 |
+           static_cast<unsigned>(lanes[2] != 0) << 2 | static_cast<unsigned>(lanes[3] != 0) << 3;
+}
+
 /// x + y + z of the lane-wise products, in glm::dot's order.
 [[nodiscard]] inline Lanes dot3(Lanes ax, Lanes ay, Lanes az, Lanes bx, Lanes by,
                                 Lanes bz) noexcept {
@@ -792,7 +862,8 @@ using Bits = std::int32_t __attribute__((vector_size(16)));
 }  // namespace
 
 template <bool Watch>
-inline bool WorldState::solveAnyBatch(ContactBatch& batch, glm::vec4* velocities) noexcept {
+inline WorldState::BatchChanges WorldState::solveAnyBatch(ContactBatch& batch,
+                                                           glm::vec4* velocities) noexcept {
     switch (batch.kind) {
         case BatchKind::OnStatic:
             return solveBatch<BatchKind::OnStatic, Watch>(batch, velocities);
@@ -805,7 +876,7 @@ inline bool WorldState::solveAnyBatch(ContactBatch& batch, glm::vec4* velocities
 }
 
 template <WorldState::BatchKind Kind, bool Watch>
-bool WorldState::solveBatch(ContactBatch& k, glm::vec4* velocities) noexcept {
+WorldState::BatchChanges WorldState::solveBatch(ContactBatch& k, glm::vec4* velocities) noexcept {
     // Sequential impulses, four contacts at a time (see batchContacts()). A contact still
     // apart may close its gap this step but no more (allowedApproach), which stops bodies at
     // the surface without tunnelling; overlap is left to correctPositions() so that the
@@ -871,13 +942,17 @@ bool WorldState::solveBatch(ContactBatch& k, glm::vec4* velocities) noexcept {
     setRow(k.tangentZ, tz);
     scatter(velocities, k.slotA, a);
     if constexpr (kMovesB) scatter(velocities, k.slotB, b);
-    if constexpr (!Watch) return false;
-    Bits changed = differ(total, normalBefore) | differ(tx, tbx) | differ(ty, tby) |
-                   differ(tz, tbz) | differ(a.x, startA.x) | differ(a.y, startA.y) |
-                   differ(a.z, startA.z);
-    if constexpr (kMovesB)
-        changed |= differ(b.x, startB.x) | differ(b.y, startB.y) | differ(b.z, startB.z);
-    return (changed[0] | changed[1] | changed[2] | changed[3]) != 0;
+    BatchChanges changes;
+    if constexpr (!Watch) return changes;
+    changes.impulses = laneMask(differ(total, normalBefore) | differ(tx, tbx) | differ(ty, tby) |
+                                differ(tz, tbz));
+    changes.velocitiesA =
+        laneMask(differ(a.x, startA.x) | differ(a.y, startA.y) | differ(a.z, startA.z));
+    if constexpr (kMovesB) {
+        changes.velocitiesB =
+            laneMask(differ(b.x, startB.x) | differ(b.y, startB.y) | differ(b.z, startB.z));
+    }
+    return changes;
 }
 
 inline void WorldState::applyRestitution(Contact& c) noexcept {

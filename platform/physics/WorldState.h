@@ -206,17 +206,35 @@ class WorldState {
         std::uint32_t slotA[4];
         std::uint32_t slotB[4];
         std::uint32_t contact[4];  ///< Index in contacts_, or kNone for an empty lane.
+        /// When its last solve changed nothing: the solve's number in the step (see
+        /// runVelocityPasses()); else 0.
+        std::uint32_t stillSince = 0;
         BatchKind kind = BatchKind::Mixed;
     };
     void solveVelocities() noexcept;
+    /// Runs the velocity passes over the batches; returns how many.
+    int runVelocityPasses() noexcept;
     void batchContacts();
     void addBatchLane(ContactBatch& batch, int lane, std::uint32_t contact) const noexcept;
-    /// Solves the batch; when watching, true if it changed an impulse or a velocity (else
-    /// false, unasked).
+    /// What a batch's solve changed, a bit per lane (bit 0 for lane 0) in each mask.
+    struct BatchChanges {
+        unsigned impulses = 0;
+        unsigned velocitiesA = 0;
+        unsigned velocitiesB = 0;
+        [[nodiscard]] bool any() const noexcept { return (impulses | velocitiesA | velocitiesB) != 0; }
+    };
+    /// Solves the batch; when watching, returns what it changed (else nothing, unasked).
     template <BatchKind Kind, bool Watch>
-    static bool solveBatch(ContactBatch& batch, glm::vec4* velocities) noexcept;
+    static BatchChanges solveBatch(ContactBatch& batch, glm::vec4* velocities) noexcept;
     template <bool Watch>
-    static bool solveAnyBatch(ContactBatch& batch, glm::vec4* velocities) noexcept;
+    static BatchChanges solveAnyBatch(ContactBatch& batch, glm::vec4* velocities) noexcept;
+    /// One velocity pass in which every batch is solved, watched up to the first that
+    /// changes something; true if one did.
+    bool runPlainPass() noexcept;
+    /// One velocity pass that skips the batches that would repeat themselves, counting in
+    /// `solves` and `still` the solves so far and the batches found still; true if a batch
+    /// changed something.
+    bool runSkippingPass(std::uint32_t& solves, std::size_t& still) noexcept;
     void applyRestitution(Contact& c) noexcept;
     void integratePositions(float dt) noexcept;
     /// A contact as the position passes read it.
@@ -278,6 +296,8 @@ class WorldState {
     /// Solver copy of body velocities, then a zero slot for statics and a scratch slot.
     std::vector<glm::vec4> velocities_;
     std::vector<ContactBatch> batches_;        ///< The contacts by wave, during the solve.
+    /// Per velocities_ slot: the number of the step's last solve that changed it, or 0.
+    std::vector<std::uint32_t> velocityChangedAt_;
     /// Copies of the body positions and of their step's start, then a zero slot for statics:
     /// the position passes and the event collection read and move these.
     std::vector<glm::vec4> positions_;

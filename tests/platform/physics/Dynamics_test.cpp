@@ -205,8 +205,10 @@ std::vector<BodyId> addStandingRunners(PhysicsWorld& world) {
 }
 
 // The velocity passes of a step stop once one changes nothing, bit for bit, since every pass
-// after it would repeat it exactly. Runners at rest, whose passes stop early, must move bit for
-// bit as they do beside a crowd shoved every step, which keeps every pass going.
+// after it would repeat it exactly; within the passes, a batch whose last solve changed nothing
+// is skipped while its bodies keep their velocities. Runners at rest, whose passes stop early,
+// must move bit for bit as they do beside a crowd shoved every step, which keeps every pass
+// going while the runners' own batches are skipped.
 TEST(PhysicsDynamics, VelocityPassesStopOnlyWhenAPassChangesNothing) {
     PhysicsWorld alone;
     const std::vector<BodyId> group = addStandingRunners(alone);
