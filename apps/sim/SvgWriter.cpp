@@ -280,15 +280,37 @@ std::pair<Point, Point> across(const LevelDrawing& d, const TopView& view, doubl
     return {view.at(d.course->offsetPosition(t, {-half, 0.0f})), view.at(d.course->offsetPosition(t, {half, 0.0f}))};
 }
 
+/// Rows for the section labels along a view: each label goes into the first
+/// row in which the label before it has ended, so that short sections keep
+/// their labels apart however many come together.
+class LabelRows {
+public:
+    /// The row for a label of `words` starting at `x`.
+    int place(double x, std::string_view words) {
+        // A section label's width at its 11 px sans-serif, generously.
+        const double right = x + 7.0 * static_cast<double>(words.size());
+        std::size_t row = 0;
+        while (row < ends_.size() && ends_[row] > x) ++row;
+        if (row == ends_.size()) ends_.push_back(right);
+        ends_[row] = right;
+        return static_cast<int>(row);
+    }
+
+private:
+    std::vector<double> ends_;
+};
+
 void drawSections(Svg& svg, const LevelDrawing& d, const TopView& view) {
     svg.open("g id=\"sections\"");
+    LabelRows rows;
     for (const auto& s : d.sections) {
         const auto [left, right] = across(d, view, s.from, 2.0f);
         svg.line(left, right, "stroke=\"#444\" stroke-width=\"1.5\"");
         // Below the track (obstacle labels are above their reach), past the
-        // respawn marks, in two rows so that short sections keep theirs apart.
-        const double drop = 24.0 + 15.0 * static_cast<double>(s.index % 2);
-        svg.text({right.x + 3, right.y + drop}, s.label(),
+        // respawn marks.
+        const std::string label = s.label();
+        const double drop = 24.0 + 15.0 * rows.place(right.x + 3, label);
+        svg.text({right.x + 3, right.y + drop}, label,
                  "class=\"section\" data-section=\"" + std::to_string(s.index + 1) + "\"");
     }
     svg.close("g");
@@ -370,6 +392,10 @@ std::vector<LabelGroup> labelGroups(const LevelDrawing& d) {
 /// Obstacle labels go last so that nothing covers them: above the reach.
 void drawObstacleLabels(Svg& svg, const LevelDrawing& d, const TopView& view) {
     svg.open("g id=\"obstacle-labels\"");
+    struct Box {
+        double left, top, right, bottom;
+    };
+    std::vector<Box> placed;
     for (const LabelGroup& g : labelGroups(d)) {
         double topY = std::numeric_limits<double>::infinity(), left = topY, right = -topY;
         for (const std::size_t i : g.members)
@@ -380,7 +406,16 @@ void drawObstacleLabels(Svg& svg, const LevelDrawing& d, const TopView& view) {
                     left = std::min(left, q.x);
                     right = std::max(right, q.x);
                 }
-        svg.text({(left + right) / 2, topY - 6}, g.text,
+        // Obstacles close together (a dropper over a row of pads) stack their
+        // labels upwards rather than print one over the other.
+        const double half = 3.75 * static_cast<double>(g.text.size()), centre = (left + right) / 2;
+        double y = topY - 6;
+        const auto covers = [&](const Box& b) {
+            return centre - half < b.right && b.left < centre + half && y - 13 < b.bottom && b.top < y + 2;
+        };
+        for (int tries = 0; tries < 8 && std::any_of(placed.begin(), placed.end(), covers); ++tries) y -= 15;
+        placed.push_back({centre - half, y - 13, centre + half, y + 2});
+        svg.text({centre, y}, g.text,
                  "class=\"obstacle\" text-anchor=\"middle\" fill=\"" + std::string(obstacleColour(g.what)) + "\"");
     }
     svg.close("g");
@@ -463,6 +498,7 @@ void drawProfileCourse(Svg& svg, const LevelDrawing& d, const ProfileView& view)
     area.push_back({ground.back().x, base});
     area.push_back({ground.front().x, base});
     svg.polygon(area, "fill=\"#e4e4e4\"");
+    LabelRows profileRows;
     for (const auto& s : d.sections) {
         if (!s.zone.empty()) {
             const Point a = view.at(s.from, view.minY), b = view.at(s.to, view.minY);
@@ -471,7 +507,8 @@ void drawProfileCourse(Svg& svg, const LevelDrawing& d, const ProfileView& view)
         }
         const Point top = view.at(s.from, view.maxY);
         svg.line({top.x, top.y}, {top.x, base}, "stroke=\"#999\" stroke-width=\"1\"");
-        svg.text({top.x + 2, top.y - 4 - 12.0 * (s.index % 2)}, s.label(), "class=\"section\"");
+        const std::string label = s.label();
+        svg.text({top.x + 2, top.y - 4 - 13.0 * profileRows.place(top.x + 2, label)}, label, "class=\"section\"");
     }
     svg.polyline(ground, "stroke=\"#555\" stroke-width=\"2\"");
     svg.close("g");

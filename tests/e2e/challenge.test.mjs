@@ -3,7 +3,7 @@
 // another browser and races the sender's run as the ghost. A link that
 // cannot be raced opens the game as usual with a notice.
 import assert from "node:assert/strict";
-import { mkdtempSync, readFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { describe, test } from "node:test";
@@ -13,7 +13,28 @@ import { displayRate, element, levelLabel, openGame, roundEnd, runRace, screensh
 const shared = servedBrowser();
 const desktop = { width: 1280, height: 800 };
 const phone = { width: 390, height: 844 };
-const seed = 23;
+// The sender's run: taps of 2 s held and 0.5 s let go from the start, a
+// steady rhythm that is not a skill; the seed is the first on which that
+// run qualifies on level 1, found headless (the page plays the same round
+// from the same input and seed), so that a re-tuned level 1 needs no new
+// number here.
+function tapping() {
+    const lines = ["0.5 click Canvas/MenuPanel/StartButton"];
+    for (let t = 1; t < 110; t += 2.5) lines.push(`${t.toFixed(2)} press`, `${(t + 2).toFixed(2)} release`);
+    return lines.join("\n") + "\n";
+}
+async function qualifyingSeed(input) {
+    const file = join(mkdtempSync(join(tmpdir(), "challenge-")), "input.txt");
+    writeFileSync(file, input);
+    for (let seed = 1; seed <= 60; ++seed) {
+        const output = await runRace(["play", "levels", "--input", file, "--seed", String(seed), "--seconds", "120",
+                                      "--report", "json"]);
+        if (JSON.parse(output.trim().split("\n").pop()).rounds[0]?.outcome === "won") return seed;
+    }
+    throw new Error("the tapping run qualifies on no seed of 1 to 60 on level 1");
+}
+const senderInput = tapping();
+let seed = 0;
 // The sender's name as typed: outside input, which the friend's page shows as text only.
 const ana = "<i>Ana</i>";
 
@@ -44,8 +65,8 @@ describe("challenge a friend", () => {
     let sender = null;  // the sender's state at the end of the round
 
     test("the results card of a qualified first round shares a link to the round, under the player's name", async () => {
-        // The sender holds from the start to the finish, as the page replays it: a round won on every seed.
-        const hold = encodeURIComponent("0.5 click Canvas/MenuPanel/StartButton\n1 press\n");
+        seed = await qualifyingSeed(senderInput);
+        const hold = encodeURIComponent(senderInput);
         const { context, page } = await openGame(shared.browser, shared.server.origin, desktop,
                                                  { query: `?seed=${seed}&replay=${hold}`,
                                                    initScript: displayRate(60) + shareSheet });
