@@ -9,7 +9,7 @@
 #include "race/RunnerField.h"
 #include "race/RunnerMeters.h"
 #include "race/SliderScript.h"
-#include "race/SpectatorRows.h"
+#include "race/FanRows.h"
 #include "race/canvasmanager.h"
 #include "race/gamemanager.h"
 #include "race/levelloader.h"
@@ -82,14 +82,14 @@ void registerRaceTypes(engine::TypeRegistry& registry) {
         .field("aiPrefab", &RunnerField::aiPrefab)
         .field("components", &RunnerField::components);
     registry.add<RunnerMeters>("RunnerMeters").field("field", &RunnerMeters::field).field("meter", &RunnerMeters::meter);
-    registry.add<SpectatorRows>("SpectatorRows")
-        .field("perSide", &SpectatorRows::perSide)
-        .field("side", &SpectatorRows::side)
-        .field("first", &SpectatorRows::first)
-        .field("spacing", &SpectatorRows::spacing)
-        .field("scale", &SpectatorRows::scale)
-        .field("material", &SpectatorRows::material)
-        .field("mesh", &SpectatorRows::mesh);
+    registry.add<FanRows>("FanRows")
+        .field("perSide", &FanRows::perSide)
+        .field("side", &FanRows::side)
+        .field("first", &FanRows::first)
+        .field("spacing", &FanRows::spacing)
+        .field("scale", &FanRows::scale)
+        .field("material", &FanRows::material)
+        .field("mesh", &FanRows::mesh);
     registry.add<SliderScript>("SliderScript")
         .field("PlatformA", &SliderScript::PlatformA)
         .field("PlatformB", &SliderScript::PlatformB)

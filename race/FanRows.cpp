@@ -1,4 +1,4 @@
-#include "race/SpectatorRows.h"
+#include "race/FanRows.h"
 
 #include <nlohmann/json.hpp>
 
@@ -6,7 +6,7 @@
 
 namespace race {
 
-std::optional<engine::FieldError> SpectatorRows::makeChildren(engine::ChildMaking& making) {
+std::optional<engine::FieldError> FanRows::makeChildren(engine::ChildMaking& making) {
     if (perSide < 0 || perSide > kMostPerSide)
         return engine::FieldError{"perSide", "must be 0 to " + std::to_string(kMostPerSide) + ", got " +
                                                  std::to_string(perSide)};

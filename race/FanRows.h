@@ -11,7 +11,7 @@ namespace race {
 /// of `perSide` on the left ("FanL1", "FanL2", ...) at x = -`side`, then
 /// the same on the right ("FanR1", ...) at x = +`side`, from z = `first`
 /// every `spacing` units, each a `mesh` in `material` at `scale`.
-class SpectatorRows final : public engine::Component {
+class FanRows final : public engine::Component {
 public:
     static constexpr int kMostPerSide = 100;
 

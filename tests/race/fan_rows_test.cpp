@@ -12,7 +12,7 @@ const std::string kLevels = std::string(RACE_SOURCE_DIR) + "/levels";
 
 // The arena's crowd hops in child order: the left row from the arena's
 // start, then the right one.
-TEST(SpectatorRows, TheArenaSeatsARowOfEightOnEachSideInOrder) {
+TEST(FanRows, TheArenaSeatsARowOfEightOnEachSideInOrder) {
     race_app::GameSession session({});
     ASSERT_FALSE(session.loadGameData(kLevels));
     engine::SceneLoader loader(session.world(), kLevels + "/prefabs");
